@@ -1,0 +1,1 @@
+// The platform layer: host services behind small interfaces.
