@@ -1,0 +1,59 @@
+// `temp`: the zero-initialised record of run-time host and render state.
+// Its fields belong to the subsystems that set them; each group says whose
+// it is. Add fields to your own group.
+#pragma once
+
+#include <cstdint>
+
+struct TempState {
+  // Host processor (cpu_info): feature bits of cpuid leaf 1, TSC rate.
+  uint8_t has_mmx;
+  uint8_t has_sse;
+  uint8_t has_sse2;
+  uint64_t cpu_hz;
+
+  // Host facts and the host loop's per-frame flags (start-up, host loop).
+  uint8_t win9x;            // always 0 here
+  uint8_t minimized;
+  uint8_t frame_skipped;
+  uint8_t quiet_frame;
+  uint8_t sound_off;
+  uint8_t palette_dirty;
+  uint8_t png_ok;
+  uint32_t skip_frames;     // [VIDEO] SkipFrame, or SkipFrameMaxSpeed while sound is off
+
+  // Window (main window): [VIDEO] winscale, read last by load_config.
+  uint32_t winscale;
+
+  // Memory and paging masks (ROM set loader, paging).
+  uint8_t ram_mask;
+  uint8_t rom_mask;
+  uint8_t profrom_mask;
+  uint32_t gs_ram_page_mask;
+  uint8_t *screen_page;     // displayed ZX screen page
+  uint8_t *paint_page;
+  uint8_t even_m1;          // [ULA] EvenM1 as applied
+
+  // General Sound DMA (sound, read by the main CPU's memory accessors).
+  uint8_t gs_dma_on;
+  uint32_t gs_dma_addr;     // 21 bits
+
+  // Sound timing (sound).
+  uint32_t sound_frame_t;   // cpu.t at the start of the current sound frame
+  uint64_t ticks_per_frame; // TSC ticks per emulated frame (apply_config)
+  uint32_t samples_per_frame_x64;
+  uint32_t samples_per_frame;
+
+  // Picture geometry and output format (video mode set-up).
+  uint32_t render_flags;    // RF_* bits
+  uint32_t src_width, src_height;
+  uint32_t border_top, border_left, border_bottom;
+  uint32_t out_width, out_height;
+  uint32_t out_bpp;         // 8, 16 or 32
+  uint32_t pixel16;         // 0 RGB565, 1 RGB555, 2 YUY2
+
+  // Artifact colour table (colour tables from the INI).
+  uint32_t atari_colors[256];
+};
+
+extern TempState temp;
