@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "storage/tape_player.h"
+
 // machine_flags bits. set_banks keeps MF_DOS_ROM, MF_CACHE and MF_PROF_ROM
 // and recomputes the rest from the latches after every paging change.
 enum : uint8_t {
@@ -63,6 +65,8 @@ struct MachineState {
   uint8_t ide_hi_direct;
   uint8_t ide_read_hi;
   uint8_t ide_read_toggle;
+
+  TapePlayer tape;
 };
 
 extern MachineState comp;

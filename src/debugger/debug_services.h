@@ -1,0 +1,40 @@
+// What the machine core needs of the debugger: the access-map bits, the
+// per-instruction check of the debug frame loop, the breakpoint file and the
+// page-trace switches. The monitor itself is not built yet; these bodies keep
+// the calls in place (debug_services.cpp) until it is.
+#pragma once
+
+#include <cstdint>
+
+class Z80Cpu;
+
+// Bits of a CPU's access_map (one byte per Z80 address).
+enum : uint8_t {
+  AM_READ = 0x01,
+  AM_WRITE = 0x02,
+  AM_EXEC = 0x04,
+  AM_BPR = 0x10,  // read breakpoint
+  AM_BPW = 0x20,  // write breakpoint
+  AM_BPX = 0x40,  // execution breakpoint
+};
+
+extern uint8_t debug_break;      // breakpoint bits raised since the last stop
+extern uint8_t trace_ram_banks;  // "On-screen watches" page trace switches
+extern uint8_t trace_rom_banks;
+extern uint32_t debug_cpu;       // 0 the machine's CPU, 1 the General Sound CPU
+
+// Before every instruction of the debug loop: executed mark, execution
+// breakpoint, run-to and the port operands; enters the monitor on a break.
+void check_debug_step(Z80Cpu& cpu);
+
+// Whether the CPU must run the debug loop and accessors.
+bool needs_debug_path(const Z80Cpu& cpu);
+
+// "bpx.ini" in the program folder: read at start-up, written at exit.
+void load_breakpoints();
+void save_breakpoints();
+
+// The main CPU's callbacks that belong to the debugger.
+void main_cpu_page_name(unsigned window, char* text);
+uint64_t main_cpu_t_since_stop();
+void main_cpu_mark_stop();

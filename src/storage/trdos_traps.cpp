@@ -1,0 +1,4 @@
+// Stand-in TR-DOS traps: no trap fires until the floppy controller exists.
+#include "storage/trdos_traps.h"
+
+void trdos_traps() {}
