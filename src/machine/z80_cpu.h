@@ -9,6 +9,7 @@
 // is the plain "M1 then handler" step for tests and tools.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // A 32-bit register slot of which the low 16 bits hold the register; a pair's
@@ -149,12 +150,12 @@ class Z80Cpu {
 
 // Handler tables, shared by both CPUs. opddcb_table holds 32 handlers, each
 // in 8 consecutive slots (the low 3 bits only name the register copy).
-extern const Z80Op op_table[256];
-extern const Z80Op opcb_table[256];
-extern const Z80Op oped_table[256];
-extern const Z80Op opdd_table[256];
-extern const Z80Op opfd_table[256];
-extern const Z80IndexedBitOp opddcb_table[256];
+extern const std::array<Z80Op, 256> op_table;
+extern const std::array<Z80Op, 256> opcb_table;
+extern const std::array<Z80Op, 256> oped_table;
+extern const std::array<Z80Op, 256> opdd_table;
+extern const std::array<Z80Op, 256> opfd_table;
+extern const std::array<Z80IndexedBitOp, 256> opddcb_table;
 
 // The prefix dispatchers (at CB, DD, ED, FD of op_table) and the shared
 // no-operation handler.

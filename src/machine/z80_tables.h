@@ -3,6 +3,7 @@
 // read-only once built and shared by both CPUs.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // Built by make_z80_flag_tables.
@@ -17,17 +18,17 @@ extern uint8_t flags_rlca[256];  // C and bits 5, 3 after RLCA
 extern uint8_t flags_rrca[256];  // C and bits 5, 3 after RRCA
 
 // Constant data.
-extern const uint8_t flags_inc[256];  // [value before INC], C clear
-extern const uint8_t flags_dec[256];  // [value before DEC], C clear
-extern const uint8_t flags_rlc[256];
-extern const uint8_t flags_rrc[256];
-extern const uint8_t flags_sla[256];  // also RL with C = 0
-extern const uint8_t flags_sll[256];  // also RL with C = 1
-extern const uint8_t flags_srl[256];  // also RR with C = 0
-extern const uint8_t flags_rr1[256];  // RR with C = 1
-extern const uint8_t flags_sra[256];
-extern const uint16_t daa_table[8][256];  // [C + 2N + 4H][A] -> AF
+extern const std::array<uint8_t, 256> flags_inc;  // [value before INC], C clear
+extern const std::array<uint8_t, 256> flags_dec;  // [value before DEC], C clear
+extern const std::array<uint8_t, 256> flags_rlc;
+extern const std::array<uint8_t, 256> flags_rrc;
+extern const std::array<uint8_t, 256> flags_sla;  // also RL with C = 0
+extern const std::array<uint8_t, 256> flags_sll;  // also RL with C = 1
+extern const std::array<uint8_t, 256> flags_srl;  // also RR with C = 0
+extern const std::array<uint8_t, 256> flags_rr1;  // RR with C = 1
+extern const std::array<uint8_t, 256> flags_sra;
+extern const std::array<std::array<uint16_t, 256>, 8> daa_table;  // [C + 2N + 4H][A] -> AF
 
 // For the DDCB/FDCB register copy: low 3 bits of the opcode -> register
 // (0 B, 1 C, 2 D, 3 E, 4 H, 5 L, 6 none, 7 A).
-extern const uint8_t ddcb_reg_map[8];
+extern const std::array<uint8_t, 8> ddcb_reg_map;
