@@ -1,7 +1,7 @@
-// The tape player as the port-FE reader uses it: the current input level,
-// catching up to now, and the auto-start. Tape images and their pulse
-// streams are not built yet, so no tape is ever loaded and the level stays
-// all ones.
+// The tape player (the `comp` field `tape`): the tape input level of port
+// FE and its catch-up to now, the auto-start, the ROM load trap and the
+// busy-loop skipper. Tape images and their pulse streams are not built yet,
+// so no tape is ever loaded, nothing plays and the level stays all ones.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,7 @@ struct TapePlayer {
   uint32_t level = 0xFFFFFFFFu;                // 0 or all ones
 };
 
-extern TapePlayer tape;
-
+bool tape_is_playing();
 // A pulse stream is loaded (the tape can be started).
 bool tape_stream_loaded();
 void play_tape();
@@ -23,3 +22,6 @@ void stop_tape();
 // Takes every edge strictly before now and returns the level.
 uint32_t sample_tape_level();
 void reset_tape_player();
+void free_tape();
+void tape_load_trap();
+void skip_busy_loops();
