@@ -9,10 +9,11 @@ namespace {
 template <int Y>
 void oped_in_r_mc(Z80Cpu &c) {
   c.t += 4;
-  const uint8_t v = c.read_port(c.bc.w);
+  const uint16_t port = c.bc.w;  // IN B,(C) / IN C,(C) overwrite it
+  const uint8_t v = c.read_port(port);
   if constexpr (Y != 6) r8<Y>(c) = v;  // IN (C) only sets F
   c.af.l = flags_szp[v] | (c.af.l & Z80_CF);
-  c.memptr.w = static_cast<uint16_t>(c.bc.w + 1);
+  c.memptr.w = static_cast<uint16_t>(port + 1);
 }
 
 template <int Y>
