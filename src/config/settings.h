@@ -259,11 +259,11 @@ extern uint8_t console_freed;            // [MISC] HideConsole released the cons
 void load_config(const char *name);
 
 // Resolves a file name against the program folder, in place in `dst`
-// (PATH_LEN bytes); `src`, when given, is copied into `dst` first. Empty stays
+// (`size` bytes); `src`, when given, is copied into `dst` first. Empty stays
 // empty, an absolute name ('/') stays as it is, a name beginning with '?'
 // becomes the program folder itself, anything else is appended to the
 // program folder. '\' in the name is taken as '/'.
-void resolve_program_path(char *dst, const char *src = nullptr);
+void resolve_program_path(char *dst, const char *src = nullptr, size_t size = PATH_LEN);
 
 // The program's own path and folder (the running executable by default).
 // Tests point them at a temporary folder.
@@ -277,6 +277,9 @@ void read_ini_presets(const char *section, const char *key, uint32_t *count,
 // Loads the [ULA] timing preset config.ula_preset (below ula_preset_count).
 void read_ula_preset();
 void load_archiver_settings(const char *ini);
+// A [LEDS] position "enabled:x,y" as its word (bit 31 enabled, bits 16-30 y,
+// bits 0-15 x); 0, the indicator off, unless all three numbers parse.
+uint32_t parse_led_position(const char *value);
 void load_external_atm_font();
 
 // The frame sound output routines selectable by [SOUND] SoundDrv. Their

@@ -52,6 +52,10 @@ const char *mm_result_name(uint32_t result, char *buffer);
 // Until the dialog layer exists it prints the text on the console.
 void show_error_box(const char *text);
 
+// A modal Yes/No question (the question icon). Until the dialog layer exists
+// it asks on the terminal; with no terminal to ask on the answer is Yes.
+bool ask_yes_no(const char *text, const char *caption);
+
 // Ctrl+C: the SIGINT handler only notes the request; the main thread calls
 // poll_console_interrupt once per host-loop pass, which asks confirm_exit
 // and sets exit_flag on yes. A second Ctrl+C while the first is still

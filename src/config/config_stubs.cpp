@@ -1,0 +1,60 @@
+// Stand-ins for entry points that load_config and the start-up call but whose
+// own units are not written yet: ROM sets and key layouts, the hot-key
+// tables, the video tables' keys, the sound output routines and the built-in
+// ATM font. Whoever writes the real unit deletes its stand-in here (the
+// linker reports the duplicate otherwise).
+#include <cstdio>
+
+#include "config/filter_names.h"
+#include "config/ini_reader.h"
+#include "config/key_bindings.h"
+#include "config/rom_sets.h"
+#include "config/settings.h"
+
+extern const ZxKeyLayout zx_key_layouts[ZX_KEY_LAYOUT_COUNT] = {
+    {"default", nullptr, 0}, {"BK08", nullptr, 0}, {"quorum", nullptr, 0}};
+
+void read_rom_set_section(ConfigRecord &record, const char *name)
+{
+  char section[300];
+  std::snprintf(section, sizeof section, "ROM.%s", name);
+  static const char *const keys[4] = {"sos", "dos", "128", "sys"};
+  for (int i = 0; i < 4; ++i) {
+    ini_read_string(section, keys[i], "", record.romset_paths[i], PATH_LEN, ini_path);
+    resolve_program_path(record.romset_paths[i]);
+  }
+}
+
+void load_rom_set() {}
+void load_zx_key_layout(ConfigRecord &) {}
+void load_atari_palette() {}
+
+ActionRecord main_actions[] = {{nullptr, nullptr, {0, 0, 0, 0}, 0}};
+ActionRecord xtkbd_actions[] = {{nullptr, nullptr, {0, 0, 0, 0}, 0}};
+ActionRecord reg_actions[] = {{nullptr, nullptr, {0, 0, 0, 0}, 0}};
+ActionRecord cpu_actions[] = {{nullptr, nullptr, {0, 0, 0, 0}, 0}};
+ActionRecord mem_actions[] = {{nullptr, nullptr, {0, 0, 0, 0}, 0}};
+void load_key_bindings(ActionRecord *) {}
+bool match_action_keys(ActionRecord *) { return false; }
+
+// The INI keys of the filter rows and render drivers, in table order.
+static const char *stub_filter_keys[15] = {"normal", "double", "triple",   "quad",    "text",
+                                           "resampler", "tv",  "bilinear", "scale",   "advmame",
+                                           "ch_ov",  "ch_hw",  "ch_bl",    "ch_b",    "ch4true"};
+static size_t stub_filter_count = 15;
+size_t filter_row_count() { return stub_filter_count; }
+const char *filter_row_key(size_t row) { return stub_filter_keys[row]; }
+void remove_filter_row(size_t row)
+{
+  for (size_t r = row; r + 1 < stub_filter_count; ++r) stub_filter_keys[r] = stub_filter_keys[r + 1];
+  --stub_filter_count;
+}
+static const char *const stub_driver_keys[7] = {"ddraw", "ddrawh", "ddrawt", "gdi", "ovr", "blt", "d3d"};
+size_t render_driver_count() { return 7; }
+const char *render_driver_key(size_t row) { return stub_driver_keys[row]; }
+
+void ds_output_frame() {}
+void wave_output_frame() {}
+void null_output_frame() {}
+
+uint8_t atm_font[2048];

@@ -1,0 +1,48 @@
+// The exit question, the user's exit and the single end of the program.
+// Steps of devices that are not built yet join exit_emulator as they land;
+// each releases only what it set up.
+#include "machine/exit_path.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "config/settings.h"
+#include "host/console.h"
+
+uint8_t exit_flag;
+uint8_t exiting;
+uint8_t disks_asked;
+
+bool confirm_exit()
+{
+  if (!config.confirm_exit) return true;
+  return ask_yes_no("Exit ?", "Vantor");
+}
+
+void request_exit()
+{
+  // No drive can hold unsaved changes yet, so there is nothing to ask.
+  disks_asked = 1;
+  exit_emulator(EXIT_NORMAL);
+}
+
+void exit_emulator(int code)
+{
+  if (exiting) {
+    // A fatal error inside the exit path itself: end at once rather than
+    // run the releases a second time.
+    std::fflush(stdout);
+    _exit(code);
+  }
+  exiting = 1;
+  // Files written back here (CMOS, NVRAM, breakpoints) are written only when
+  // they were loaded or are new (cmos_file_ok, nvram_file_ok): a fatal
+  // error before the start-up read them must not replace them with empty
+  // images.
+  set_console_color(CON_NORMAL);
+  std::fputs("\nsee you later!\n", stdout);
+  std::fflush(stdout);
+  remove_console_handlers();
+  std::exit(code);
+}
