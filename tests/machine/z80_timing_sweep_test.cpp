@@ -233,6 +233,8 @@ struct Table {
   std::vector<Slot> slots;
 };
 
+void PrintTo(const Table &t, std::ostream *os) { *os << t.name; }
+
 class Z80TimingSweep : public ::testing::TestWithParam<Table> {};
 
 TEST_P(Z80TimingSweep, TStatesRAndLengthMatchTheReference) {

@@ -106,6 +106,8 @@ const char *family_name(Family f) {
   return "?";
 }
 
+void PrintTo(Family f, std::ostream *os) { *os << family_name(f); }
+
 Family family_of(const std::string &stem) {
   auto starts = [&](const char *p) { return stem.rfind(p, 0) == 0; };
   if (starts("dd_cb")) return Family::ddcb;
@@ -228,9 +230,11 @@ Expected our_rules(const Opcode &o, const Value &in, const Value &out) {
   return e;
 }
 
+// digits 0: decimal (t-states).
 std::string hex(unsigned v, int digits) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
+  if (digits == 0) std::snprintf(buf, sizeof buf, "%u", v);
+  else std::snprintf(buf, sizeof buf, "%0*X", digits, v);
   return buf;
 }
 
@@ -311,7 +315,7 @@ class CaseRunner {
     cmp("iff1", reg8(out, "iff1"), cpu.iff1, 1);
     cmp("iff2", reg8(out, "iff2"), cpu.iff2, 1);
     cmp("ei", reg8(out, "ei"), cpu.ei_t == cpu.t ? 1 : 0, 1);
-    cmp("t", static_cast<unsigned>(c.at("t").as_int()), cpu.t - t0, 1);
+    cmp("t", static_cast<unsigned>(c.at("t").as_int()), cpu.t - t0, 0);
     cmp("halted", e.halts, cpu.halted, 1);
 
     std::set<uint16_t> listed;
