@@ -52,6 +52,14 @@ struct TempState {
   uint32_t out_bpp;         // 8, 16 or 32
   uint32_t pixel16;         // 0 RGB565, 1 RGB555, 2 YUY2
 
+  // Screen generation: border geometry, painter timing, indicator cells,
+  // the averaging mask of the NoFlic tables.
+  uint32_t border_right;
+  uint32_t ray_ahead;       // 6 with [ULA] 4TBorder, else 0
+  uint32_t ray_mask;        // 0xFFFFFFFC with [ULA] 4TBorder, else all ones
+  uint8_t *led_cells[7];    // cell of each [LEDS] indicator, null when off
+  uint32_t half_mask;
+
   // Artifact colour table (colour tables from the INI).
   uint32_t atari_colors[256];
 };
