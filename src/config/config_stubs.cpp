@@ -14,18 +14,6 @@
 extern const ZxKeyLayout zx_key_layouts[ZX_KEY_LAYOUT_COUNT] = {
     {"default", nullptr, 0}, {"BK08", nullptr, 0}, {"quorum", nullptr, 0}};
 
-void read_rom_set_section(ConfigRecord &record, const char *name)
-{
-  char section[300];
-  std::snprintf(section, sizeof section, "ROM.%s", name);
-  static const char *const keys[4] = {"sos", "dos", "128", "sys"};
-  for (int i = 0; i < 4; ++i) {
-    ini_read_string(section, keys[i], "", record.romset_paths[i], PATH_LEN, ini_path);
-    resolve_program_path(record.romset_paths[i]);
-  }
-}
-
-void load_rom_set() {}
 void load_zx_key_layout(ConfigRecord &) {}
 void load_atari_palette() {}
 

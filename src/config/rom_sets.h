@@ -29,5 +29,9 @@ extern const ZxKeyLayout zx_key_layouts[ZX_KEY_LAYOUT_COUNT];
 void read_rom_set_section(ConfigRecord &record, const char *name);
 
 void load_rom_set();
+// Loads at most `pages` x 16 KB of a ROM path (with its optional ":n"
+// position) into `destination`; the size loaded in KB, or 0 after filling
+// the destination with 0xFF.
+uint32_t load_rom_file(const char *path, uint8_t *destination, unsigned pages);
 void load_zx_key_layout(ConfigRecord &record);
 void load_atari_palette();

@@ -1,0 +1,59 @@
+// Stand-in bodies for the debugger's services until the monitor exists: the
+// debug loop runs, marks and flags as it will, but a break only clears itself.
+#include "debugger/debug_services.h"
+
+#include <cstdio>
+
+#include "config/settings.h"
+#include "machine/machine_state.h"
+#include "machine/main_cpu.h"
+#include "machine/memory.h"
+#include "machine/models.h"
+
+uint8_t debug_break;
+uint8_t trace_ram_banks;
+uint8_t trace_rom_banks;
+uint32_t debug_cpu;
+
+void check_debug_step(Z80Cpu& c) {
+  uint8_t& mark = c.access_map[c.pc.w];
+  mark |= AM_EXEC;
+  if (mark & AM_BPX) {
+    c.break_now |= AM_BPX;
+    debug_break |= AM_BPX;
+  }
+  last_out_port = last_in_port = -1;
+  if (c.break_now) {
+    // No monitor to enter yet: resume at once.
+    c.break_now = 0;
+    debug_break = 0;
+  }
+}
+
+bool needs_debug_path(const Z80Cpu& c) {
+  if (config.led_positions[LED_MEMBAND] & 0x80000000u) return true;
+  if (config.model == MODEL_PROFSCORP) return true;
+  if (c.cond_bp_count) return true;
+  if (!c.access_map) return false;
+  for (unsigned a = 0; a < 0x10000; ++a)
+    if (c.access_map[a] & (AM_BPR | AM_BPW | AM_BPX)) return true;
+  return false;
+}
+
+void load_label_file(const char*, const uint8_t*, uint32_t) {}
+void load_breakpoints() {}
+void save_breakpoints() {}
+
+void main_cpu_page_name(unsigned window, char* text) {
+  const uint8_t* page = bank_read[window & 3];
+  unsigned index = page_index(page);
+  if (page_is_ram(page))
+    std::snprintf(text, 8, "RAM%02X", index);
+  else if (page >= rom)
+    std::snprintf(text, 8, "ROM%02X", index - ROM_FIRST_PAGE);
+  else
+    std::snprintf(text, 8, "CACHE");
+}
+
+uint64_t main_cpu_t_since_stop() { return comp.frame_start_t + cpu.t - cpu.stop_t; }
+void main_cpu_mark_stop() { cpu.stop_t = comp.frame_start_t + cpu.t; }

@@ -1,0 +1,7 @@
+// The machine state record and the palette map every reset starts from.
+#include "machine/machine_state.h"
+
+MachineState comp;
+
+const uint8_t default_palette_map[16] = {0x00, 0x02, 0x10, 0x12, 0x80, 0x82, 0x90, 0x92,
+                                         0x00, 0x03, 0x18, 0x1B, 0xC0, 0xC3, 0xD8, 0xDB};

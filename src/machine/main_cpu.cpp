@@ -1,0 +1,344 @@
+// The machine's CPU object, its memory accessors and its two frame loops.
+//
+// The fast loop is the normal path: M1 fetch and trap tests inline, no
+// access marks. The debug loop adds the debugger's per-instruction check and
+// the marking accessors. Both take the frame interrupt only inside the
+// interrupt window at the start of the frame, never directly after EI, and
+// handle the magic NMIs of the Scorpion models and ATM-TURBO 3.
+#include "machine/main_cpu.h"
+
+#include <x86intrin.h>
+
+#include <cstdio>
+
+#include "config/settings.h"
+#include "debugger/debug_services.h"
+#include "host/temp_state.h"
+#include "machine/machine_state.h"
+#include "machine/memory.h"
+#include "machine/models.h"
+#include "machine/ports.h"
+#include "machine/reset.h"
+#include "screen/ray.h"
+#include "screen/status.h"
+#include "sound/gs_services.h"
+#include "storage/tape_player.h"
+#include "storage/trdos_traps.h"
+
+namespace {
+uint8_t main_access_map[0x10000];
+
+constexpr uint32_t GS_DMA_MASK = (1u << 21) - 1;
+
+// General Sound DMA: the Pentagon maps the card's RAM stream into the ROM
+// window while DMA is on.
+inline bool gs_dma_read_hit(uint32_t a) {
+  return temp.gs_dma_on && config.model == MODEL_PENTAGON && (a & 0xC000) == 0 && !(comp.latch_eff7 & 8);
+}
+
+uint8_t gs_dma_read() {
+  uint32_t d = temp.gs_dma_addr;
+  temp.gs_dma_addr = (d + 1) & GS_DMA_MASK;
+  gs_catch_up();
+  return gs_ram[(d - 1) & GS_DMA_MASK];  // the stream runs one byte behind
+}
+
+void set_status(const char* format, const char* argument, int frames) {
+  std::snprintf(status_text, sizeof status_text, format, argument);
+  status_frames = frames;
+}
+}  // namespace
+
+MainCpu cpu;
+Z80Cpu* cpu_by_index[2] = {&cpu, nullptr};
+
+MemAccess main_fast_access = {read_main_memory, main_fast_write};
+MemAccess main_debug_access = {read_main_memory_debug, main_debug_write};
+
+uint8_t eff7_counters[4];
+int32_t magic_nmi_pending;
+int32_t last_out_port = -1;
+int32_t last_in_port = -1;
+uint8_t last_port_value;
+
+MainCpu::MainCpu() {
+  cpu_index = 0;
+  page_name = main_cpu_page_name;
+  step = step_main_cpu;
+  t_since_stop = main_cpu_t_since_stop;
+  mark_stop = main_cpu_mark_stop;
+  access_map = main_access_map;
+  mem_fast = mem = &main_fast_access;
+  mem_debug = &main_debug_access;
+}
+
+MainCpu::~MainCpu() = default;
+
+uint8_t* MainCpu::get_mem_ptr(uint32_t address) {
+  return bank_read[(address >> 14) & 3] + (address & 0x3FFF);
+}
+
+uint8_t MainCpu::read_port(uint32_t port) {
+  uint8_t value = port_in(port & 0xFFFF);
+  last_port_value = value;
+  return value;
+}
+
+void MainCpu::write_port(uint32_t port, uint8_t value) { port_out(port & 0xFFFF, value); }
+
+uint8_t MainCpu::fetch_opcode() {
+  ir.l++;
+  t += 4;
+  return mem->read(pc.w++);
+}
+
+uint8_t MainCpu::get_int_vector() {
+  if (comp.machine_flags & MF_FLOATING_BUS) return uint8_t(__rdtsc());
+  return 0xFF;
+}
+
+void MainCpu::check_frame_end() {
+  if (t < frame_t) return;
+  comp.frame_start_t += frame_t;
+  t -= frame_t;
+  ei_t -= frame_t;
+  comp.frames++;
+  int_pending = 1;
+}
+
+void MainCpu::on_retn() {
+  nmi_active = 0;
+  apply_banks();
+}
+
+uint8_t read_main_memory(uint32_t a) {
+  if (gs_dma_read_hit(a)) [[unlikely]]
+    return gs_dma_read();
+  return bank_read[(a >> 14) & 3][a & 0x3FFF];
+}
+
+uint8_t read_main_memory_debug(uint32_t a) {
+  uint8_t& mark = cpu.access_map[a & 0xFFFF];
+  mark |= AM_READ;
+  if (mark & AM_BPR) {
+    debug_break |= AM_BPR;
+    cpu.break_now |= AM_BPR;
+  }
+  return read_main_memory(a);
+}
+
+void main_fast_write(uint32_t a, uint8_t v) {
+  const uint32_t a16 = a & 0xFFFF;
+  if (temp.gs_dma_on && config.model == MODEL_PENTAGON && a16 < 0x4000) [[unlikely]] {
+    uint32_t d = temp.gs_dma_addr;
+    gs_ram[d & GS_DMA_MASK] = v;
+    temp.gs_dma_addr = (d + 1) & GS_DMA_MASK;
+    gs_catch_up();
+  }
+  if (a16 < 0x800 && config.model == MODEL_ATM3 && (comp.atm3_bf & 4)) [[unlikely]] {
+    atm_font[(a16 >> 3) | ((a16 & 7) << 8)] = v;
+    paint_ray();
+    return;
+  }
+  uint8_t* dest = bank_write[a16 >> 14] + (a16 & 0x3FFF);
+  const uint8_t* paint = temp.paint_page;
+  if (paint && dest >= paint && dest < paint + 0x1B00) {
+    if (*dest == v) return;
+    paint_ray();
+  }
+  *dest = v;
+}
+
+void main_debug_write(uint32_t a, uint8_t v) {
+  uint8_t& mark = cpu.access_map[a & 0xFFFF];
+  mark |= AM_WRITE;
+  if (mark & AM_BPW) {
+    debug_break |= AM_BPW;
+    cpu.break_now |= AM_BPW;
+  }
+  main_fast_write(a, v);
+}
+
+bool accept_interrupt() {
+  if (!cpu.int_pending || !cpu.iff1 || cpu.t == cpu.ei_t) return false;
+  if ((config.model == MODEL_ATM710 || config.model == MODEL_ATM3) && !(comp.latch_77 & 0x20)) return false;
+  MemAccess* m = cpu.mem;
+  uint8_t bus = cpu.get_int_vector();
+  uint16_t target = 0x0038;
+  if (cpu.im == 2) {
+    uint16_t vector = uint16_t(cpu.ir.h << 8 | bus);
+    target = uint16_t(m->read(vector) | m->read(uint16_t(vector + 1)) << 8);
+  }
+  if (m->read(cpu.pc.w) == 0x76) cpu.pc.w++;  // leave HALT
+  cpu.t += cpu.im == 2 ? 19 : 13;
+  cpu.sp.w--;
+  m->write(cpu.sp.w, cpu.pc.h);
+  cpu.sp.w--;
+  m->write(cpu.sp.w, cpu.pc.l);
+  cpu.pc.w = target;
+  cpu.memptr.w = target;
+  cpu.halted = 0;
+  cpu.iff1 = cpu.iff2 = 0;
+  cpu.int_pending = 0;
+  return true;
+}
+
+void perform_nmi() {
+  MemAccess* m = cpu.mem_debug;
+  if (m->read(cpu.pc.w) == 0x76) cpu.pc.w++;
+  m->write(uint16_t(cpu.sp.w - 2), cpu.pc.l);
+  m->write(uint16_t(cpu.sp.w - 1), cpu.pc.h);
+  cpu.sp.w -= 2;
+  cpu.pc.w = 0x0066;
+  cpu.halted = 0;
+  cpu.iff1 = 0;
+  comp.latch_quorum_00 = 0;
+}
+
+namespace {
+
+// DOS paging by the machine flags, then the TR-DOS traps where DOS may be
+// left. Returns nothing; re-applies the paging itself.
+inline void dos_paging_step() {
+  const uint8_t f = comp.machine_flags;
+  if (!(f & (MF_ENTER_DOS_3D | MF_LEAVE_DOS_ABOVE_ROM | MF_LEAVE_DOS_IN_RAM))) return;
+  if (f & MF_ENTER_DOS_3D) {
+    if (cpu.pc.h == 0x3D) {
+      comp.machine_flags |= MF_DOS_ROM;
+      apply_banks();
+    }
+    return;
+  }
+  bool leave = (f & MF_LEAVE_DOS_ABOVE_ROM) ? cpu.pc.w >= 0x4000 : page_is_ram(bank_read[cpu.pc.w >> 14]);
+  if (leave) {
+    comp.machine_flags &= uint8_t(~MF_DOS_ROM);
+    apply_banks();
+  }
+  if (config.trdos_traps) trdos_traps();
+}
+
+inline void tape_step() {
+  if (!tape_is_playing()) [[likely]]
+    return;
+  if (config.tape_traps && cpu.pc.w == 0x056B) tape_load_trap();
+  if (tape_is_playing() && !config.sound_enabled) skip_busy_loops();
+}
+
+// The trap points before the M1 of every instruction.
+inline void before_m1(bool pentagon) {
+  dos_paging_step();
+  tape_step();
+  if (cpu.pc.h & temp.even_m1) cpu.t = (cpu.t + 1) & ~1u;
+  if (pentagon) {
+    const uint8_t e = comp.latch_eff7;
+    if ((e & 0x81) == 0x81) eff7_counters[0]++;
+    if ((e & 0x41) == 0x41) eff7_counters[2]++;
+  }
+}
+
+inline void step_fast(bool pentagon) {
+  before_m1(pentagon);
+  cpu.t += 4;
+  cpu.ir.l++;
+  uint8_t opcode = read_main_memory(cpu.pc.w++);
+  op_table[opcode](cpu);
+}
+
+// ATM-TURBO 3: a pending magic NMI is taken at the interrupt window.
+inline bool atm3_magic_nmi() {
+  if (config.model != MODEL_ATM3 || !magic_nmi_pending) return false;
+  magic_nmi_pending = 0;
+  cpu.nmi_active = 1;
+  set_banks();
+  set_status("NMI to %s", rom_mode_name(0), 50);
+  perform_nmi();
+  return true;
+}
+
+// After each instruction of the second phase: the ATM 3 NMI-state countdown
+// and the Scorpion's magic NMI, which waits for PC to leave the ROM.
+inline void after_instruction() {
+  if (comp.atm3_be_count) [[unlikely]] {
+    if (comp.atm3_be_count == 1) {
+      cpu.nmi_active = 0;
+      apply_banks();
+    }
+    comp.atm3_be_count--;
+  }
+  if (magic_nmi_pending && (config.model == MODEL_SCORPION || config.model == MODEL_PROFSCORP)) [[unlikely]] {
+    magic_nmi_pending--;
+    if (cpu.pc.w >= 0x4000) {
+      set_rom_mode(ROM_MODE_DOS);
+      set_status("NMI to %s", rom_mode_name(ROM_MODE_DOS), 50);
+      perform_nmi();
+      magic_nmi_pending = 0;
+    }
+  }
+}
+
+// ProfROM bank switching by reads of 0x0100, 0x0104, 0x0108, 0x010C.
+void profrom_switch() {
+  static constexpr uint8_t next_bank[4][4] = {{0, 1, 2, 3}, {3, 3, 3, 2}, {2, 2, 0, 1}, {1, 0, 1, 0}};
+  static constexpr uint16_t trigger[4] = {0x0100, 0x0104, 0x0108, 0x010C};
+  for (unsigned k = 0; k < 4; ++k) {
+    if (!(cpu.access_map[trigger[k]] & AM_READ)) continue;
+    uint8_t b = next_bank[k][comp.profrom_bank & 3] & temp.profrom_mask;
+    comp.profrom_bank = b;
+    rom_128 = rom_page(4 * b);
+    rom_sos = rom_page(4 * b + 1);
+    rom_sys = rom_page(4 * b + 2);
+    rom_dos = rom_page(4 * b + 3);
+    apply_banks();  // clears the four marks
+  }
+}
+
+}  // namespace
+
+void step_main_cpu() {
+  before_m1(config.model == MODEL_PENTAGON);
+  cpu.t += 4;
+  cpu.ir.l++;
+  uint8_t opcode = read_main_memory_debug(cpu.pc.w++);
+  op_table[opcode](cpu);
+  if (comp.machine_flags & MF_PROF_ROM) profrom_switch();
+}
+
+void run_cpu_frame() {
+  const bool pentagon = config.model == MODEL_PENTAGON;
+  const uint32_t intlen = config.intlen;
+  cpu.halt_t = 0;
+  cpu.int_pending = 1;
+  while (cpu.t < intlen) {
+    if (atm3_magic_nmi()) continue;
+    accept_interrupt();
+    step_fast(pentagon);
+    if (!cpu.int_pending) break;
+  }
+  cpu.int_pending = 0;
+  cpu.ei_t = 0xFFFFFFFFu;
+  const uint32_t frame = cpu.frame_t;
+  while (cpu.t < frame) {
+    step_fast(pentagon);
+    after_instruction();
+  }
+}
+
+void run_cpu_frame_debug() {
+  const uint32_t intlen = config.intlen;
+  cpu.halt_t = 0;
+  cpu.int_pending = 1;
+  while (cpu.t < intlen) {
+    if (atm3_magic_nmi()) continue;
+    accept_interrupt();
+    check_debug_step(cpu);
+    step_main_cpu();
+    if (!cpu.int_pending) break;
+  }
+  cpu.int_pending = 0;
+  cpu.ei_t = 0xFFFFFFFFu;
+  while (cpu.t < cpu.frame_t) {
+    check_debug_step(cpu);
+    step_main_cpu();
+    after_instruction();
+  }
+}
