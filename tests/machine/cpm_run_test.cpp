@@ -53,6 +53,18 @@ TEST(CpmRun, PrintsBdosOutputThenTheTStates) {
   EXPECT_EQ(r.output, "hello, cp/m\r\nOK\n268 t-states\n");
 }
 
+TEST(CpmRun, SelfCheckingProgramPassesEveryGroup) {
+  const std::string com = fixture("cpm_selfcheck.com");
+  if (!std::filesystem::exists(com)) GTEST_SKIP() << com << " was not built (is pasmo installed?)";
+  const RunResult r = run_cpm(com, 60);
+  EXPECT_EQ(r.exit_code, 0);
+  // Everything before the last line (the t-state count) is the program's.
+  const size_t last_line = r.output.rfind('\n', r.output.size() >= 2 ? r.output.size() - 2 : 0);
+  const std::string program_output = last_line == std::string::npos ? "" : r.output.substr(0, last_line + 1);
+  EXPECT_EQ(program_output, "crc32 OK\r\nmul16 OK\r\nbcd OK\r\nblock OK\r\n")
+      << r.output;
+}
+
 TEST(CpmRun, MissingFileIsReportedAndFails) {
   const RunResult r = run_cpm("/nonexistent/nothing.com", 10, true);
   EXPECT_EQ(r.exit_code, 1);
