@@ -266,7 +266,7 @@ struct Sequence {
   std::vector<StepWant> steps;
 };
 
-TEST(Z80PrefixSteps, ChainsHaltAndRepeatsStepAsSpecified) {
+TEST(Z80PrefixSteps, ChainsHaltAndRepeatsCountEachStep) {
   const std::vector<Sequence> table = {
       // A superseded prefix is a 4-t-state step of its own; the last decides.
       {"DD DD 21 nn", {0xDD, 0xDD, 0x21, 0x34, 0x12}, {{4, 1, 1}, {14, 2, 5}}},
