@@ -76,8 +76,8 @@ int main(int argc, char **argv) {
     return 1;
   }
   if (too_large) {
-    std::fprintf(stderr, "cpm-run: %s does not fit below 0x%04X (at most %zu bytes)\n", path, kTopOfTpa,
-           kMaxSize);
+    std::fprintf(stderr, "cpm-run: %s does not fit below 0x%04X (at most %zu bytes)\n", path,
+                 kTopOfTpa, kMaxSize);
     return 1;
   }
 
