@@ -41,11 +41,12 @@ void reset_sound_chips() {
     // Write every register twice (value ^ 1, then the value) so that the
     // chip's derived state follows the stored registers.
     for (unsigned r = 0; r < 16; ++r) {
-      chip.selected = r;
-      ay_write(chip, 0, uint8_t(chip.regs[r] ^ 1));
-      ay_write(chip, 0, chip.regs[r]);
+      const uint8_t value = chip.regs[r];
+      chip.selected = uint8_t(r);
+      ay_write(chip, 0, uint8_t(value ^ 1));
+      ay_write(chip, 0, value);
     }
-    chip.selected = ay_has_fm(chip) ? select_after : 0;
+    chip.selected = ay_has_fm(chip) ? uint8_t(select_after) : 0;
   }
   saa_write_address(0x1C);
   saa_write_data(0, 2);
