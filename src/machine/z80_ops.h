@@ -628,6 +628,12 @@ constexpr bool names_hl(unsigned op) {
     if (o == op) return true;
   return false;
 }
+constexpr unsigned count_own_slots() {
+  unsigned n = 0;
+  for (unsigned op = 0; op < 256; ++op) n += names_hl(op);
+  return n;
+}
+static_assert(count_own_slots() == 83, "83 DD/FD slots have handlers of their own");
 
 // The handler of one unprefixed opcode; with X the DD/FD table's handler for
 // the same opcode (its own form where the opcode names HL, else the same
