@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev libimgui-dev libpng-dev libopenmpt-dev libmpg123-dev
   pasmo opense-basic
+  unzip p7zip-full
   xvfb xdotool
 )
 

@@ -106,17 +106,27 @@ const char *program_folder()
 
 void resolve_program_path(char *dst, const char *src, size_t size)
 {
-  if (src && src != dst) copy_text(dst, size, src);
-  backslashes_to_slashes(dst);
-  if (!dst[0] || dst[0] == '/') return;
-  std::string folder = program_folder();
-  if (dst[0] == '?') {
-    copy_text(dst, size, folder.c_str());
+  if (size == 0) return;
+  std::string name = src ? src : dst;
+  for (char &c : name)
+    if (c == '\\') c = '/';
+  std::string result = name;
+  if (!name.empty() && name[0] != '/') {
+    std::string folder = program_folder();
+    if (name[0] == '?') {
+      result = folder;
+    } else {
+      if (folder.empty() || folder.back() != '/') folder += '/';
+      result = folder + name;
+    }
+  }
+  // A cut name could name another file: refuse it rather than use it.
+  if (result.size() >= size) {
+    print_errorf("file name too long: %s", result.c_str());
+    dst[0] = 0;
     return;
   }
-  std::string name = dst;
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  copy_text(dst, size, (folder + name).c_str());
+  std::memcpy(dst, result.c_str(), result.size() + 1);
 }
 
 // ---- reading helpers --------------------------------------------------------

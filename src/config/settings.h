@@ -262,7 +262,8 @@ void load_config(const char *name);
 // (`size` bytes); `src`, when given, is copied into `dst` first. Empty stays
 // empty, an absolute name ('/') stays as it is, a name beginning with '?'
 // becomes the program folder itself, anything else is appended to the
-// program folder. '\' in the name is taken as '/'.
+// program folder. '\' in the name is taken as '/'. A result that does not
+// fit is refused with an error message and leaves `dst` empty.
 void resolve_program_path(char *dst, const char *src = nullptr, size_t size = PATH_LEN);
 
 // The program's own path and folder (the running executable by default).
