@@ -25,18 +25,7 @@ ActionRecord mem_actions[] = {{nullptr, nullptr, {0, 0, 0, 0}, 0}};
 void load_key_bindings(ActionRecord *) {}
 bool match_action_keys(ActionRecord *) { return false; }
 
-// The INI keys of the filter rows and render drivers, in table order.
-static const char *stub_filter_keys[15] = {"normal", "double", "triple",   "quad",    "text",
-                                           "resampler", "tv",  "bilinear", "scale",   "advmame",
-                                           "ch_ov",  "ch_hw",  "ch_bl",    "ch_b",    "ch4true"};
-static size_t stub_filter_count = 15;
-size_t filter_row_count() { return stub_filter_count; }
-const char *filter_row_key(size_t row) { return stub_filter_keys[row]; }
-void remove_filter_row(size_t row)
-{
-  for (size_t r = row; r + 1 < stub_filter_count; ++r) stub_filter_keys[r] = stub_filter_keys[r + 1];
-  --stub_filter_count;
-}
+// The INI keys of the render drivers, in table order.
 static const char *const stub_driver_keys[7] = {"ddraw", "ddrawh", "ddrawt", "gdi", "ovr", "blt", "d3d"};
 size_t render_driver_count() { return 7; }
 const char *render_driver_key(size_t row) { return stub_driver_keys[row]; }

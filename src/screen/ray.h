@@ -20,8 +20,9 @@ struct RasterRecord {
   uint32_t pixel_offset;  // paper record: offset of the row's pixel bytes
 };
 
-// 1 + 2 x 108 border rows + 4 x 192 paper rows.
-inline constexpr unsigned RASTER_TABLE_SIZE = 985;
+// 1 + 2 x 108 border rows + 4 x 192 paper rows, and one spare record for
+// the cursor that the last gap leaves behind it.
+inline constexpr unsigned RASTER_TABLE_SIZE = 986;
 extern RasterRecord raster_table[RASTER_TABLE_SIZE];
 
 enum : uint32_t { RAY_GAP = 0, RAY_BORDER = 1, RAY_PAPER = 2 };

@@ -1,0 +1,231 @@
+#!/usr/bin/env python3
+"""Generates the built-in text fonts from the public-domain X11 misc-fixed
+fonts (Debian package xfonts-base), in code page 866 order:
+
+  src/screen/osd_font.cpp    osd_font, 256 glyphs of 6 x 8 (from 5x8)
+  src/screen/pc_font.cpp     pc_font_8x16, 256 glyphs of 8 x 16 (from 8x13)
+
+Run once by a developer (python3 scripts/gen_fonts.py); the generated files
+are committed, so the build needs neither this script nor the fonts.
+"""
+import gzip
+import os
+import struct
+import sys
+
+FONT_DIR = '/usr/share/fonts/X11/misc'
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+PCF_METRICS = 1 << 2
+PCF_BITMAPS = 1 << 3
+PCF_BDF_ENCODINGS = 1 << 5
+PCF_BDF_ACCELERATORS = 1 << 8
+PCF_ACCELERATORS = 1 << 1
+
+
+class PcfFont:
+    """The few PCF tables needed to draw glyphs: metrics, bitmaps, encodings."""
+
+    def __init__(self, path):
+        data = gzip.open(path).read()
+        assert data[:4] == b'\x01fcp', path
+        (count,) = struct.unpack_from('<i', data, 4)
+        self.tables = {}
+        for i in range(count):
+            t, fmt, size, off = struct.unpack_from('<iiii', data, 8 + 16 * i)
+            self.tables[t] = (fmt, off)
+        self.data = data
+        self._read_accel()
+        self._read_metrics()
+        self._read_bitmaps()
+        self._read_encodings()
+
+    def _fmt(self, table):
+        fmt, off = self.tables[table]
+        (fmt2,) = struct.unpack_from('<i', self.data, off)
+        endian = '>' if fmt2 & 4 else '<'
+        return fmt2, endian, off + 4
+
+    def _read_accel(self):
+        table = PCF_BDF_ACCELERATORS if PCF_BDF_ACCELERATORS in self.tables else PCF_ACCELERATORS
+        fmt, e, p = self._fmt(table)
+        self.ascent, self.descent = struct.unpack_from(e + 'ii', self.data, p + 8)
+
+    def _read_metrics(self):
+        fmt, e, p = self._fmt(PCF_METRICS)
+        self.metrics = []
+        if fmt & 0x100:
+            (n,) = struct.unpack_from(e + 'h', self.data, p)
+            p += 2
+            for i in range(n):
+                v = [b - 0x80 for b in self.data[p:p + 5]]
+                self.metrics.append(tuple(v))
+                p += 5
+        else:
+            (n,) = struct.unpack_from(e + 'i', self.data, p)
+            p += 4
+            for i in range(n):
+                v = struct.unpack_from(e + 'hhhhhH', self.data, p)
+                self.metrics.append(v[:5])
+                p += 12
+
+    def _read_bitmaps(self):
+        fmt, e, p = self._fmt(PCF_BITMAPS)
+        self.bit_msb = bool(fmt & 8)
+        self.pad = 1 << (fmt & 3)
+        (n,) = struct.unpack_from(e + 'i', self.data, p)
+        p += 4
+        self.offsets = struct.unpack_from(e + '%di' % n, self.data, p)
+        p += 4 * n
+        sizes = struct.unpack_from(e + '4i', self.data, p)
+        p += 16
+        self.bits = self.data[p:p + sizes[fmt & 3]]
+
+    def _read_encodings(self):
+        fmt, e, p = self._fmt(PCF_BDF_ENCODINGS)
+        min2, max2, min1, max1, default = struct.unpack_from(e + '5H', self.data, p)
+        p += 10
+        n = (max2 - min2 + 1) * (max1 - min1 + 1)
+        idx = struct.unpack_from(e + '%dH' % n, self.data, p)
+        self.encoding = {}
+        for b1 in range(min1, max1 + 1):
+            for b2 in range(min2, max2 + 1):
+                g = idx[(b1 - min1) * (max2 - min2 + 1) + (b2 - min2)]
+                if g != 0xFFFF:
+                    self.encoding[(b1 << 8) | b2] = g
+
+    def glyph(self, code):
+        """The glyph as rows of the font's cell height: sets of lit x columns."""
+        if code not in self.encoding:
+            return None
+        g = self.encoding[code]
+        lsb, rsb, width, asc, desc = self.metrics[g]
+        w = rsb - lsb
+        stride = ((w + 7) // 8 + self.pad - 1) // self.pad * self.pad
+        rows = [set() for _ in range(self.ascent + self.descent)]
+        base = self.offsets[g]
+        for y in range(asc + desc):
+            cy = self.ascent - asc + y
+            if not 0 <= cy < len(rows):
+                continue
+            for x in range(w):
+                byte = self.bits[base + y * stride + x // 8]
+                bit = (byte >> (7 - x % 8)) & 1 if self.bit_msb else (byte >> (x % 8)) & 1
+                if bit:
+                    rows[cy].add(lsb + x)
+        return rows
+
+
+# Glyphs that code page 437 shows at 1-31 and 127.
+PC_SYMBOLS = [0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642,
+              0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC,
+              0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC]
+# Code page 437 at 240-254, which the on-screen font keeps there.
+CP437_HIGH = [0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7,
+              0x221A, 0x207F, 0x00B2, 0x25A0]
+
+
+def code_point(c, osd):
+    if c in (0, 32, 255):
+        return None
+    if 1 <= c <= 31:
+        return PC_SYMBOLS[c - 1]
+    if c == 127:
+        return 0x00A9 if osd else 0x2302
+    if osd and 240 <= c <= 254:
+        return CP437_HIGH[c - 240]
+    return ord(bytes([c]).decode('cp866'))
+
+
+def is_box(c):
+    return 176 <= c <= 223
+
+
+def is_letter_or_digit(c):
+    ch = bytes([c]).decode('cp866')
+    return c >= 32 and ch.isalnum()
+
+
+def make_osd_font():
+    font = PcfFont(os.path.join(FONT_DIR, '5x8.pcf.gz'))
+    assert font.ascent + font.descent == 8
+    out, missing = [], []
+    for c in range(256):
+        cp = code_point(c, True)
+        rows = font.glyph(cp) if cp is not None else None
+        if cp is not None and rows is None:
+            missing.append(c)
+        glyph = [0] * 8
+        for y, xs in enumerate(rows or []):
+            v = 0
+            for x in xs:
+                if is_box(c):
+                    # Box and shade characters use the whole 6-pixel cell so
+                    # that neighbours join: columns 0-4, column 4 repeated.
+                    cols = [x, 5] if x == 4 else [x]
+                else:
+                    cols = [x + 1]  # column 0 is the gap between characters
+                for col in cols:
+                    if 0 <= col <= 5:
+                        v |= 0x80 >> col
+            glyph[y] = v
+        if is_letter_or_digit(c):
+            glyph[0] = 0  # row 0 stays blank in letters and digits
+        out.append(glyph)
+    return out, missing
+
+
+def make_pc_font_8x16():
+    font = PcfFont(os.path.join(FONT_DIR, '8x13.pcf.gz'))
+    h = font.ascent + font.descent
+    top = (16 - h + 1) // 2
+    out, missing = [], []
+    for c in range(256):
+        cp = code_point(c, False)
+        rows = font.glyph(cp) if cp is not None else None
+        if cp is not None and rows is None:
+            missing.append(c)
+        cell = []
+        for xs in rows or []:
+            v = 0
+            for x in xs:
+                if 0 <= x < 8:
+                    v |= 0x80 >> x
+            cell.append(v)
+        if not cell:
+            out.append([0] * 16)
+            continue
+        if is_box(c):
+            # Lines of box characters run to the cell's top and bottom.
+            glyph = [cell[0]] * top + cell + [cell[-1]] * (16 - top - h)
+        else:
+            glyph = [0] * top + cell + [0] * (16 - top - h)
+        out.append(glyph)
+    return out, missing
+
+
+def emit(path, header, name, glyphs, rows, comment):
+    with open(path, 'w') as f:
+        f.write('// %s\n' % comment)
+        f.write('// Generated by scripts/gen_fonts.py from the public-domain X11 misc-fixed\n')
+        f.write('// fonts; edit the script, not this file.\n')
+        f.write('#include "%s"\n\n' % header)
+        f.write('const uint8_t %s[256 * %d] = {\n' % (name, rows))
+        for c, g in enumerate(glyphs):
+            f.write('    ' + ', '.join('0x%02X' % b for b in g) + ',  // %d\n' % c)
+        f.write('};\n')
+
+
+def main():
+    osd, miss1 = make_osd_font()
+    emit(os.path.join(ROOT, 'src/screen/osd_font.cpp'), 'screen/status.h', 'osd_font', osd, 8,
+         'The on-screen font: 6 x 8 glyphs in code page 866 order, pixels in bits 7-2.')
+    pc, miss2 = make_pc_font_8x16()
+    emit(os.path.join(ROOT, 'src/screen/pc_font.cpp'), 'screen/pc_font.h', 'pc_font_8x16', pc, 16,
+         'The 8 x 16 PC font in code page 866 order, bit 7 leftmost.')
+    if miss1 or miss2:
+        print('glyphs missing (left blank): osd %s, 8x16 %s' % (miss1, miss2), file=sys.stderr)
+
+
+if __name__ == '__main__':
+    main()
