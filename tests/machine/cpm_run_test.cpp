@@ -65,25 +65,34 @@ TEST(CpmRun, SelfCheckingProgramPassesEveryGroup) {
       << r.output;
 }
 
-TEST(CpmRun, MissingFileIsReportedAndFails) {
-  const RunResult r = run_cpm("/nonexistent/nothing.com", 10, true);
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find("cannot open /nonexistent/nothing.com"), std::string::npos) << r.output;
-}
-
-TEST(CpmRun, ProgramTooLargeForTheTpaIsRefused) {
-  const std::string big = ::testing::TempDir() + "cpm_run_too_big.com";
-  {
-    FILE *f = fopen(big.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::string zeros(0x10000, '\0');
-    fwrite(zeros.data(), 1, zeros.size(), f);
-    fclose(f);
+// Files cpm-run must refuse with a message naming the problem.
+TEST(CpmRun, BadFilesAreReportedAndFail) {
+  const std::string dir = ::testing::TempDir();
+  auto make = [&](const char *name, size_t size) {
+    const std::string path = dir + name;
+    FILE *f = fopen(path.c_str(), "wb");
+    if (f) {
+      std::string zeros(size, '\0');
+      fwrite(zeros.data(), 1, zeros.size(), f);
+      fclose(f);
+    }
+    return path;
+  };
+  struct Case {
+    std::string path;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"/nonexistent/nothing.com", "cannot open /nonexistent/nothing.com"},
+      {make("cpm_run_empty.com", 0), "is empty"},
+      {make("cpm_run_too_big.com", 0x10000), "does not fit"},
+  };
+  for (const Case &c : cases) {
+    const RunResult r = run_cpm(c.path, 10, true);
+    EXPECT_EQ(r.exit_code, 1) << c.path;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.path << ": " << r.output;
+    if (c.path.rfind(dir, 0) == 0) std::remove(c.path.c_str());
   }
-  const RunResult r = run_cpm(big, 10, true);
-  std::remove(big.c_str());
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find("does not fit"), std::string::npos) << r.output;
 }
 
 // The exercisers print one line per instruction group ending in "OK" or an

@@ -75,6 +75,10 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "cpm-run: cannot read %s\n", path);
     return 1;
   }
+  if (size == 0) {
+    std::fprintf(stderr, "cpm-run: %s is empty\n", path);
+    return 1;
+  }
   if (too_large) {
     std::fprintf(stderr, "cpm-run: %s does not fit below 0x%04X (at most %zu bytes)\n", path,
                  kTopOfTpa, kMaxSize);
