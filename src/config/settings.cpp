@@ -307,11 +307,22 @@ void read_misc_rest()
   copy_text(hdd_dialog_folder, sizeof hdd_dialog_folder, absolute);
 }
 
+// [ULA] int divides the CPU clock and the sound timings: 0 would divide by
+// zero there, so it is refused here, where every value of it comes from.
+uint32_t checked_int_fq(uint32_t value, const char *where)
+{
+  if (value != 0) return value;
+  set_console_color(CON_WARNING);
+  std::printf("warning: %s: int=0 is no frame rate, 50 is used\n", where);
+  set_console_color(CON_NORMAL);
+  return 50;
+}
+
 void read_ula()
 {
   config.paper = read_int("ULA", "Paper", 17989);
   config.line = read_int("ULA", "Line", 224);
-  config.int_fq = read_int("ULA", "int", 50);
+  config.int_fq = checked_int_fq(read_int("ULA", "int", 50), "[ULA]");
   config.intlen = read_int("ULA", "intlen", 32);
   ula_frame_setting = read_int("ULA", "Frame", 71680);
   config.border_4t = uint8_t(read_int("ULA", "4TBorder", 0));
@@ -764,7 +775,7 @@ void read_ula_preset()
   ula_frame_setting = uint32_t(v[0]);
   config.paper = uint32_t(v[1]);
   config.line = uint32_t(v[2]);
-  config.int_fq = uint32_t(v[3]);
+  config.int_fq = checked_int_fq(uint32_t(v[3]), key);
   config.intlen = uint32_t(v[4]);
   config.even_m1 = uint8_t(v[5]);
   config.border_4t = uint8_t(v[6]);

@@ -9,6 +9,7 @@
 
 #include "config/settings.h"
 #include "host/console.h"
+#include "machine/cmos.h"
 
 uint8_t exit_flag;
 uint8_t exiting;
@@ -36,10 +37,11 @@ void exit_emulator(int code)
     _exit(code);
   }
   exiting = 1;
-  // Files written back here (CMOS, NVRAM, breakpoints) are written only when
-  // they were loaded or are new (cmos_file_ok, nvram_file_ok): a fatal
-  // error before the start-up read them must not replace them with empty
-  // images.
+  // Files written back here are written only when they were loaded or are
+  // new (cmos_file_ok, nvram_file_ok, and the same rule for the breakpoint
+  // file): a fatal error before the start-up read them must not replace
+  // them with empty images.
+  save_cmos_nvram();
   set_console_color(CON_NORMAL);
   std::fputs("\nsee you later!\n", stdout);
   std::fflush(stdout);

@@ -11,6 +11,7 @@
 #include "host/cpu_info.h"
 #include "host/temp_state.h"
 #include "machine/exit_path.h"
+#include "machine/z80_cpu.h"
 #include "platform/process.h"
 
 namespace {
@@ -46,6 +47,7 @@ void init_emulator(int count, char **args)
   const char *ini_name = find_ini_argument(count, args);
   temp.minimized = 0;
   temp.win9x = 0;
+  make_z80_flag_tables();
   load_config(ini_name);
 }
 

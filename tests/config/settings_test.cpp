@@ -384,6 +384,8 @@ TEST_F(LoadConfigTest, KeywordsAndFallbacks)
       {"MISC", "Cache", "16", [] { return uint32_t(config.cache); }, 16},
       {"MISC", "Cache", "272", [] { return uint32_t(config.cache); }, 16},  // its low byte is 16
       {"MISC", "Modem", "LPT1", [] { return config.modem; }, 0},
+      {"ULA", "int", "0", [] { return config.int_fq; }, 50},  // a divisor elsewhere
+      {"ULA", "int", "60", [] { return config.int_fq; }, 60},
       {"LEDS", "BandBpp", "100", [] { return config.band_bpp; }, 512},
       {"LEDS", "BandBpp", "64", [] { return config.band_bpp; }, 64},
       {"Beta128", "IL", "3", [] { return uint32_t(config.interleave); }, 2},
@@ -467,11 +469,14 @@ TEST_F(LoadConfigTest, PresetListsAndSelection)
   EXPECT_EQ(stereo_preset_count, 2u);
   EXPECT_EQ(config.stereo_index, 1);
 
-  read_ula_preset();  // fields missing at the end of the line are 0
+  ::testing::internal::CaptureStdout();
+  read_ula_preset();  // fields missing at the end of the line are 0, but for int
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "warning: PRESET.48K: int=0 is no frame rate, 50 is used\n");
   EXPECT_EQ(ula_frame_setting, 69888u);
   EXPECT_EQ(config.paper, 14336u);
   EXPECT_EQ(config.line, 224u);
-  EXPECT_EQ(config.int_fq, 0u);
+  EXPECT_EQ(config.int_fq, 50u);  // it divides the CPU clock: never 0
   EXPECT_EQ(config.intlen, 0u);
   config.ula_preset = 0;
   read_ula_preset();

@@ -100,6 +100,16 @@ TEST_F(ProgramRun, FatalErrorBeforeTheImagesLeavesTheirFilesAlone)
   EXPECT_FALSE(std::filesystem::exists(folder.file("NVRAM")));
 }
 
+TEST_F(ProgramRun, MissingImagesAreCreatedAtANormalEnd)
+{
+  folder.write("vantor.ini", version);
+  ASSERT_EQ(run().exit_code, 0);
+  std::string cmos = folder.read("CMOS");
+  ASSERT_EQ(cmos.size(), 256u);
+  EXPECT_EQ(uint8_t(cmos[17]), 0xAA);
+  EXPECT_EQ(folder.read("NVRAM"), std::string(2048, '\0'));
+}
+
 TEST_F(ProgramRun, ShippedIniLoadsWithoutWarnings)
 {
   std::filesystem::copy_file(std::string(VANTOR_SOURCE_DIR) + "/res/vantor.ini",
