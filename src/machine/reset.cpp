@@ -3,6 +3,7 @@
 // of the requested mode; the current frame goes on (cpu.t is kept).
 #include "machine/reset.h"
 
+#include "config/apply_config.h"
 #include "config/settings.h"
 #include "host/temp_state.h"
 #include "machine/atm.h"
@@ -110,10 +111,7 @@ void reset_machine(int mode) {
 
   comp.ay_select = 0;
 
-  read_stereo_preset();
-  ay_build_volume_tables();
-  apply_gs_timings();
-  apply_sound_timings();
+  build_ay_mixer();  // stereo and volume presets, tables, sound timings
 
   comp.frame_start_t = 0;
   comp.frames = 0;

@@ -17,6 +17,9 @@ extern uint32_t spbsize;
 
 void apply_sound_timings();
 void apply_gs_timings();
+// [AY] "STEREO.<name>" of config.stereo_index into config.stereo.
 void read_stereo_preset();
-// Re-reads the selected volume preset and rebuilds both AY chips' volume tables.
-void ay_build_volume_tables();
+
+// Per AY chip: output (A left, A right, B left, B right, C left, C right) by
+// volume level 0-31.
+extern uint32_t ay_volume_table[2][6][32];

@@ -1,0 +1,30 @@
+// What the machine core needs of the host platform: the window and its
+// presenter, input polling, the sound output that paces emulation, and the
+// few libraries and devices opened at start-up. The window is not built yet:
+// these bodies are a null host (no window, no sound, no pacing), which is
+// also what the tests run against.
+#pragma once
+
+#include <cstdint>
+
+struct ZxInput;
+
+void init_host();
+void release_host();
+// Presents the last finished picture through the selected renderer.
+void present_frame();
+// Reads joysticks, mouse and keyboard into pc_key_state; true when a key or
+// button went down since the last call.
+bool poll_input(ZxInput& in);
+// Stops and clears the sound output.
+void stop_sound();
+// Called once after every emulated frame (video capture).
+extern void (*video_capture_hook)();
+void capture_nothing();
+
+bool load_libpng();
+void open_kbd_led_device();
+void close_kbd_led_device();
+
+// The first file dropped on the window; empty when none.
+extern char dropped_file_name[512];

@@ -1,0 +1,99 @@
+// The host frame loop. It does no waiting of its own: with sound on the
+// output blocks until its buffer has room; with sound off (or a null host)
+// the emulation runs as fast as the host allows, showing one frame in
+// skip_frames + 1.
+#include "machine/host_loop.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "config/key_bindings.h"
+#include "config/settings.h"
+#include "filters/resampler.h"
+#include "host/console.h"
+#include "host/host_services.h"
+#include "host/temp_state.h"
+#include "machine/exit_path.h"
+#include "machine/frame.h"
+#include "machine/machine_state.h"
+#include "machine/main_cpu.h"
+#include "machine/reset.h"
+#include "machine/zx_input.h"
+#include "screen/status.h"
+#include "screen/video_buffer.h"
+#include "sound/sound_frame.h"
+#include "sound/sound_record.h"
+
+namespace {
+uint32_t skip_counter;
+
+void after_frame_input() {
+  ActionRecord* table = config.atm_kbd ? xtkbd_actions : main_actions;
+  if (dropped_file_name[0]) {
+    // File loading is not built yet: forget the name so it is not retried.
+    dropped_file_name[0] = 0;
+  }
+  if (poll_input(input) && table[0].name) {
+    pc_key_state[0] = 0x80;  // empty key slots (code 0) count as pressed
+    pc_key_state[298] = uint8_t((pc_key_state[0x38] | pc_key_state[0xB8]) & 0x80);
+    pc_key_state[299] = uint8_t((pc_key_state[0x1D] | pc_key_state[0x9D]) & 0x80);
+    pc_key_state[300] = uint8_t((pc_key_state[0x2A] | pc_key_state[0x36]) & 0x80);
+    match_action_keys(table);
+  }
+}
+
+void after_frame_sound() {
+  if (sound_rec.mode == REC_WAV && !append_wav_frame(frame_samples, spbsize)) toggle_sound_recording();
+  if (config.sound_output) config.sound_output();
+}
+}  // namespace
+
+void reset_to_default() {
+  int mode = config.reset_rom;
+  std::snprintf(status_text, sizeof status_text, "Reset to %s", rom_mode_name(mode));
+  status_frames = 50;
+  magic_nmi_pending = 0;
+  cpu.nmi_active = 0;
+  reset_machine(mode);
+}
+
+bool host_loop_pass(volatile uint8_t* flag) {
+  if (skip_counter < temp.skip_frames) {
+    ++skip_counter;
+    temp.frame_skipped = 1;
+  } else {
+    temp.frame_skipped = 0;
+    if (!temp.minimized) present_frame();
+    skip_counter = 0;
+  }
+
+  const unsigned frames = resampler.cadence[resampler.cadence_pos];
+  for (unsigned n = 0; n < frames; ++n) {
+    temp.sound_off = config.sound_enabled ? 0 : 1;
+    temp.quiet_frame = (temp.frame_skipped && config.sound_enabled) ? 1 : 0;
+    emulate_frame();
+    video_capture_hook();
+    if (!temp.quiet_frame) after_frame_input();
+    if (!temp.sound_off) after_frame_sound();
+    if (resampler.frame_count > 1) {
+      std::memcpy(frame_ring_slot(resampler.ring_slot), video_buffer, picture_bytes());
+      resampler.ring_slot = (resampler.ring_slot + 1) % resampler.frame_count;
+    }
+  }
+  if (resampler.cadence_length) resampler.cadence_pos = (resampler.cadence_pos + 1) % resampler.cadence_length;
+
+  // Ctrl+C: the signal handler only notes it; the question and the flag are
+  // taken here, once per pass.
+  poll_console_interrupt();
+  return *flag != 0;
+}
+
+void run_host_loop(volatile uint8_t* flag) {
+  skip_counter = 0;
+  for (;;) {
+    if (host_loop_pass(flag)) {
+      request_exit();
+      return;
+    }
+  }
+}

@@ -1,0 +1,104 @@
+// The shipped configuration boots OpenSE BASIC on the Pentagon with the null
+// host: the ROM's frame counter follows the emulated frames and its start-up
+// message reaches the screen page.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "config/apply_config.h"
+#include "config/settings.h"
+#include "host/temp_state.h"
+#include "machine/exit_path.h"
+#include "machine/frame.h"
+#include "machine/host_loop.h"
+#include "machine/machine_state.h"
+#include "machine/main_cpu.h"
+#include "machine/memory.h"
+#include "machine/models.h"
+#include "machine/z80_cpu.h"
+#include "screen/screen_tables.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* OPENSE_ROM = "/usr/share/spectrum-roms/opense.rom";
+
+uint8_t peek(uint16_t a) { return *cpu.get_mem_ptr(a); }
+uint32_t frames_sysvar() { return peek(23672) | peek(23673) << 8 | peek(23674) << 16; }
+
+// The screen page decoded into text with the ROM's own character set (CHARS
+// at 23606 points 256 bytes below the glyph of the space); '?' where a cell
+// matches no glyph.
+std::string screen_text() {
+  const uint8_t* screen = temp.screen_page;
+  const uint16_t chars = uint16_t(peek(23606) | peek(23607) << 8);
+  std::string text;
+  for (unsigned row = 0; row < 24; ++row) {
+    for (unsigned col = 0; col < 32; ++col) {
+      uint8_t cell[8];
+      for (unsigned line = 0; line < 8; ++line) {
+        unsigned y = row * 8 + line;
+        cell[line] = screen[((y & 0xC0) << 5) | ((y & 7) << 8) | ((y & 0x38) << 2) | col];
+      }
+      char found = '?';
+      for (unsigned c = 32; c < 128 && found == '?'; ++c) {
+        bool same = true;
+        for (unsigned line = 0; line < 8 && same; ++line) same = peek(uint16_t(chars + c * 8 + line)) == cell[line];
+        if (same) found = char(c);
+      }
+      text += found;
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+class Boot : public ::testing::Test {
+ protected:
+  fs::path folder;
+  std::string saved_program;
+
+  void SetUp() override {
+    if (!fs::exists(OPENSE_ROM)) GTEST_SKIP() << "opense-basic is not installed";
+    folder = fs::temp_directory_path() / ("vantor_boot_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    saved_program = program_path();
+    // Files the program keeps next to itself go to a scratch folder.
+    set_program_path((folder / "vantor").c_str());
+    make_z80_flag_tables();
+    init_video_tables();
+    load_config((fs::path(VANTOR_SOURCE_DIR) / "res" / "vantor.ini").c_str());
+    apply_config();
+    reset_to_default();
+  }
+  void TearDown() override {
+    if (!saved_program.empty()) set_program_path(saved_program.c_str());
+    if (!folder.empty()) fs::remove_all(folder);
+  }
+};
+
+TEST_F(Boot, OpenSeBasicOnThePentagon) {
+  ASSERT_EQ(config.model, MODEL_PENTAGON);
+  for (int i = 0; i < 100; ++i) emulate_frame();  // past the ROM's memory test
+  const uint32_t before = frames_sysvar();
+  for (int i = 0; i < 200; ++i) emulate_frame();
+  EXPECT_EQ(frames_sysvar() - before, 200u);
+  const std::string text = screen_text();
+  // The last line: the copyright sign (character 0x7F) and the notice.
+  EXPECT_EQ(text.substr(23 * 33, 33), " \x7f 1981 Nine Tiles Networks Ltd \n") << text;
+}
+
+TEST_F(Boot, HostLoopPassesRunFramesUntilTheFlag) {
+  volatile uint8_t flag = 0;
+  const uint32_t frames = comp.frames;
+  for (int i = 0; i < 10; ++i) EXPECT_FALSE(host_loop_pass(&flag));
+  EXPECT_EQ(comp.frames - frames, 10u);
+  flag = 1;
+  EXPECT_TRUE(host_loop_pass(&flag));  // the pass finishes, then the loop ends
+  EXPECT_EQ(comp.frames - frames, 11u);
+}
+
+}  // namespace
