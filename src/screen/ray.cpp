@@ -78,23 +78,23 @@ void build_raster_table() {
   const uint32_t row_bytes = width / 4;
 
   RasterRecord* r = raster_table;
-  *r++ = {at(t0 - left / 2), nullptr, 0, 0};
+  *r++ = {at(t0 - left / 2), nullptr, 0, 0, 0};
   for (uint32_t y = 0; y < height; ++y) {
     const int64_t t = t0 + int64_t(y) * line;
     uint8_t* row = video_buffer + y * row_bytes;
     const bool paper = !border_only && y >= top && y < top + 192;
     if (!paper) {
-      *r++ = {at(t + (256 + right) / 2), row, RAY_GAP, 0};
+      *r++ = {at(t + (256 + right) / 2), row, RAY_GAP, 0, width / 8};
     } else {
       const uint32_t j = y - top;
-      *r++ = {at(t), row, RAY_PAPER, 0};
-      *r++ = {at(t + 128), row + left / 4, ray.attr_table[j], line_offsets[j]};
-      *r++ = {at(t + (256 + right) / 2), row + (left + 256) / 4, RAY_GAP, 0};
+      *r++ = {at(t), row, RAY_PAPER, 0, left / 8};
+      *r++ = {at(t + 128), row + left / 4, ray.attr_table[j], line_offsets[j], 32};
+      *r++ = {at(t + (256 + right) / 2), row + (left + 256) / 4, RAY_GAP, 0, right / 8};
     }
-    *r++ = {at(t + line - left / 2), nullptr, 0, 0};
+    *r++ = {at(t + line - left / 2), nullptr, 0, 0, 0};
   }
   r[-1].t_end = 0x7FFFFFFF;  // the painter never runs past the table
-  *r = {0x7FFFFFFF, nullptr, 0, 0};
+  *r = {0x7FFFFFFF, nullptr, 0, 0, 0};
 
   temp.even_m1 = config.even_m1 ? 192 : 0;
   temp.ray_ahead = config.border_4t ? 6 : 0;
@@ -143,7 +143,10 @@ void paint_ray_to(uint32_t cpu_t) {
         b = b - k + 4;
       }
       const uint32_t end = cur->t_end < target ? cur->t_end : target;
-      if (b < end) fill_border(cell, (end - b + 3) / 4, c);
+      if (cur->t_end == 0)  // a segment that lies before t-state 0: painted whole at the first call
+        fill_border(cur->dest, cur->cells, c);
+      else if (b < end)
+        fill_border(cell, (end - b + 3) / 4, c);
       b = end;
       if (end == cur->t_end) {
         mode = cur->next_or_attr;
@@ -160,8 +163,8 @@ void paint_ray_to(uint32_t cpu_t) {
     const uint8_t* attrs = temp.screen_page + cur->next_or_attr + m;
     uint8_t* cell = cur->dest + 2 * m;
     const uint32_t end = cur->t_end < target ? cur->t_end : target;
-    if (b < end) {
-      const uint32_t n = (end - b + 3) / 4;
+    if (b < end || cur->t_end == 0) {
+      const uint32_t n = cur->t_end == 0 ? cur->cells : (end - b + 3) / 4;
       for (uint32_t i = 0; i < n; ++i) {
         cell[2 * i] = pixels[i];
         cell[2 * i + 1] = attr_colors[attrs[i]];
