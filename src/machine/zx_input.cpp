@@ -160,10 +160,10 @@ uint8_t interpolate(int32_t current, int32_t previous) {
 
 // Appends one code point as code page 1251 (what the typer reads).
 // Characters the typer cannot type are dropped; a lone LF becomes the CR
-// that ends a BASIC line.
+// that ends a BASIC line (after a CR the typer skips it itself).
 void append_cp1251(char *out, size_t &n, uint32_t u) {
   uint8_t c;
-  if (u == '\n') {
+  if (u == '\n' && (n == 0 || out[n - 1] != '\r')) {
     c = '\r';
   } else if (u < 0x80) {
     c = uint8_t(u);
