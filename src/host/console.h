@@ -69,6 +69,6 @@ bool console_interrupt_pending();
 // bright red and then re-raises the signal with its default action.
 void report_crash(int signal_number, void *signal_info, void *context);
 
-// Installed by the program entry, removed by the exit path.
+// Installed by the program entry. The exit path keeps them to the end.
 void install_console_handlers();
 void remove_console_handlers();

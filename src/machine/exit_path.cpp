@@ -45,6 +45,7 @@ void exit_emulator(int code)
   set_console_color(CON_NORMAL);
   std::fputs("\nsee you later!\n", stdout);
   std::fflush(stdout);
-  remove_console_handlers();
+  // The Ctrl+C handler stays to the end: without it a Ctrl+C during the last
+  // steps would end the process by the signal instead of with `code`.
   std::exit(code);
 }

@@ -24,9 +24,11 @@ class ProgramRun : public ::testing::Test {
   {
     std::filesystem::copy_file(std::string(VANTOR_BIN_DIR) + "/vantor", folder.file("vantor"));
   }
-  RunResult run(const std::string &arguments = "")
+  // Fatal start-ups end by themselves; a start-up that succeeds runs until
+  // the user's Ctrl+C, sent once the INI line is out.
+  RunResult run(const std::vector<std::string> &arguments = {})
   {
-    return run_command("cd '" + folder.path() + "' && ./vantor " + arguments);
+    return run_until_interrupted(folder.path(), folder.file("vantor"), arguments, "ini: ");
   }
   TestFolder folder;
 };
@@ -81,7 +83,7 @@ TEST_F(ProgramRun, HddGeometryMessages)
 TEST_F(ProgramRun, StartupLinesAndNormalEnd)
 {
   folder.write("cfg/mine.ini", version);
-  RunResult r = run("-I cfg/mine.ini");
+  RunResult r = run({"-I", "cfg/mine.ini"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_TRUE(contains(r.output, "vantor 0.37.6")) << r.output;
   EXPECT_TRUE(contains(r.output, "\ncpu: ")) << r.output;
