@@ -679,7 +679,7 @@ void choose_ini_path(const char *name)
 bool is_regular_file(const char *path)
 {
   struct stat st {};
-  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, R_OK) == 0;
 }
 
 }  // namespace

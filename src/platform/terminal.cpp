@@ -62,13 +62,21 @@ void restore_default_interrupt() { install_interrupt_handler(nullptr); }
 
 static const int crash_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
+static void (*crash_handler)(int, void *, void *);
+
+static void crash_trampoline(int signal_number, siginfo_t *info, void *context)
+{
+  crash_handler(signal_number, info, context);
+}
+
 void install_crash_handler(void (*handler)(int, void *, void *))
 {
+  crash_handler = handler;
   for (int sig : crash_signals) {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     if (handler) {
-      action.sa_sigaction = reinterpret_cast<void (*)(int, siginfo_t *, void *)>(handler);
+      action.sa_sigaction = crash_trampoline;
       // One report per signal: a fault inside the report itself ends the
       // process the default way.
       action.sa_flags = SA_SIGINFO | SA_RESETHAND;
