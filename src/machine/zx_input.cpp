@@ -14,7 +14,12 @@
 #include "machine/memory.h"
 #include "machine/zx_key_tables.h"
 
-ZxInput input;
+namespace {
+ZxInput initial_input();
+}
+
+// Its start values are in place before any code runs; init_input restores them.
+ZxInput input = initial_input();
 uint8_t russian_mode;
 PcKeyMapping pc_key_map[PC_KEY_CODES];
 uint8_t pc_key_state[PC_KEY_CODES];
@@ -275,17 +280,26 @@ void clear_pc_key_map() {
     for (PcKeyHalf &h : m.half) h = {&input.kjoy, 0xFF};
 }
 
+namespace {
+
+ZxInput initial_input() {
+  ZxInput in{};
+  in.kempston_x = in.prev_kempston_x = in.ay_mouse_x = 31;
+  in.kempston_y = in.prev_kempston_y = in.ay_mouse_y = 85;
+  in.mouse_buttons = 0xFF;
+  in.led_rows = 0xFF;
+  in.autofire_count = 1;
+  std::memset(in.matrix, 0xFF, sizeof in.matrix);
+  std::memset(in.prev_matrix, 0xFF, sizeof in.prev_matrix);
+  std::memset(in.atm_kbd.kbd_matrix, 0xFF, sizeof in.atm_kbd.kbd_matrix);
+  return in;
+}
+
+}  // namespace
+
 void init_input() {
   clear_paste_text(input);
-  input = ZxInput{};
-  input.kempston_x = input.prev_kempston_x = input.ay_mouse_x = 31;
-  input.kempston_y = input.prev_kempston_y = input.ay_mouse_y = 85;
-  input.mouse_buttons = 0xFF;
-  input.led_rows = 0xFF;
-  input.autofire_count = 1;
-  reset_key_matrix();
-  std::memcpy(input.prev_matrix, input.matrix, sizeof input.matrix);
-  reset_atm_keyboard();
+  input = initial_input();
 }
 
 void build_key_matrix(ZxInput &in) {

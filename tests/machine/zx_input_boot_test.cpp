@@ -1,0 +1,84 @@
+// Pasted text typed into OpenSE BASIC on the booted Pentagon: the line
+// reaches the BASIC program area through the keyboard matrix alone.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "config/apply_config.h"
+#include "config/settings.h"
+#include "host/temp_state.h"
+#include "machine/frame.h"
+#include "machine/host_loop.h"
+#include "machine/main_cpu.h"
+#include "machine/zx_input.h"
+#include "machine/z80_cpu.h"
+#include "screen/screen_tables.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *OPENSE_ROM = "/usr/share/spectrum-roms/opense.rom";
+
+uint8_t peek(uint16_t a) { return *cpu.get_mem_ptr(a); }
+uint16_t peek16(uint16_t a) { return uint16_t(peek(a) | peek(uint16_t(a + 1)) << 8); }
+
+class PasteIntoBasic : public testing::Test {
+ protected:
+  fs::path folder;
+  std::string saved_program;
+
+  void SetUp() override {
+    if (!fs::exists(OPENSE_ROM)) GTEST_SKIP() << "opense-basic is not installed";
+    folder = fs::temp_directory_path() / ("vantor_paste_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    saved_program = program_path();
+    set_program_path((folder / "vantor").c_str());
+    make_z80_flag_tables();
+    init_video_tables();
+    load_config((fs::path(VANTOR_SOURCE_DIR) / "res" / "vantor.ini").c_str());
+    apply_config();
+    reset_to_default();
+    for (int i = 0; i < 300; ++i) emulate_frame();  // boot to the editor
+  }
+  void TearDown() override {
+    clear_paste_text(input);
+    if (!saved_program.empty()) set_program_path(saved_program.c_str());
+    if (!folder.empty()) fs::remove_all(folder);
+  }
+
+  // The first program line as bytes: number (big-endian), length, text.
+  static std::string first_line() {
+    const uint16_t prog = peek16(23635), vars = peek16(23627);
+    std::string bytes;
+    for (uint16_t a = prog; a < vars && bytes.size() < 64; a++) bytes += char(peek(a));
+    return bytes;
+  }
+};
+
+TEST_F(PasteIntoBasic, TypesALineFrameByFrame) {
+  config.hold_delay = 2;
+  config.release_delay = 2;
+  config.newline_delay = 20;
+  paste_text_utf8(input, "10 REM hi\n");
+  // The first character is taken in frame 2; each one is held 3 frames and
+  // released 3, the last of which takes the next character; Enter is
+  // released 3 + 20 frames and the last of them finds the end of the text.
+  int frames = 0;
+  while (input.typer_state != TYPER_NORMAL && frames < 1000) {
+    emulate_frame();
+    frames++;
+  }
+  EXPECT_EQ(frames, 2 + 9 * 6 + 3 + (2 + 20 + 1));
+  for (int i = 0; i < 50; ++i) emulate_frame();
+  const std::string line = first_line();
+  ASSERT_GE(line.size(), 4u) << "no program line";
+  EXPECT_EQ(uint8_t(line[0]), 0);
+  EXPECT_EQ(uint8_t(line[1]), 10);
+  EXPECT_EQ(uint8_t(line[2]) | uint8_t(line[3]) << 8, 4);  // REM token, "hi", ENTER
+  EXPECT_EQ(line.substr(4, 4), "\xEA" "hi\r") << line;
+}
+
+}  // namespace
