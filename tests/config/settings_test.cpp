@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -450,6 +451,24 @@ TEST_F(LoadConfigTest, LayoutNamesAndKeybLayoutToken)
     load(version + "[INPUT]\nZXKeyMap=" + c.map + "\nKeybLayout=\"" + c.keyb + "\"\n");
     EXPECT_EQ(config.zx_layout, &zx_key_layouts[c.layout]) << c.map;
     EXPECT_STREQ(config.keyb_layout, c.section) << c.keyb;
+  }
+}
+
+TEST_F(LoadConfigTest, FireKeyIsAWholeKeyNameOfTheLayout)
+{
+  const ZxKeyLayout &layout = zx_key_layouts[0];
+  if (layout.key_count < 2) GTEST_SKIP() << "the key layouts are not built in yet";
+  uint32_t last = layout.key_count - 1;
+  std::string name = layout.keys[last].name;
+  std::string lower = name;
+  for (char &ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  const struct {
+    std::string value;
+    uint32_t expected;
+  } cases[] = {{name, last}, {lower, last}, {name + "X", 0}, {"", 0}};
+  for (const auto &c : cases) {
+    load(version + "[INPUT]\nZXKeyMap=default\nFire=" + c.value + "\n");
+    EXPECT_EQ(config.fire_key, c.expected) << c.value;
   }
 }
 
