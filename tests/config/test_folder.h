@@ -23,7 +23,11 @@ class TestFolder {
   {
     char pattern[] = "/tmp/vantor-test-XXXXXX";
     const char *made = mkdtemp(pattern);
-    path_ = made ? made : "/tmp";
+    if (!made) {
+      std::perror("mkdtemp");
+      std::abort();  // never fall back to a shared folder that the destructor would empty
+    }
+    path_ = made;
   }
   ~TestFolder()
   {
