@@ -16,7 +16,10 @@
 
 namespace {
 
-const std::string version = "[*]\nVANTOR=0.37.6\n";
+// The smallest INI that starts: the version and a ROM set with a Basic 48 ROM
+// (without one the start-up ends with "failed to load BASIC48 ROM").
+const std::string rom_set = "[ROM]\nROMSET=t\n[ROM.t]\nsos=/usr/share/spectrum-roms/opense.rom\n";
+const std::string version = "[*]\nVANTOR=0.37.6\n" + rom_set;
 
 class ProgramRun : public ::testing::Test {
  protected:
@@ -51,8 +54,8 @@ TEST_F(ProgramRun, MissingIniIsFatal)
 
 TEST_F(ProgramRun, WrongVersionIsFatal)
 {
-  const char *const versions[] = {"[*]\nVANTOR=0.37.5\n", "[*]\nVANTOR=1.0\n", "[*]\n",
-                                  "[MISC]\nVANTOR=0.37.6\n", "[*]\nVANTOR=0.37.6x\n"};
+  const std::string versions[] = {"[*]\nVANTOR=0.37.5\n", "[*]\nVANTOR=1.0\n", "[*]\n",
+                                  "[MISC]\nVANTOR=0.37.6\n", "[*]\nVANTOR=0.37.6x\n" + rom_set};
   const int expected_codes[] = {1, 1, 1, 1, 0};  // "%u.%u.%u" reads 0.37.6 from the last
   for (size_t i = 0; i < std::size(versions); ++i) {
     folder.write("vantor.ini", versions[i]);
@@ -118,8 +121,8 @@ TEST_F(ProgramRun, ShippedIniLoadsWithoutWarnings)
                              folder.file("vantor.ini"));
   RunResult r = run();
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_FALSE(contains(r.output, "warning")) << r.output;
-  EXPECT_FALSE(contains(r.output, "error")) << r.output;
+  for (const char *complaint : {"warning", "error", "bad key", "keydef", "not found", "invalid"})
+    EXPECT_FALSE(contains(r.output, complaint)) << complaint << " in:\n" << r.output;
 }
 
 TEST(ShippedIni, NextToTheProgramAndItsSettings)
