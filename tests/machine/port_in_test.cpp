@@ -454,3 +454,47 @@ TEST(PortIn, KempstonInterpolatesOverTheFrame) {
 }
 
 }  // namespace
+
+// Through the real ray painter: port FF floats the attribute being fetched
+// in the paper area and reads FF in the border; a border write paints the
+// old colour up to the write.
+#include "../screen/screen_fixture.h"
+#include "screen/frame.h"
+
+namespace {
+
+TEST(PortInWithThePainter, FloatingBusInPaperAndBorder) {
+  screen_test::reset_screen(1);
+  config.port_ff = 1;
+  uint8_t *page = ram_page(5);
+  for (unsigned i = 0; i < 32; i++) page[6144 + i] = uint8_t(0x40 + i);  // first attribute row
+  begin_video_frame();
+  const uint32_t paper_row0 = config.paper;  // first pixel of the first paper row
+  cpu.t = paper_row0 - 20;
+  EXPECT_EQ(port_in(0x00FF), 0xFF);  // left border
+  cpu.t = paper_row0 + 9;
+  EXPECT_EQ(port_in(0x00FF), 0x42);  // third cell
+  cpu.t = paper_row0 + 140;
+  EXPECT_EQ(port_in(0x00FF), 0xFF);  // right border
+  config.port_ff = 0;
+  cpu.t = paper_row0 + 9;
+  EXPECT_EQ(port_in(0x00FF), 0xFF);
+  cpu.t = 0;
+}
+
+TEST(PortInWithThePainter, BorderWritePaintsTheOldColourFirst) {
+  screen_test::reset_screen(1);
+  comp.border_attr = 1;
+  begin_video_frame();
+  // The beam at the first pixel of picture row 100 (the left border).
+  cpu.t = config.paper + (100 - temp.border_top) * config.line - temp.border_left / 2;
+  port_out(0x00FE, 0x03);
+  EXPECT_EQ(comp.border_attr, 3);
+  finish_video_frame();
+  auto colour_at_row = [](unsigned y) { return video_buffer[y * (temp.src_width / 4) + 1]; };
+  EXPECT_EQ(colour_at_row(99), 0x11);  // painted before the write, in the old colour
+  EXPECT_EQ(colour_at_row(100), 0x33);
+  cpu.t = 0;
+}
+
+}  // namespace
