@@ -127,11 +127,16 @@ TEST_F(ProgramRun, ShippedIniLoadsWithoutWarnings)
 
 TEST(ShippedIni, NextToTheProgramAndItsSettings)
 {
-  // The build puts the shipped INI next to the program, where it is the default.
-  struct stat st {};
-  ASSERT_EQ(stat((std::string(VANTOR_BIN_DIR) + "/vantor.ini").c_str(), &st), 0);
-
+  // The build puts the shipped INI next to the program, where it is the
+  // default, and keeps that copy current.
   TestFolder folder;
+  std::ifstream shipped(std::string(VANTOR_SOURCE_DIR) + "/res/vantor.ini", std::ios::binary);
+  std::ifstream beside(std::string(VANTOR_BIN_DIR) + "/vantor.ini", std::ios::binary);
+  ASSERT_TRUE(beside.good());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(shipped), {}),
+            std::string(std::istreambuf_iterator<char>(beside), {}));
+  struct stat st {};
+
   std::filesystem::copy_file(std::string(VANTOR_SOURCE_DIR) + "/res/vantor.ini",
                              folder.file("vantor.ini"));
   set_program_path(folder.file("vantor").c_str());
