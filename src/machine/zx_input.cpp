@@ -156,11 +156,13 @@ void ghost_matrix(uint8_t *m) {
   }
 }
 
+// The counter between its value at the frame start and now, by cpu.t; in
+// 64 bits, since t times a counter passes 32 bits easily.
 uint8_t interpolate(int32_t current, int32_t previous) {
-  const uint64_t frame = cpu.frame_t;
+  const int64_t frame = cpu.frame_t;
   if (frame == 0) return uint8_t(current);
-  const int64_t t = cpu.t < frame ? cpu.t : int64_t(frame);
-  return uint8_t((t * current + (int64_t(frame) - t) * previous) / int64_t(frame));
+  const int64_t t = cpu.t;
+  return uint8_t((t * current + (frame - t) * previous) / frame);
 }
 
 // Appends one code point as code page 1251 (what the typer reads).
