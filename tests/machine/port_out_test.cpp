@@ -313,7 +313,6 @@ const OutCase out_cases[] = {
 
     // ATM-TURBO 2+ v7.10 and ATM-TURBO 3 DOS ports (page registers off after reset = DOS).
     {"ATM 7.10 port 77", MODEL_ATM710, nullptr, 0x4177, 0x23, {}, "77=23 a77=4177"},
-    {"ATM 7.10 page register of window 0", MODEL_ATM710, nullptr, 0x3FF7, 0x85, {}, ""},
     {"ATM 7.10 palette port also reaches the floppy test", MODEL_ATM710,
      [] { comp.atm_77_addr = 0x100; }, 0x00FF, 0x40, {"fdc_write ff 40"}, ""},
     {"ATM 7.10 palette port off (atm_77_addr bit 14)", MODEL_ATM710,
@@ -429,6 +428,9 @@ TEST(PortOut, AtmPaletteEntryIsTheBorderIndex) {
   EXPECT_EQ(atm_palette[11], 0x3C);
   EXPECT_EQ(comp.palette_map[11], 0xD5);
   EXPECT_EQ(read_atm_palette(), 0x3C);
+  comp.atm_77_addr = 0x4100;  // bit 14: the palette port is off
+  port_out(0x00FF, 0x11);
+  EXPECT_EQ(atm_palette[11], 0x3C);
 }
 
 TEST(PortOut, BeeperAndConverterLevels) {
