@@ -1,0 +1,72 @@
+// The booted OpenSE BASIC screen at 1x equals its screen page pixel for
+// pixel: the picture the ray painter built during the frame, drawn by the
+// Normal renderer, against a reference drawn straight from the 6912 bytes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "config/apply_config.h"
+#include "machine/frame.h"
+#include "machine/host_loop.h"
+#include "machine/z80_cpu.h"
+#include "screen/renderers.h"
+#include "screen_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace screen_test;
+
+namespace {
+
+constexpr const char* OPENSE_ROM = "/usr/share/spectrum-roms/opense.rom";
+
+// Colour index of screen pixel (x, y) of a 6912-byte page, from the ZX
+// layout: pixel rows in thirds of 64, attributes in rows of 32.
+unsigned page_index(const uint8_t* page, unsigned x, unsigned y, bool flash_phase) {
+  const uint8_t pixels = page[((y & 0xC0) << 5) | ((y & 7) << 8) | ((y & 0x38) << 2) | (x >> 3)];
+  const uint8_t attr = page[6144 + (y / 8) * 32 + x / 8];
+  bool ink = (pixels >> (7 - (x & 7))) & 1;
+  if ((attr & 0x80) && flash_phase) ink = !ink;
+  const unsigned colour = ink ? attr & 7 : (attr >> 3) & 7;
+  return colour && (attr & 0x40) ? colour + 8 : colour;
+}
+
+TEST(OpenSeScreen, NormalRendererShowsTheScreenPagePixelForPixel) {
+  if (!fs::exists(OPENSE_ROM)) GTEST_SKIP() << "opense-basic is not installed";
+  const fs::path folder = fs::temp_directory_path() / ("vantor_screen_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const std::string saved_program = program_path();
+  set_program_path((folder / "vantor").c_str());
+  make_z80_flag_tables();
+  init_video_tables();
+  load_config((fs::path(VANTOR_SOURCE_DIR) / "res" / "vantor.ini").c_str());
+  apply_config();
+  reset_to_default();
+  // Colours of the default preset without blending, so that the reference
+  // below can name every pixel's colour on its own.
+  config.palette_index = 0;
+  config.noflic = 0;
+  std::memset(temp.atari_colors, 0, sizeof temp.atari_colors);
+  temp.out_bpp = 32;
+  for (int i = 0; i < 300; ++i) emulate_frame();
+  const bool phase = ((comp.frames - 1) >> 4) & 1;  // the phase the last frame was painted in
+  build_palette();
+
+  const unsigned w = temp.src_width, h = temp.src_height, left = temp.border_left, top = temp.border_top;
+  Surface out(w, h, 32);
+  render_normal(out.data(), out.pitch);
+  const uint8_t* page = temp.screen_page;
+  unsigned ink_pixels = 0;
+  for (unsigned y = 0; y < 192; ++y)
+    for (unsigned x = 0; x < 256; ++x) {
+      const unsigned idx = page_index(page, x, y, phase);
+      ASSERT_EQ(out.at(left + x, top + y), rgb_of_index(idx)) << "screen pixel (" << x << "," << y << ")";
+    }
+  for (unsigned i = 0; i < 6144; ++i) ink_pixels += unsigned(__builtin_popcount(page[i]));
+  EXPECT_GT(ink_pixels, 200u) << "the copyright line is on the screen";
+  for (unsigned x = 0; x < w; ++x) EXPECT_EQ(out.at(x, 0), rgb_of_index(comp.border_attr)) << "border";
+  set_program_path(saved_program.c_str());
+  fs::remove_all(folder);
+}
+
+}  // namespace
