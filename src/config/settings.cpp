@@ -673,6 +673,11 @@ void choose_ini_path(const char *name)
   } else {
     path += ".ini";
   }
+  if (path.size() >= sizeof ini_path) {
+    // Cut, it would name another file.
+    print_errorf("file name too long: %s", path.c_str());
+    fatal_error("config file not found");
+  }
   copy_text(ini_path, sizeof ini_path, path.c_str());
 }
 

@@ -50,6 +50,21 @@ TEST_F(ProgramRun, MissingIniIsFatal)
       << r.output;
   EXPECT_TRUE(contains(r.output, "\nsee you later!\n")) << r.output;
   EXPECT_FALSE(contains(r.output, "\033[")) << "colour escapes on a pipe";
+
+  const std::string long_name = "/tmp/" + std::string(600, 'n') + ".ini";
+  const struct {
+    std::vector<std::string> args;
+    const char *message;
+  } cases[] = {
+      {{"-i", "absent.ini"}, "error: config file not found\n"},
+      {{"-i", "."}, "error: config file not found\n"},  // a folder is no INI file
+      {{"-i", long_name}, "error: file name too long: /tmp/nnn"},
+  };
+  for (const auto &c : cases) {
+    r = run(c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.args[1];
+    EXPECT_TRUE(contains(r.output, c.message)) << r.output;
+  }
 }
 
 TEST_F(ProgramRun, WrongVersionIsFatal)
