@@ -2,14 +2,17 @@
 // -> the byte read, the device calls made, and the latches left behind.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "../screen/screen_fixture.h"
 #include "../support/port_machine.h"
 #include "../support/port_recorder.h"
 #include "machine/atm.h"
 #include "machine/ports.h"
+#include "screen/frame.h"
 #include "storage/wd1793.h"
 
 namespace {
@@ -458,9 +461,6 @@ TEST(PortIn, KempstonInterpolatesOverTheFrame) {
 // Through the real ray painter: port FF floats the attribute being fetched
 // in the paper area and reads FF in the border; a border write paints the
 // old colour up to the write.
-#include "../screen/screen_fixture.h"
-#include "screen/frame.h"
-
 namespace {
 
 TEST(PortInWithThePainter, FloatingBusInPaperAndBorder) {

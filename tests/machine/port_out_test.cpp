@@ -2,6 +2,7 @@
 // value) -> the device calls it makes, in order, and the latches it leaves.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
