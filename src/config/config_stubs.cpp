@@ -11,11 +11,7 @@
 #include "config/rom_sets.h"
 #include "config/settings.h"
 
-extern const ZxKeyLayout zx_key_layouts[ZX_KEY_LAYOUT_COUNT] = {
-    {"default", nullptr, 0}, {"BK08", nullptr, 0}, {"quorum", nullptr, 0}};
 
-void load_zx_key_layout(ConfigRecord &) {}
-void load_atari_palette() {}
 
 ActionRecord main_actions[] = {{nullptr, nullptr, {0, 0, 0, 0}, 0}};
 ActionRecord xtkbd_actions[] = {{nullptr, nullptr, {0, 0, 0, 0}, 0}};

@@ -8,12 +8,19 @@
 #include <unistd.h>
 
 #include "config/settings.h"
+#include "debugger/debug_services.h"
 #include "host/console.h"
+#include "host/host_services.h"
 #include "machine/cmos.h"
+#include "sound/gs_services.h"
+#include "sound/sound_record.h"
+#include "sound/ym2203.h"
+#include "storage/tape_player.h"
 
 uint8_t exit_flag;
 uint8_t exiting;
 uint8_t disks_asked;
+uint32_t console_start_cursor;
 
 bool confirm_exit()
 {
@@ -23,7 +30,9 @@ bool confirm_exit()
 
 void request_exit()
 {
+  stop_sound();
   // No drive can hold unsaved changes yet, so there is nothing to ask.
+  console_start_cursor = 1;
   disks_asked = 1;
   exit_emulator(EXIT_NORMAL);
 }
@@ -37,11 +46,19 @@ void exit_emulator(int code)
     _exit(code);
   }
   exiting = 1;
+  if (sound_rec.mode != REC_OFF) toggle_sound_recording();
+  free_tape();
+  release_host();
+  vs_stop_worker();
+  if (config.gs_type) release_gs_library();
+  close_kbd_led_device();
   // Files written back here are written only when they were loaded or are
   // new (cmos_file_ok, nvram_file_ok, and the same rule for the breakpoint
   // file): a fatal error before the start-up read them must not replace
   // them with empty images.
   save_cmos_nvram();
+  save_breakpoints();
+  free_fm_chips();
   set_console_color(CON_NORMAL);
   std::fputs("\nsee you later!\n", stdout);
   std::fflush(stdout);

@@ -9,6 +9,9 @@
 extern uint8_t exit_flag;    // set to end the host loop at its next turn
 extern uint8_t exiting;      // exit_emulator has begun
 extern uint8_t disks_asked;  // request_exit already asked about changed disks
+// Non-zero unless the console was created for the program, in which case the
+// exit waits for a key; request_exit sets it to skip that wait.
+extern uint32_t console_start_cursor;
 
 // Exit codes: a normal end is 0, a fatal error 1.
 enum { EXIT_NORMAL = 0, EXIT_FATAL = 1 };
