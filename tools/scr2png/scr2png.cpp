@@ -120,7 +120,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: a screen file holds 6912 bytes, this one %zu\n", scr, n);
       return 1;
     }
-    config.paper = 17989, config.line = 224, config.frame = 71680;
+    // Without an INI: the default timings and the built-in "default" palette.
+    config.paper = 17989, config.line = 224, config.frame = 71680, config.scan_intens = 66;
+    config.palette_index = 0;
+    PalettePreset& p = palette_presets[0];
+    const uint32_t levels[6] = {0, 128, 192, 224, 255, 200};
+    std::memcpy(p.levels, levels, sizeof levels);
+    p.matrix[0] = p.matrix[4] = p.matrix[8] = 255;
     std::memcpy(ram_page(5), data.data(), 6912);
     temp.screen_page = ram_page(5);
     comp.border_attr = uint8_t(border_colour);
