@@ -1,0 +1,206 @@
+// Events, keyboard, mouse and joysticks over SDL2.
+#include "platform/sdl_input.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "platform/key_code_table.h"
+
+namespace {
+
+struct KeyMaps {
+  uint8_t pc[SDL_NUM_SCANCODES];
+  uint8_t vk[SDL_NUM_SCANCODES];
+  uint16_t scancode_of_pc[256];
+  KeyMaps() : pc{}, vk{}, scancode_of_pc{} {
+    for (unsigned i = 0; i < host_key_code_count; ++i) {
+      const HostKeyCode &k = host_key_codes[i];
+      pc[k.scancode] = k.pc_code;
+      vk[k.scancode] = k.vk_code;
+      if (!scancode_of_pc[k.pc_code]) scancode_of_pc[k.pc_code] = uint16_t(k.scancode);
+    }
+  }
+};
+
+const KeyMaps &maps() {
+  static const KeyMaps m;
+  return m;
+}
+
+MouseTotals totals{};
+SDL_Joystick *joystick = nullptr;
+
+void fill_key(HostEvent &e, const SDL_KeyboardEvent &k) {
+  e.window = k.windowID;
+  e.scancode = k.keysym.scancode;
+  e.pc_code = pc_code_of_scancode(k.keysym.scancode);
+  e.vk_code = vk_code_of_scancode(k.keysym.scancode);
+  e.repeat = k.repeat != 0;
+}
+
+}  // namespace
+
+uint8_t pc_code_of_scancode(uint32_t scancode) {
+  return scancode < SDL_NUM_SCANCODES ? maps().pc[scancode] : 0;
+}
+
+uint8_t vk_code_of_scancode(uint32_t scancode) {
+  return scancode < SDL_NUM_SCANCODES ? maps().vk[scancode] : 0;
+}
+
+uint32_t scancode_of_pc_code(uint8_t pc_code) { return maps().scancode_of_pc[pc_code]; }
+
+uint32_t scancode_from_name(const char *name) {
+  const SDL_Scancode s = SDL_GetScancodeFromName(name);
+  return s == SDL_SCANCODE_UNKNOWN ? 0 : uint32_t(s);
+}
+
+bool next_host_event(HostEvent &e) {
+  SDL_Event ev;
+  for (;;) {
+    if (!SDL_PollEvent(&ev)) return false;
+    std::memset(&e, 0, sizeof e);
+    switch (ev.type) {
+      case SDL_KEYDOWN: e.kind = HostEventKind::KeyDown; fill_key(e, ev.key); return true;
+      case SDL_KEYUP: e.kind = HostEventKind::KeyUp; fill_key(e, ev.key); return true;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        e.kind = ev.type == SDL_MOUSEBUTTONDOWN ? HostEventKind::ButtonDown : HostEventKind::ButtonUp;
+        e.window = ev.button.windowID;
+        e.x = ev.button.x;
+        e.y = ev.button.y;
+        e.button = ev.button.button == SDL_BUTTON_LEFT ? 1 : ev.button.button == SDL_BUTTON_MIDDLE ? 2 : 3;
+        if (ev.button.button == SDL_BUTTON_LEFT) totals.buttons = (totals.buttons & ~1u) | (e.kind == HostEventKind::ButtonDown ? 1u : 0u);
+        if (ev.button.button == SDL_BUTTON_RIGHT) totals.buttons = (totals.buttons & ~2u) | (e.kind == HostEventKind::ButtonDown ? 2u : 0u);
+        if (ev.button.button == SDL_BUTTON_MIDDLE) totals.buttons = (totals.buttons & ~4u) | (e.kind == HostEventKind::ButtonDown ? 4u : 0u);
+        return true;
+      case SDL_MOUSEMOTION:
+        totals.x += ev.motion.xrel;
+        totals.y += ev.motion.yrel;
+        e.kind = HostEventKind::MouseMove;
+        e.window = ev.motion.windowID;
+        e.x = ev.motion.x;
+        e.y = ev.motion.y;
+        return true;
+      case SDL_MOUSEWHEEL: {
+        totals.z += ev.wheel.y * 120;
+        e.kind = HostEventKind::Wheel;
+        e.window = ev.wheel.windowID;
+        e.wheel = ev.wheel.y;
+        // The pointer position decides whether the wheel turned over the
+        // picture.
+        SDL_Window *w = SDL_GetWindowFromID(ev.wheel.windowID);
+        if (!w || SDL_GetMouseFocus() != w) {
+          e.x = e.y = -1;
+        } else {
+          SDL_GetMouseState(&e.x, &e.y);
+        }
+        return true;
+      }
+      case SDL_QUIT: e.kind = HostEventKind::Quit; return true;
+      case SDL_DROPFILE:
+        e.kind = HostEventKind::DropFile;
+        e.window = ev.drop.windowID;
+        if (ev.drop.file) {
+          std::strncpy(e.file, ev.drop.file, sizeof e.file - 1);
+          SDL_free(ev.drop.file);
+        }
+        return true;
+      case SDL_WINDOWEVENT:
+        e.window = ev.window.windowID;
+        switch (ev.window.event) {
+          case SDL_WINDOWEVENT_CLOSE: e.kind = HostEventKind::CloseRequest; return true;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: e.kind = HostEventKind::FocusGained; return true;
+          case SDL_WINDOWEVENT_FOCUS_LOST: e.kind = HostEventKind::FocusLost; return true;
+          case SDL_WINDOWEVENT_MOVED: e.kind = HostEventKind::Moved; return true;
+          case SDL_WINDOWEVENT_SIZE_CHANGED: e.kind = HostEventKind::Resized; return true;
+          case SDL_WINDOWEVENT_MINIMIZED: e.kind = HostEventKind::Minimized; return true;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED: e.kind = HostEventKind::Restored; return true;
+          case SDL_WINDOWEVENT_EXPOSED: e.kind = HostEventKind::Exposed; return true;
+          default: break;
+        }
+        break;
+      default: break;
+    }
+  }
+}
+
+void push_close_request(uint32_t window) {
+  SDL_Event ev{};
+  ev.type = SDL_WINDOWEVENT;
+  ev.window.event = SDL_WINDOWEVENT_CLOSE;
+  ev.window.windowID = window;
+  SDL_PushEvent(&ev);
+}
+
+void read_pc_keyboard(uint8_t state[256]) {
+  int count = 0;
+  const uint8_t *keys = SDL_GetKeyboardState(&count);
+  std::memset(state, 0, 256);
+  const KeyMaps &m = maps();
+  for (int s = 0; s < count && s < SDL_NUM_SCANCODES; ++s)
+    if (keys[s] && m.pc[s]) state[m.pc[s]] = 0x80;
+}
+
+uint32_t lock_key_states() {
+  const SDL_Keymod mod = SDL_GetModState();
+  return ((mod & KMOD_CAPS) ? 1u : 0u) | ((mod & KMOD_NUM) ? 2u : 0u) | ((mod & KMOD_SCROLL) ? 4u : 0u);
+}
+
+MouseTotals mouse_totals() { return totals; }
+
+void set_mouse_relative(bool on) { SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE); }
+
+size_t joystick_count() {
+  const int n = SDL_NumJoysticks();
+  return n > 0 ? size_t(n) : 0;
+}
+
+const char *joystick_name(size_t index) {
+  const char *n = SDL_JoystickNameForIndex(int(index));
+  return n ? n : "joystick";
+}
+
+int joystick_instance_id(size_t index) { return SDL_JoystickGetDeviceInstanceID(int(index)); }
+
+bool joystick_counts(size_t index, int &axes, int &buttons, int &hats) {
+  SDL_Joystick *j = SDL_JoystickOpen(int(index));
+  if (!j) return false;
+  axes = SDL_JoystickNumAxes(j);
+  buttons = SDL_JoystickNumButtons(j);
+  hats = SDL_JoystickNumHats(j);
+  if (j != joystick) SDL_JoystickClose(j);
+  return true;
+}
+
+bool joystick_open(size_t index) {
+  joystick_close();
+  joystick = SDL_JoystickOpen(int(index));
+  return joystick != nullptr;
+}
+
+void joystick_close() {
+  if (joystick) SDL_JoystickClose(joystick);
+  joystick = nullptr;
+}
+
+bool joystick_read(int &x, int &y, uint32_t &buttons) {
+  x = y = 0;
+  buttons = 0;
+  if (!joystick || !SDL_JoystickGetAttached(joystick)) return false;
+  SDL_JoystickUpdate();
+  auto axis = [](int raw) {
+    int v = raw * 1000 / 32767;
+    if (v > 1000) v = 1000;
+    if (v < -1000) v = -1000;
+    return (v > -200 && v < 200) ? 0 : v;
+  };
+  x = axis(SDL_JoystickGetAxis(joystick, 0));
+  y = axis(SDL_JoystickGetAxis(joystick, 1));
+  const int n = SDL_JoystickNumButtons(joystick);
+  for (int b = 0; b < n && b < 32; ++b)
+    if (SDL_JoystickGetButton(joystick, b)) buttons |= 1u << b;
+  return true;
+}
