@@ -215,10 +215,9 @@ int read_program_file(const char *name, uint8_t *buffer, size_t size)
   resolve_program_path(path, name);
   std::FILE *f = std::fopen(path, "rb");
   if (!f) return errno == ENOENT ? 0 : -1;
-  size_t n = std::fread(buffer, 1, size, f);
+  std::fread(buffer, 1, size, f);  // a short file fills what it has
   bool failed = std::ferror(f) != 0;
   std::fclose(f);
-  (void)n;
   return failed ? -1 : 1;
 }
 
