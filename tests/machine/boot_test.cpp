@@ -18,6 +18,8 @@
 #include "machine/memory.h"
 #include "machine/models.h"
 #include "machine/z80_cpu.h"
+#include "screen/frame.h"
+#include "screen/ray.h"
 #include "screen/screen_tables.h"
 
 namespace fs = std::filesystem;
@@ -89,6 +91,24 @@ TEST_F(Boot, OpenSeBasicOnThePentagon) {
   const std::string text = screen_text();
   // The last line: the copyright sign (character 0x7F) and the notice.
   EXPECT_EQ(text.substr(23 * 33, 33), " \x7f 1981 Nine Tiles Networks Ltd \n") << text;
+}
+
+TEST_F(Boot, OnlyChangedScreenBytesPaint) {
+  for (int i = 0; i < 100; ++i) emulate_frame();
+  temp.frame_skipped = 0;
+  begin_video_frame();
+  ASSERT_NE(temp.paint_page, nullptr);
+  const uint32_t start = ray.painted_t;
+  cpu.t = 40000;
+  const uint8_t attr = peek(0x5800);
+  main_fast_write(0x5800, attr);  // unchanged: nothing to paint
+  EXPECT_EQ(ray.painted_t, start);
+  main_fast_write(0x8000, uint8_t(peek(0x8000) ^ 1));  // not the screen: nothing either
+  EXPECT_EQ(ray.painted_t, start);
+  main_fast_write(0x5800, uint8_t(attr ^ 0x3F));  // a changed attribute paints up to now first
+  EXPECT_GT(ray.painted_t, start);
+  EXPECT_LE(ray.painted_t, 40000u + 64);
+  EXPECT_EQ(peek(0x5800), uint8_t(attr ^ 0x3F));
 }
 
 TEST_F(Boot, HostLoopPassesRunFramesUntilTheFlag) {

@@ -310,6 +310,41 @@ TEST_F(Frame, WritesToRomLandInTheTrashPage) {
   EXPECT_EQ(read_main_memory(0x18010), 0x5A);  // addresses reduced to 16 bits
 }
 
+TEST_F(Frame, GeneralSoundDmaStreamsThroughTheRomWindow) {
+  const uint32_t n = 0x1FFFFF;  // the address wraps at 2 MB
+  gs_ram[n - 1] = 0xAA, gs_ram[n] = 0xBB, gs_ram[0] = 0xCC;
+  temp.gs_dma_on = 1;
+  temp.gs_dma_addr = n;
+  EXPECT_EQ(read_main_memory(0x0123), 0xAA);  // the byte before the address
+  EXPECT_EQ(read_main_memory(0x3FFF), 0xBB);
+  EXPECT_EQ(temp.gs_dma_addr, 1u);
+  EXPECT_EQ(read_main_memory(0x4000), 0x00);  // other windows read as mapped
+  comp.latch_eff7 = 0x08;                     // RAM at 0: no stream
+  set_banks();
+  EXPECT_EQ(read_main_memory(0x0000), ram_page(0)[0]);
+  EXPECT_EQ(temp.gs_dma_addr, 1u);
+  main_fast_write(0x0010, 0x77);  // writes stream whatever EFF7 says, and land as mapped
+  EXPECT_EQ(gs_ram[1], 0x77);
+  EXPECT_EQ(ram_page(0)[0x10], 0x77);
+  EXPECT_EQ(temp.gs_dma_addr, 2u);
+  temp.gs_dma_on = 0;
+}
+
+TEST_F(Frame, EvenM1AboveTheRom) {
+  temp.even_m1 = 192;
+  ram_page(2)[0] = 0x00;  // 0x8000: NOP
+  start_at(0x8000);
+  cpu.t = 101;
+  cpu.mem = cpu.mem_debug;
+  step_main_cpu();
+  EXPECT_EQ(cpu.t, 106u);  // rounded up to 102, then the NOP
+  start_at(EI_NOP + 1);    // in the ROM the fetch is not rounded
+  cpu.t = 101;
+  step_main_cpu();
+  EXPECT_EQ(cpu.t, 105u);
+  temp.even_m1 = 0;
+}
+
 TEST_F(Frame, DebugAccessorsMarkAndBreak) {
   cpu.access_map[0x8000] = AM_BPW;
   cpu.access_map[0x8001] = AM_BPR;

@@ -9,8 +9,10 @@
 #include "machine/machine_state.h"
 #include "machine/main_cpu.h"
 #include "machine/memory.h"
+#include "machine/host_loop.h"
 #include "machine/models.h"
 #include "machine/reset.h"
+#include "screen/status.h"
 #include "sound/ay_chip.h"
 
 namespace {
@@ -180,6 +182,19 @@ TEST(Reset, AyRegistersClearedButIoPortsKept) {
     EXPECT_EQ(chip.regs[15], 0x1F);
     EXPECT_EQ(chip.selected, 0);
   }
+}
+
+TEST(Reset, ToDefaultNamesTheModeAskedFor) {
+  prepare(MODEL_PENTAGON, 128, /*beta128=*/0);
+  config.reset_rom = ROM_MODE_DOS;
+  magic_nmi_pending = 5;
+  cpu.nmi_active = 1;
+  reset_to_default();
+  EXPECT_STREQ(status_text, "Reset to TR-DOS");  // though Basic 48 starts
+  EXPECT_EQ(status_frames, 50u);
+  EXPECT_EQ(read_windows(), "sos R5 R2 R0");
+  EXPECT_EQ(magic_nmi_pending, 0);
+  EXPECT_EQ(cpu.nmi_active, 0);
 }
 
 TEST(RomMode, ChangesOnlyTheRomLatches) {
