@@ -133,7 +133,10 @@ TEST_F(LoadConfigTest, VersionOnlyGivesEveryDefault)
   EXPECT_EQ(c.release_delay, 5);
   EXPECT_EQ(c.newline_delay, 20);
   EXPECT_EQ(c.mouse, MOUSE_NONE);
-  EXPECT_EQ(c.fire_key, 0u);
+  uint32_t zero_key = 0;  // Fire defaults to "0": the ZX key 0 of the layout
+  for (uint32_t i = zx_key_layouts[0].key_count; i-- > 0;)
+    if (std::strcmp(zx_key_layouts[0].keys[i].name, "0") == 0) zero_key = i;
+  EXPECT_EQ(c.fire_key, zero_key);
   // [MISC]
   EXPECT_EQ(c.tape_traps, 1);
   EXPECT_EQ(c.tape_autostart, 1);
