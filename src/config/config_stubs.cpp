@@ -30,4 +30,3 @@ void ds_output_frame() {}
 void wave_output_frame() {}
 void null_output_frame() {}
 
-uint8_t atm_font[2048];

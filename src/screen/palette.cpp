@@ -2,7 +2,7 @@
 // output value is a table entry indexed by a colour byte (or attribute) and a
 // group of pixel bits. Everything here is rebuilt when the filter, palette,
 // depth, flash phase or machine palette changes. Loading the palette into the
-// host display (GDI colour table, 8-bit window palette) is the presenter's.
+// host display is the presenter's (load_host_palette).
 #include "screen/palette.h"
 
 #include <cstring>
@@ -190,7 +190,12 @@ static void apply_artifact_colors(unsigned k, unsigned depth) {
       g[m] = G;
       t.pair[k][c][m] = G;
     }
-    for (unsigned n = 0; n < 16; ++n) t.nibble8[k][c][n] = g[n >> 2] + 16 * g[n & 3];
+    // A 4-pixel group shows the mix of its two pairs' colours, as a palette
+    // index low nibble + 16 x high nibble. The pairs' own mixes already fill
+    // both nibbles, so only their low nibbles are combined: adding the whole
+    // words would carry into the neighbouring pixels.
+    for (unsigned n = 0; n < 16; ++n)
+      t.nibble8[k][c][n] = (g[n >> 2] & 0x0F0F0F0Fu) + 16 * (g[n & 3] & 0x0F0F0F0Fu);
   }
 }
 
@@ -345,4 +350,5 @@ void build_palette() {
   build_attr_colors(false);
   if (is_atm_model(config.model)) build_atm_color_tables();
   if (temp.render_flags & (RF_CHUNKY_SURFACE | RF_CHUNKY_OVERLAY)) build_chunky_colors();
+  load_host_palette();
 }

@@ -65,3 +65,8 @@ uint32_t palette_color(unsigned index, unsigned row_kind, unsigned depth);
 void build_attr_colors(bool flash_phase);
 // The ATM member of color_tables for the current depth and atm_palette_map.
 void build_atm_color_tables();
+
+// Loads host_palette into the display: the bitmap colour table of the
+// presenter and, in 8-bit modes, the display palette (entries 10-246 of the
+// windowed palette). The host platform's; build_palette calls it last.
+void load_host_palette();

@@ -32,6 +32,9 @@ void set_video_mode() {
 
 void build_font_trie() {}
 
+#include "screen/palette.h"
+void load_host_palette() {}
+
 void render_anti_text64(uint8_t*, int32_t) {}
 void render_frame_resampler(uint8_t*, int32_t) {}
 void render_tv_emulation(uint8_t*, int32_t) {}

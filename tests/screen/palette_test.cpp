@@ -122,3 +122,25 @@ TEST(ColorTables, FlashColorShowsFlashCellsAsTheMixOfInkAndPaper) {
 }
 
 }  // namespace
+
+namespace {
+
+// [COLORS] atari.<name>: colour byte 0x07 shows its pixel pairs as mixes.
+TEST(ArtifactColors, PixelPairsShowTheMixOfTwoColours) {
+  reset_screen(1, 8);
+  temp.atari_colors[0x07] = 0x33 << 24 | 0x00 << 16 | 0x44 << 8 | 0x21;
+  build_palette();
+  EXPECT_EQ(color_tables.pair[0][0x07][0], 0x12121212u) << "colours 2 and 1: 2 this frame, 1 the previous";
+  EXPECT_EQ(color_tables.pair[0][0x07][1], 0x44444444u) << "equal colours stay as they are";
+  EXPECT_EQ(color_tables.pair[0][0x07][3], 0x33333333u);
+  EXPECT_EQ(color_tables.pair[0][0x06][0], 0x00000000u) << "bytes without an entry keep ink and paper";
+  EXPECT_EQ(color_tables.nibble8[0][0x07][0x4], 0x24242424u) << "pair 1 (colour 4) low, pair 0 (colour 2) high, no carries";
+
+  reset_screen(1, 32);
+  temp.atari_colors[0x07] = 0x21;
+  build_palette();
+  auto half = [](uint32_t v) { return (v & 0xFEFEFEFEu) >> 1; };
+  EXPECT_EQ(color_tables.pair[0][0x07][0], half(rgb_of_index(2)) + half(rgb_of_index(1)));
+}
+
+}  // namespace

@@ -289,3 +289,29 @@ TEST(ScreenView, RayViewFillsThePictureAfterTheBeamWithCyan) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pentagon 384 x 304: a 256-pixel picture takes pairs 1-4 of the descriptors
+// from line (304 - 192) / 2 = 56 on; line 56 lies in band 0 (page 4), row 56
+// of it: pixels from page 4 + 0x2000 + 7 x 32, attributes 0x1000 + 7 x 32 up.
+TEST(Overscan, NarrowPictureReadsTheMiddleOfTheLines) {
+  reset_screen(0);
+  uint8_t* page4 = ram_page(4);
+  for (unsigned i = 0; i < 32; ++i) {
+    page4[0x2000 + 224 + i] = uint8_t(i + 1);
+    page4[0x2000 + 0x1000 + 224 + i] = 0x47;
+  }
+  draw_frame_384x304();
+  for (unsigned i = 0; i < 32; ++i) {
+    EXPECT_EQ(video_buffer[2 * i], i + 1) << i;
+    EXPECT_EQ(video_buffer[2 * i + 1], 0x0F) << i;
+  }
+  comp.latch_7ffd = 8;  // pages 6 and 7 instead of 4 and 5
+  ram_page(6)[0x2000 + 224] = 0xEE;
+  draw_frame_384x304();
+  EXPECT_EQ(video_buffer[0], 0xEE);
+  comp.latch_7ffd = 0;
+}
+
+}  // namespace
