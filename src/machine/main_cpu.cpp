@@ -111,11 +111,16 @@ void MainCpu::on_retn() {
   apply_banks();
 }
 
-uint8_t read_main_memory(uint32_t a) {
+namespace {
+// The read half of the fast pair, inlined into the loops' M1 fetch.
+[[gnu::always_inline]] inline uint8_t read_main_inline(uint32_t a) {
   if (gs_dma_read_hit(a)) [[unlikely]]
     return gs_dma_read();
   return bank_read[(a >> 14) & 3][a & 0x3FFF];
 }
+}  // namespace
+
+uint8_t read_main_memory(uint32_t a) { return read_main_inline(a); }
 
 uint8_t read_main_memory_debug(uint32_t a) {
   uint8_t& mark = cpu.access_map[a & 0xFFFF];
@@ -225,7 +230,7 @@ inline void tape_step() {
 }
 
 // The trap points before the M1 of every instruction.
-inline void before_m1(bool pentagon) {
+[[gnu::always_inline]] inline void before_m1(bool pentagon) {
   dos_paging_step();
   tape_step();
   if (cpu.pc.h & temp.even_m1) cpu.t = (cpu.t + 1) & ~1u;
@@ -236,11 +241,11 @@ inline void before_m1(bool pentagon) {
   }
 }
 
-inline void step_fast(bool pentagon) {
+[[gnu::always_inline]] inline void step_fast(bool pentagon) {
   before_m1(pentagon);
   cpu.t += 4;
   cpu.ir.l++;
-  uint8_t opcode = read_main_memory(cpu.pc.w++);
+  uint8_t opcode = read_main_inline(cpu.pc.w++);
   op_table[opcode](cpu);
 }
 
