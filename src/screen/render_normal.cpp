@@ -26,7 +26,12 @@ void plain_row(uint8_t* out, const uint8_t* cells, unsigned ncells) {
       for (unsigned g = 0; g < 4; ++g) store32(out + 4 * g, t.pair[0][col][(pix >> (6 - 2 * g)) & 3]);
       out += 16;
     } else {
-      for (unsigned j = 0; j < 8; ++j) store32(out + 4 * j, t.paper_ink32[0][(pix >> (7 - j)) & 1][col]);
+      // Ink or paper by a mask per pixel bit, the two colours looked up once.
+      const uint32_t paper = t.paper_ink32[0][0][col], ink = t.paper_ink32[0][1][col];
+      for (unsigned j = 0; j < 8; ++j) {
+        const uint32_t m = 0u - ((pix >> (7 - j)) & 1);
+        store32(out + 4 * j, (ink & m) | (paper & ~m));
+      }
       out += 32;
     }
   }

@@ -82,7 +82,9 @@ TEST(AtmPaletteMap, InvertedBitsToPaletteCodes) {
     config.model = model;
     build_palette();
     EXPECT_EQ(atm_palette_map[0xFF], 0u) << model;
-    if (model != MODEL_ATM450) EXPECT_EQ(atm_palette_map[0x00], 0xDBu);
+    if (model != MODEL_ATM450) {
+      EXPECT_EQ(atm_palette_map[0x00], 0xDBu);
+    }
   }
   // ATM450 ignores bits 6 and 7.
   EXPECT_NE(config.model, MODEL_ATM450);

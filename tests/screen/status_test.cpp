@@ -142,9 +142,10 @@ TEST(StatusMessage, ATextLongerThanTheRowIsCutAtTheRowEnd) {
   status_text[100] = 0;
   status_frames = 1;
   draw_indicators();
-  for (unsigned y = 0; y < 192; ++y)
-    if (y < 182 || y > 189)
-      for (unsigned x = 0; x < 256; ++x) ASSERT_EQ(pixel(x, y), 0u) << x << "," << y;
+  for (unsigned y = 0; y < 192; ++y) {
+    if (y >= 182 && y <= 189) continue;  // the message rows
+    for (unsigned x = 0; x < 256; ++x) ASSERT_EQ(pixel(x, y), 0u) << x << "," << y;
+  }
 }
 
 }  // namespace
