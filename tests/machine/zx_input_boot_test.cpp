@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -79,6 +80,25 @@ TEST_F(PasteIntoBasic, TypesALineFrameByFrame) {
   EXPECT_EQ(uint8_t(line[1]), 10);
   EXPECT_EQ(uint8_t(line[2]) | uint8_t(line[3]) << 8, 4);  // REM token, "hi", ENTER
   EXPECT_EQ(line.substr(4, 4), "\xEA" "hi\r") << line;
+}
+
+// The shipped layout through pc_key_map: Shift+A is Caps Shift + A, and
+// Backspace presses Caps Shift + 0 (DELETE).
+TEST_F(PasteIntoBasic, ShippedLayoutMapsHostKeys) {
+  std::memset(pc_key_state, 0, sizeof pc_key_state);
+  pc_key_state[0x2A] = pc_key_state[0x1E] = 0x80;  // LSHIFT, A
+  build_key_matrix(input);
+  EXPECT_EQ(input.matrix[0], 0xFE);
+  EXPECT_EQ(input.matrix[1], 0xFE);
+  std::memset(pc_key_state, 0, sizeof pc_key_state);
+  pc_key_state[0x0E] = 0x80;  // BACK
+  build_key_matrix(input);
+  EXPECT_EQ(input.matrix[0], 0xFE);
+  EXPECT_EQ(input.matrix[4], 0xFE);
+  EXPECT_EQ(input.matrix[1], 0xFF);
+  std::memset(pc_key_state, 0, sizeof pc_key_state);
+  build_key_matrix(input);
+  for (int row = 0; row < 16; row++) EXPECT_EQ(input.matrix[row], 0xFF) << row;
 }
 
 }  // namespace
