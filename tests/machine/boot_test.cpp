@@ -18,6 +18,7 @@
 #include "machine/memory.h"
 #include "machine/models.h"
 #include "machine/z80_cpu.h"
+#include "filters/resampler.h"
 #include "screen/frame.h"
 #include "screen/ray.h"
 #include "screen/screen_tables.h"
@@ -119,6 +120,43 @@ TEST_F(Boot, HostLoopPassesRunFramesUntilTheFlag) {
   flag = 1;
   EXPECT_TRUE(host_loop_pass(&flag));  // the pass finishes, then the loop ends
   EXPECT_EQ(comp.frames - frames, 11u);
+}
+
+TEST_F(Boot, SkippedAndQuietFrames) {
+  volatile uint8_t flag = 0;
+  temp.skip_frames = 2;
+  config.sound_enabled = 1;
+  // Align with the skip counter: run to the next presented pass.
+  for (int i = 0; i < 3 && (host_loop_pass(&flag), temp.frame_skipped); ++i) {
+  }
+  ASSERT_EQ(temp.frame_skipped, 0);
+  const int expected_skipped[] = {1, 1, 0, 1, 1, 0};
+  for (int skipped : expected_skipped) {
+    host_loop_pass(&flag);
+    EXPECT_EQ(temp.frame_skipped, skipped);
+    EXPECT_EQ(temp.quiet_frame, skipped);  // sound on: skipped frames are quiet
+  }
+  config.sound_enabled = 0;  // with sound off no frame is quiet
+  for (int i = 0; i < 3; ++i) {
+    host_loop_pass(&flag);
+    EXPECT_EQ(temp.quiet_frame, 0);
+    EXPECT_EQ(temp.sound_off, 1);
+  }
+}
+
+TEST_F(Boot, CadenceOfZeroRunsNoFrame) {
+  volatile uint8_t flag = 0;
+  const FrameResampler saved = resampler;
+  resampler.cadence[0] = 0, resampler.cadence[1] = 2;
+  resampler.cadence_length = 2;
+  resampler.cadence_pos = 0;
+  const uint32_t frames = comp.frames;
+  host_loop_pass(&flag);
+  EXPECT_EQ(comp.frames, frames);
+  host_loop_pass(&flag);
+  EXPECT_EQ(comp.frames, frames + 2);
+  EXPECT_EQ(resampler.cadence_pos, 0u);  // wrapped
+  resampler = saved;
 }
 
 }  // namespace
