@@ -20,17 +20,6 @@ namespace {
 
 constexpr const char* OPENSE_ROM = "/usr/share/spectrum-roms/opense.rom";
 
-// Colour index of screen pixel (x, y) of a 6912-byte page, from the ZX
-// layout: pixel rows in thirds of 64, attributes in rows of 32.
-unsigned page_index(const uint8_t* page, unsigned x, unsigned y, bool flash_phase) {
-  const uint8_t pixels = page[((y & 0xC0) << 5) | ((y & 7) << 8) | ((y & 0x38) << 2) | (x >> 3)];
-  const uint8_t attr = page[6144 + (y / 8) * 32 + x / 8];
-  bool ink = (pixels >> (7 - (x & 7))) & 1;
-  if ((attr & 0x80) && flash_phase) ink = !ink;
-  const unsigned colour = ink ? attr & 7 : (attr >> 3) & 7;
-  return colour && (attr & 0x40) ? colour + 8 : colour;
-}
-
 TEST(OpenSeScreen, NormalRendererShowsTheScreenPagePixelForPixel) {
   if (!fs::exists(OPENSE_ROM)) GTEST_SKIP() << "opense-basic is not installed";
   const fs::path folder = fs::temp_directory_path() / ("vantor_screen_" + std::to_string(::getpid()));
@@ -59,7 +48,7 @@ TEST(OpenSeScreen, NormalRendererShowsTheScreenPagePixelForPixel) {
   unsigned ink_pixels = 0;
   for (unsigned y = 0; y < 192; ++y)
     for (unsigned x = 0; x < 256; ++x) {
-      const unsigned idx = page_index(page, x, y, phase);
+      const unsigned idx = scr_index(page, x, y, phase);
       ASSERT_EQ(out.at(left + x, top + y), rgb_of_index(idx)) << "screen pixel (" << x << "," << y << ")";
     }
   for (unsigned i = 0; i < 6144; ++i) ink_pixels += unsigned(__builtin_popcount(page[i]));

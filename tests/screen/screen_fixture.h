@@ -87,6 +87,17 @@ inline uint32_t expected_plain(unsigned idx, unsigned bpp, unsigned scan_percent
   return rgb_of_index(idx, scan_percent);
 }
 
+// Colour index of screen pixel (x, y) of a 6912-byte screen page, from the ZX
+// layout: pixel rows in thirds of 64, attributes in rows of 32.
+inline unsigned scr_index(const uint8_t* page, unsigned x, unsigned y, bool flash_phase) {
+  const uint8_t pixels = page[((y & 0xC0) << 5) | ((y & 7) << 8) | ((y & 0x38) << 2) | (x >> 3)];
+  const uint8_t attr = page[6144 + (y / 8) * 32 + x / 8];
+  bool ink = (pixels >> (7 - (x & 7))) & 1;
+  if ((attr & 0x80) && flash_phase) ink = !ink;
+  const unsigned colour = ink ? attr & 7 : (attr >> 3) & 7;
+  return colour && (attr & 0x40) ? colour + 8 : colour;
+}
+
 struct Surface {
   unsigned bpp;
   int32_t pitch;

@@ -1,9 +1,10 @@
-// scr2png: draws a ZX screen (a 6912-byte .scr file, or the screen of OpenSE
-// BASIC after booting it for some frames) through one of the four size
-// renderers at 8, 16 or 32 bits per pixel and writes the result as a PNG.
+// scr2png: draws a ZX screen through one of the four size renderers at 8, 16
+// or 32 bits per pixel and writes the result as a PNG. The screen is a
+// 6912-byte .scr file, or the machine of an INI file run for some frames
+// after its reset.
 //
-//   scr2png [--size 1-4] [--bpp 8|16|32] [--border 0-2] [--ink-border N]
-//           (--scr FILE.scr | --boot FRAMES --ini vantor.ini) OUT.png
+//   scr2png [--size 1-4] [--bpp 8|16|32] [--border 0-2] [--border-colour N]
+//           (--scr FILE.scr | --ini FILE.ini --boot FRAMES) OUT.png
 #include <png.h>
 
 #include <cstdio>
@@ -35,7 +36,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: scr2png [--size 1-4] [--bpp 8|16|32] [--border 0-2] [--border-colour N]\n"
-               "               (--scr FILE.scr | --boot FRAMES --ini FILE.ini) OUT.png\n");
+               "               (--scr FILE.scr | --ini FILE.ini --boot FRAMES) OUT.png\n");
   return 2;
 }
 
