@@ -15,6 +15,7 @@
 #include "sound/gs_services.h"
 #include "sound/sound_record.h"
 #include "sound/ym2203.h"
+#include "storage/disk_writers.h"
 #include "storage/tape_player.h"
 
 uint8_t exit_flag;
@@ -31,7 +32,8 @@ bool confirm_exit()
 void request_exit()
 {
   stop_sound();
-  // No drive can hold unsaved changes yet, so there is nothing to ask.
+  // Cancel, or a disk still unsaved after its dialog, goes back to emulation.
+  if (!ask_changed_disks(true)) return;
   console_start_cursor = 1;
   disks_asked = 1;
   exit_emulator(EXIT_NORMAL);
@@ -47,6 +49,7 @@ void exit_emulator(int code)
   }
   exiting = 1;
   if (sound_rec.mode != REC_OFF) toggle_sound_recording();
+  if (!disks_asked) ask_changed_disks(false);
   free_tape();
   release_host();
   vs_stop_worker();
