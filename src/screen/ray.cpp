@@ -21,6 +21,10 @@ RasterRecord raster_table[RASTER_TABLE_SIZE];
 RayState ray = {attr_offsets, RAY_OFF, RAY_GAP, raster_table};
 uint8_t clear_frames;
 
+// The port EFF7 latch the table was last built with. Every build records it,
+// not only the rebuilds of refresh_raster_table: a table built by the video
+// apply step with another multicolour bit must still be rebuilt when the bit
+// changes.
 static uint8_t eff7_at_build = 0xFF;
 
 // A position word of [LEDS]: bit 31 shown, bits 16-30 y, bits 0-15 x, both
@@ -59,6 +63,7 @@ void build_raster_table() {
   if (config.line < 128) config.line = 128;
   config.border_only &= 1;
   ray.attr_table = (comp.latch_eff7 & 0x20) ? mc_attr_offsets : attr_offsets;
+  eff7_at_build = comp.latch_eff7;
 
   check_geometry();
   uint32_t left = 32, top = 24;
@@ -105,10 +110,7 @@ void build_raster_table() {
 }
 
 void refresh_raster_table() {
-  if ((comp.latch_eff7 ^ eff7_at_build) & 0x20) {
-    build_raster_table();
-    eff7_at_build = comp.latch_eff7;
-  }
+  if ((comp.latch_eff7 ^ eff7_at_build) & 0x20) build_raster_table();
 }
 
 static void fill_border(uint8_t* cell, uint32_t count, uint8_t colour) {

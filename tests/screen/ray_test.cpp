@@ -315,3 +315,26 @@ TEST(Overscan, NarrowPictureReadsTheMiddleOfTheLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hardware multicolour (EFF7 bit 5): one attribute byte per pixel byte; the
+// table follows the bit at the next presentation.
+TEST(RefreshRasterTable, FollowsTheMulticolourBit) {
+  reset_screen(1);
+  comp.latch_eff7 = 0x20;
+  clear_frames = 0;
+  refresh_raster_table();
+  EXPECT_EQ(ray.attr_table, mc_attr_offsets);
+  EXPECT_EQ(raster_table[1 + 2 * 24 + 4 * 3 + 1].next_or_attr, mc_attr_offsets[3]) << "paper row 3";
+  EXPECT_EQ(clear_frames, 2);
+  clear_frames = 0;
+  comp.latch_eff7 = 0x21;  // other bits do not count
+  refresh_raster_table();
+  EXPECT_EQ(clear_frames, 0);
+  comp.latch_eff7 = 0;
+  refresh_raster_table();
+  EXPECT_EQ(ray.attr_table, attr_offsets);
+}
+
+}  // namespace
