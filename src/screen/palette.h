@@ -47,6 +47,9 @@ struct ColorTables {
   uint32_t chunky[256][32];           // [attribute][ink pixels of 16]; 17-31 unused
 };
 extern ColorTables color_tables;
+// The chunky filters' name for the chunk colours: entry [attribute][n] is a
+// chunk of which n sixteenths are ink.
+inline auto& chunky_colors = color_tables.chunky;
 
 // ATM palette port value -> palette code.
 extern uint32_t atm_palette_map[256];

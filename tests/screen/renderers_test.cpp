@@ -212,3 +212,23 @@ TEST(Expanders, TwoTimesEightBitConvertsSrcWidthPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NormalSize, NoFlicShowsTheBlendEvenInThe16ColourMode) {
+  reset_screen(1, 8);
+  config.noflic = 1;
+  build_palette();
+  comp.latch_eff7 = 1;
+  std::memset(video_buffer, 0, picture_bytes());
+  std::memset(frame_ring, 0, picture_bytes());
+  video_buffer[1] = 0x50;  // cell 0 now: paper 5
+  frame_ring[0] = 0xFF;
+  frame_ring[1] = 0x02;  // before: ink 2
+  Surface out(temp.src_width, temp.src_height, 8);
+  render_normal(out.data(), out.pitch);
+  comp.latch_eff7 = 0;
+  for (unsigned x = 0; x < 8; ++x) EXPECT_EQ(out.at(x, 0), 0x25u) << x;
+}
+
+}  // namespace
