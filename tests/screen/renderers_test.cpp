@@ -232,3 +232,25 @@ TEST(NormalSize, NoFlicShowsTheBlendEvenInThe16ColourMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bottom-up surfaces pass the last row and a negative pitch.
+TEST(AllSizes, NegativePitchDrawsRowsUpwards) {
+  for (RendererFn render : {render_normal, render_double, render_triple, render_quad}) {
+    reset_screen(1, 32);
+    random_picture(video_buffer, 31);
+    const unsigned s = render == render_normal ? 1 : render == render_double ? 2 : render == render_triple ? 3 : 4;
+    const unsigned w = temp.src_width * s, h = temp.src_height * s;
+    Surface out(w, h, 32);
+    render(out.data() + size_t(h - 1) * out.pitch, -out.pitch);
+    for (unsigned y = 0; y < h; y += 37)
+      for (unsigned x = 0; x < w; x += 11) {
+        const unsigned scan = (s == 2 && (y & 1)) ? config.scan_intens : 100;
+        ASSERT_EQ(out.at(x, h - 1 - y), expected_plain(index_at(video_buffer, x / s, y / s), 32, scan))
+            << s << "x (" << x << "," << y << ")";
+      }
+  }
+}
+
+}  // namespace
