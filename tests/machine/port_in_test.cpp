@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "../screen/screen_fixture.h"
 #include "../support/port_machine.h"
 #include "../support/port_recorder.h"
 #include "machine/atm.h"
 #include "machine/ports.h"
 #include "screen/frame.h"
+#include "screen/ray.h"
+#include "screen/screen_tables.h"
+#include "screen/video_buffer.h"
 #include "storage/wd1793.h"
 
 namespace {
@@ -463,8 +465,21 @@ TEST(PortIn, KempstonInterpolatesOverTheFrame) {
 // old colour up to the write.
 namespace {
 
+// A Pentagon with the default timings and the small border, painting this frame.
+void painted_pentagon() {
+  reset_port_machine(MODEL_PENTAGON);
+  config.paper = 17989;
+  config.line = 224;
+  config.border = 1;
+  temp.src_width = 320;
+  temp.src_height = 240;
+  temp.frame_skipped = 0;
+  init_video_tables();
+  build_raster_table();
+}
+
 TEST(PortInWithThePainter, FloatingBusInPaperAndBorder) {
-  screen_test::reset_screen(1);
+  painted_pentagon();
   config.port_ff = 1;
   uint8_t *page = ram_page(5);
   for (unsigned i = 0; i < 32; i++) page[6144 + i] = uint8_t(0x40 + i);  // first attribute row
@@ -483,7 +498,7 @@ TEST(PortInWithThePainter, FloatingBusInPaperAndBorder) {
 }
 
 TEST(PortInWithThePainter, BorderWritePaintsTheOldColourFirst) {
-  screen_test::reset_screen(1);
+  painted_pentagon();
   comp.border_attr = 1;
   begin_video_frame();
   // The beam at the first pixel of picture row 100 (the left border).
