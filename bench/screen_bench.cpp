@@ -9,13 +9,12 @@
 #include "config/settings.h"
 #include "host/temp_state.h"
 #include "screen/filters.h"
+#include "screen/headless_video.h"
 #include "screen/palette.h"
 #include "screen/ray.h"
 #include "screen/renderers.h"
 #include "screen/screen_tables.h"
 #include "screen/video_buffer.h"
-
-void set_video_mode();
 
 namespace {
 
@@ -30,6 +29,7 @@ void set_up(unsigned row, unsigned bpp, bool noflic) {
   p.matrix[0] = p.matrix[4] = p.matrix[8] = 255;
   temp.out_bpp = bpp;
   init_video_tables();
+  video_mode_setter = set_headless_video_mode;
   apply_video_filter();
   std::mt19937 rng(1);
   for (size_t i = 0; i < picture_bytes(); ++i) video_buffer[i] = uint8_t(rng());

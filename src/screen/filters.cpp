@@ -14,6 +14,8 @@
 
 void set_video_mode();
 
+void (*video_mode_setter)() = set_video_mode;
+
 FilterRecord filters[FILTER_COUNT + 1] = {
     {"Normal", render_normal, "normal", 0x8},
     {"Double size", render_double, "double", 0x108},
@@ -65,7 +67,7 @@ void apply_video_filter() {
     if (config.scale == 4) flags |= RF_4X;
   }
   temp.render_flags = flags;
-  set_video_mode();
+  video_mode_setter();
   // The level-coded palette has no room for NoFlic pairs at 8 bpp. The depth
   // that counts is the one the new mode has, so it is tested after the mode
   // change, before the tables are built for it.

@@ -49,6 +49,11 @@ extern FilterRecord filters[FILTER_COUNT + 1];
 // resampler tables, raster table.
 void apply_video_filter();
 
+// The video mode set-up that apply_video_filter runs: the host's
+// set_video_mode; tools and tests that draw into plain memory put
+// set_headless_video_mode (screen/headless_video.h) in its place.
+extern void (*video_mode_setter)();
+
 // The renderers of rows 4-14 (display filters).
 void render_anti_text64(uint8_t* surface, int32_t pitch);
 void render_frame_resampler(uint8_t* surface, int32_t pitch);

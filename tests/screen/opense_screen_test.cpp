@@ -28,6 +28,7 @@ TEST(OpenSeScreen, NormalRendererShowsTheScreenPagePixelForPixel) {
   set_program_path((folder / "vantor").c_str());
   make_z80_flag_tables();
   init_video_tables();
+  video_mode_setter = set_headless_video_mode;  // no display: the picture goes to plain memory
   load_config((fs::path(VANTOR_SOURCE_DIR) / "res" / "vantor.ini").c_str());
   apply_config();
   reset_to_default();

@@ -16,12 +16,11 @@
 #include "machine/memory.h"
 #include "machine/models.h"
 #include "screen/filters.h"
+#include "screen/headless_video.h"
 #include "screen/palette.h"
 #include "screen/ray.h"
 #include "screen/screen_tables.h"
 #include "screen/video_buffer.h"
-
-void set_video_mode();
 
 namespace screen_test {
 
@@ -53,7 +52,8 @@ inline void reset_screen(unsigned border = 1, unsigned bpp = 32, uint32_t flags 
   temp.paint_page = nullptr;
   cpu.t = 0;
   init_video_tables();
-  set_video_mode();
+  video_mode_setter = set_headless_video_mode;
+  set_headless_video_mode();
   build_palette();
   build_raster_table();
 }

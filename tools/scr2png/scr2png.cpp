@@ -23,13 +23,12 @@
 #include "machine/z80_cpu.h"
 #include "screen/filters.h"
 #include "screen/frame.h"
+#include "screen/headless_video.h"
 #include "screen/palette.h"
 #include "screen/ray.h"
 #include "screen/renderers.h"
 #include "screen/screen_tables.h"
 #include "screen/video_buffer.h"
-
-void set_video_mode();
 
 namespace {
 
@@ -102,6 +101,7 @@ int main(int argc, char** argv) {
 
   make_z80_flag_tables();
   init_video_tables();
+  video_mode_setter = set_headless_video_mode;  // the picture goes to memory, not to a window
   if (boot_frames) {
     set_program_path(out);  // CMOS and NVRAM files of the run land next to the output
     load_config(ini);
