@@ -23,6 +23,7 @@
 #include "screen/video_buffer.h"
 #include "sound/sound_frame.h"
 #include "sound/sound_record.h"
+#include "storage/file_loader.h"
 
 namespace {
 uint32_t skip_counter;
@@ -30,7 +31,8 @@ uint32_t skip_counter;
 void after_frame_input() {
   ActionRecord* table = config.atm_kbd ? xtkbd_actions : main_actions;
   if (dropped_file_name[0]) {
-    // File loading is not built yet: forget the name so it is not retried.
+    load_drive = 0;
+    load_any_file(dropped_file_name);
     dropped_file_name[0] = 0;
   }
   if (poll_input(input) && table[0].name) {

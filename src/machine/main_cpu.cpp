@@ -223,10 +223,10 @@ inline void dos_paging_step() {
 }
 
 inline void tape_step() {
-  if (!tape_is_playing()) [[likely]]
+  if (!tape_playing_now(comp.tape)) [[likely]]
     return;
   if (config.tape_traps && cpu.pc.w == 0x056B) tape_load_trap();
-  if (tape_is_playing() && !config.sound_enabled) skip_busy_loops();
+  if (tape_playing_now(comp.tape) && !config.sound_enabled) skip_busy_loops();
 }
 
 // The trap points before the M1 of every instruction.

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "config/apply_config.h"
+#include "config/ini_reader.h"
 #include "config/settings.h"
 #include "debugger/debug_services.h"
 #include "host/console.h"
@@ -26,6 +27,7 @@
 #include "screen/screen_tables.h"
 #include "sound/gs_services.h"
 #include "sound/sound_frame.h"
+#include "storage/file_loader.h"
 #include "storage/tape_player.h"
 
 namespace {
@@ -43,6 +45,78 @@ void print_banner()
   std::printf("YM2203 FM synthesis core version 1.4A\n");
   set_console_color(CON_NORMAL);
   std::fflush(stdout);
+}
+
+// The [AUTOLOAD] disks A-D, then its snapshot. Failures are reported and
+// the start-up goes on.
+void autoload_files()
+{
+  for (int drive = 0; drive < 4; ++drive) {
+    char key[8], value[512];
+    std::snprintf(key, sizeof key, "disk%c", 'A' + drive);
+    ini_read_string("AUTOLOAD", key, "", value, sizeof value, ini_path);
+    if (!value[0]) continue;
+    char path[512];
+    resolve_program_path(path, value, sizeof path);
+    if (!path[0]) continue;  // too long: refused with its message
+    load_drive = drive;
+    if (!load_any_file(path)) print_errorf("failed to autoload <%s>", value);
+  }
+  char value[512];
+  ini_read_string("AUTOLOAD", "snapshot", "", value, sizeof value, ini_path);
+  if (value[0]) {
+    char path[512];
+    resolve_program_path(path, value, sizeof path);
+    if (path[0] && !load_any_file(path)) {
+      set_console_color(CON_ERROR);
+      std::printf("failed to start snapshot <%s>\n", value);
+      set_console_color(CON_NORMAL);
+    }
+  }
+}
+
+// A command-line name as a full path; false (with a message) when it would
+// not fit, so a cut name is never loaded.
+bool full_path(const char *name, char *path, size_t size)
+{
+  int n;
+  if (name[0] == '/') {
+    n = std::snprintf(path, size, "%s", name);
+  } else {
+    char cwd[512];
+    if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
+    n = std::snprintf(path, size, "%s/%s", cwd, name);
+  }
+  if (n < 0 || size_t(n) >= size) {
+    print_errorf("file name too long: %s", name);
+    return false;
+  }
+  return true;
+}
+
+// Every argument that is not a switch is loaded; the INI switch takes its
+// name along.
+void load_command_line_files(int count, char **args)
+{
+  bool failed = false;
+  load_drive = 0;
+  std::memset(drive_loaded, 0, sizeof drive_loaded);
+  for (int i = 0; i < count; ++i) {
+    if (args[i][0] == '-') {
+      if (i + 1 < count && is_switch(args[i], "i")) ++i;
+      continue;
+    }
+    char path[512];
+    load_drive = -1;
+    if (!full_path(args[i], path, sizeof path) || !load_any_file(path)) {
+      print_errorf("error loading <%s>", args[i]);
+      failed = true;
+    }
+  }
+  if (failed &&
+      !ask_yes_no("Some files, specified in\r\ncommand line, failed to load\r\n\r\nContinue emulation?",
+                  "File loading error"))
+    exit_emulator(EXIT_NORMAL);
 }
 
 }  // namespace
@@ -71,10 +145,15 @@ void init_emulator(int count, char **args)
   init_host();
   apply_config();
   reset_to_default();
-  // Disk, snapshot and command-line files join here once the file loader
-  // exists; until then they are not loaded.
+  autoload_files();
   load_breakpoints();
   temp.png_ok = load_libpng() ? 1 : 0;
+  if (!temp.png_ok) {
+    set_console_color(CON_WARNING);
+    std::printf("warning: libpng12.dll not found or wrong version -> png support disabled\n");
+    set_console_color(CON_NORMAL);
+  }
+  load_command_line_files(count, args);
   if (config.dir[0]) {
     char folder[PATH_LEN];
     resolve_program_path(folder, config.dir);
