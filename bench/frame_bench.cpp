@@ -8,6 +8,7 @@
 
 #include "config/apply_config.h"
 #include "config/settings.h"
+#include "host/temp_state.h"
 #include "machine/frame.h"
 #include "machine/host_loop.h"
 #include "machine/z80_cpu.h"
@@ -39,6 +40,11 @@ void BM_OpenSeIdleFrames(benchmark::State& state) {
     state.SkipWithError("opense-basic is not installed");
     return;
   }
+  // What the host loop sets for every frame with sound off: no frame is
+  // skipped or quiet, and the sound renderers only keep their time.
+  temp.sound_off = 1;
+  temp.quiet_frame = 0;
+  temp.frame_skipped = 0;
   for (auto _ : state) benchmark::DoNotOptimize(emulate_frame());
   state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
