@@ -1,6 +1,6 @@
 // Stand-ins for entry points that load_config and the start-up call but whose
 // own units are not written yet: ROM sets and key layouts, the hot-key
-// tables, the video tables' keys, the sound output routines and the built-in
+// tables, the video tables' keys and the built-in
 // ATM font. Whoever writes the real unit deletes its stand-in here (the
 // linker reports the duplicate otherwise).
 #include <cstdio>
@@ -21,12 +21,5 @@ ActionRecord mem_actions[] = {{nullptr, nullptr, {0, 0, 0, 0}, 0}};
 void load_key_bindings(ActionRecord *) {}
 bool match_action_keys(ActionRecord *) { return false; }
 
-// The INI keys of the render drivers, in table order.
-static const char *const stub_driver_keys[7] = {"ddraw", "ddrawh", "ddrawt", "gdi", "ovr", "blt", "d3d"};
-size_t render_driver_count() { return 7; }
-const char *render_driver_key(size_t row) { return stub_driver_keys[row]; }
 
-void ds_output_frame() {}
-void wave_output_frame() {}
-void null_output_frame() {}
 

@@ -1,17 +1,187 @@
-// Register file of the AY chips (the generators come with the sound issue).
+// AY-3-8910 / YM2149 tone, noise and envelope generators; see ay_chip.h.
 #include "sound/ay_chip.h"
 
+#include "config/settings.h"
+
 SoundChip ay_chips[2];
+uint32_t ay_volume_table[2][6][32];
 uint32_t fm_mute = 4;
 uint32_t fm_status_switch = 0;
 
-void ay_write(SoundChip &chip, uint32_t /*t*/, uint8_t value) {
-  const uint8_t s = chip.selected;
+namespace {
+
+constexpr uint32_t DEFAULT_LEVELS[32] = {0,     0,     239,   464,   656,   810,   1006,  1234,
+                                         1553,  1922,  2322,  2614,  3121,  3766,  4400,  5024,
+                                         5969,  7157,  8418,  9620,  11425, 13695, 15941, 18270,
+                                         21762, 26144, 30512, 34884, 41426, 49410, 57506, 65535};
+constexpr int32_t DEFAULT_COEFFICIENTS[6] = {100, 10, 66, 66, 10, 100};
+
+// The tables the chips have before the configuration is applied.
+const bool default_tables_built = [] {
+  for (SoundChip &chip : ay_chips) ay_build_volume_table(chip, 0x7FFF, DEFAULT_LEVELS, DEFAULT_COEFFICIENTS);
+  return true;
+}();
+
+inline uint32_t (*volume_table_of(SoundChip &chip))[32] { return ay_volume_table[&chip == &ay_chips[1] ? 1 : 0]; }
+
+inline uint32_t all_ones_if(bool b) { return b ? 0xFFFFFFFFu : 0; }
+
+// Advances a period counter; true when the period is complete (a period of
+// 0 or 1 completes at every tick).
+inline bool period_done(uint32_t &count, uint32_t period) {
+  if (count + 1 < period) {
+    count++;
+    return false;
+  }
+  count = 0;
+  return true;
+}
+
+void step_envelope(SoundChip &c) {
+  const int32_t h = int32_t(c.env_level) + c.env_delta;
+  if (h >= 0 && h <= 31) {
+    c.env_level = uint32_t(h);
+    return;
+  }
+  const uint32_t m = 1u << (c.regs[13] & 0x1F);
+  if (m & 0x82FF) {  // shapes 0-7, 9, 15: one ramp, then silence
+    c.env_level = 0;
+    c.env_delta = 0;
+  } else if (m & 0x1100) {  // 8, 12: the ramp repeats
+    c.env_level = uint32_t(h) & 31;
+  } else if (m & 0x4400) {  // 10, 14: triangle, each end level held one step longer
+    c.env_delta = -c.env_delta;
+  } else {  // 11, 13: one ramp, then held high
+    c.env_level = 31;
+    c.env_delta = 0;
+  }
+}
+
+}  // namespace
+
+void ay_build_volume_table(SoundChip &chip, uint32_t volume, const uint32_t levels[32], const int32_t coefficients[6]) {
+  uint32_t(*table)[32] = volume_table_of(chip);
+  for (unsigned o = 0; o < 6; ++o)
+    for (unsigned j = 0; j < 32; ++j)
+      table[o][j] = uint32_t(uint64_t(volume) * uint64_t(int64_t(coefficients[o])) * levels[j] / 19660500u);
+}
+
+void ay_run_to(SoundChip &c, uint32_t target) {
+  const uint32_t(*table)[32] = volume_table_of(c);
+  while (c.tick < target) {
+    c.tick++;
+    for (unsigned ch = 0; ch < 3; ++ch)
+      if (period_done(c.tone_count[ch], c.tone_period[ch])) c.tone_out[ch] = ~c.tone_out[ch];
+    if (period_done(c.noise_count, c.noise_period)) {
+      const uint32_t old = c.noise_lfsr;
+      c.noise_lfsr = (2 * old + 1) ^ (((old >> 16) ^ (old >> 13)) & 1);
+      c.noise_out = all_ones_if(c.noise_lfsr & 0x10000);
+    }
+    if (period_done(c.env_count, c.env_period)) step_envelope(c);
+
+    uint32_t index[3];
+    for (unsigned ch = 0; ch < 3; ++ch)
+      index[ch] = (c.tone_out[ch] | c.tone_off[ch]) & (c.noise_out | c.noise_off[ch]) &
+                  ((c.env_level & c.env_on[ch]) | c.fixed_index[ch]);
+    const uint32_t left = table[0][index[0]] + table[2][index[1]] + table[4][index[2]];
+    const uint32_t right = table[1][index[0]] + table[3][index[1]] + table[5][index[2]];
+    set_levels_at(c.renderer, c.tick, left, right);
+  }
+}
+
+void ay_write(SoundChip &c, uint32_t time, uint8_t value) {
+  const uint32_t s = c.selected;
+  if (s >= 0x20) {
+    // The FM part's registers: the chip still catches up so that the FM
+    // write lands at its moment once the FM synthesis exists.
+    if (config.ay_chip == CHIP_YM2203 && time) ay_run_to(c, (time * c.tick_factor) >> 14);
+    return;
+  }
   if (s >= 16) return;
   switch (s) {
     case 1: case 3: case 5: case 13: value &= 0x0F; break;
     case 6: case 8: case 9: case 10: value &= 0x1F; break;
     default: break;
   }
-  chip.regs[s] = value;
+  if (s != 13 && value == c.regs[s]) return;
+  c.regs[s] = value;
+  if (time) ay_run_to(c, (time * c.tick_factor) >> 14);
+
+  switch (s) {
+    case 0: case 1: case 2: case 3: case 4: case 5: {
+      const unsigned ch = s >> 1;
+      c.tone_period[ch] = c.regs[2 * ch] + 256u * c.regs[2 * ch + 1];
+      break;
+    }
+    case 6:
+      c.noise_period = 2u * value;
+      break;
+    case 7:
+      for (unsigned ch = 0; ch < 3; ++ch) {
+        c.tone_off[ch] = all_ones_if(value & (1u << ch));
+        c.noise_off[ch] = all_ones_if(value & (8u << ch));
+      }
+      break;
+    case 8: case 9: case 10: {
+      const unsigned ch = s - 8;
+      c.env_on[ch] = all_ones_if(value & 0x10);
+      c.fixed_index[ch] = (value & 0x10) ? 0 : 2u * (value & 15) + 1;
+      break;
+    }
+    case 11: case 12:
+      c.env_period = c.regs[11] + 256u * c.regs[12];
+      break;
+    case 13:
+      c.reg13_written = 1;
+      c.env_count = 0;
+      if (value & 4) {
+        c.env_level = 0;
+        c.env_delta = 1;
+      } else {
+        c.env_level = 31;
+        c.env_delta = -1;
+      }
+      break;
+    default:  // 14, 15: the I/O ports, stored only
+      break;
+  }
+}
+
+void ay_rewrite_registers(SoundChip &c) {
+  const uint8_t saved = c.selected;
+  for (unsigned r = 0; r < 16; ++r) {
+    c.selected = uint8_t(c.kind == CHIP_AY ? r & 15 : r);
+    ay_write(c, 0, uint8_t(c.regs[r] ^ 1));
+    ay_write(c, 0, c.regs[r]);
+  }
+  c.selected = saved;
+}
+
+void ay_set_timings(SoundChip &c, uint32_t cpu_clock, uint32_t chip_clock, uint32_t sample_rate) {
+  // A chip clock below 8 or a CPU clock of 0 would divide by zero further on.
+  c.tick_rate = chip_clock / 8 ? chip_clock / 8 : 1;
+  c.cpu_clock = cpu_clock ? cpu_clock : 1;
+  c.tick_factor = uint32_t((uint64_t(c.tick_rate) << 14) / c.cpu_clock);
+  set_renderer_timings(c.renderer, c.tick_rate, sample_rate);
+  c.chip_ticks_passed = c.cpu_ticks_passed = 0;
+  c.tick = 0;
+  c.noise_lfsr = 0xFFFF;
+  ay_rewrite_registers(c);
+}
+
+void ay_start_frame(SoundChip &c) {
+  start_renderer_frame(c.renderer);
+  c.reg13_written = 0;
+}
+
+void flush_ay_frame(SoundChip &c, uint32_t frame_ticks) {
+  const uint64_t end = (c.cpu_ticks_passed + frame_ticks) * c.tick_rate / c.cpu_clock;
+  const int32_t target = int32_t(uint32_t(end) - uint32_t(c.chip_ticks_passed));
+  // A late write may already have run the chip past the frame's end: it
+  // keeps those ticks and the next frame ends that much earlier.
+  if (target > 0) ay_run_to(c, uint32_t(target));
+  end_renderer_frame(c.renderer, c.tick);
+  c.cpu_ticks_passed += frame_ticks;
+  c.chip_ticks_passed += c.tick;
+  c.tick = 0;
 }

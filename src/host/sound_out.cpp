@@ -1,0 +1,146 @@
+// Sound output drivers: see sound_out.h. Both playing drivers poll: the
+// ring through its cursors, the block queue through the bytes the device
+// has consumed (a block is done once the device has taken all of it).
+#include "host/sound_out.h"
+
+#include <chrono>
+#include <thread>
+
+#include "config/settings.h"
+#include "host/console.h"
+#include "machine/exit_path.h"
+#include "platform/sdl_audio.h"
+#include "sound/sound_frame.h"
+
+int32_t ds_guard = DS_GUARD_START;
+
+namespace {
+
+uint32_t ds_offset;
+
+// Block ring of the queue driver: each entry is the device's consumed-byte
+// count at which that block has been played. The device copies the data,
+// so a block holds a whole frame of any length.
+constexpr uint32_t MAX_WAVE_BLOCKS = 32;
+uint64_t wave_block_end[MAX_WAVE_BLOCKS];
+uint64_t wave_queued;
+uint32_t wave_done, wave_next;
+
+void wait_a_little() {
+  if (config.share_cpu)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  else
+    std::this_thread::yield();
+}
+
+uint32_t ring_distance(uint32_t from, uint32_t to) {
+  return to >= from ? to - from : to + DS_BUFFER_SIZE - from;
+}
+
+void ds_clear_buffer() { audio_ring_clear(); }
+
+void open_ring() {
+  const char *error = "";
+  if (!config.sound_fq || !audio_ring_open(config.sound_fq, DS_BUFFER_SIZE, &error)) {
+    print_dx_error("SDL_OpenAudioDevice() [ring]", config.sound_fq ? error : "sample rate 0");
+    config.sound_output = null_output_frame;
+    return;
+  }
+  // There is no primary buffer to write to here.
+  config.ds_primary = 0;
+  ds_offset = DS_BUFFER_SIZE / 4;
+}
+
+void open_queue() {
+  const char *error = "";
+  if (!config.sound_fq || !audio_queue_open(config.sound_fq, &error)) {
+    print_dx_error("SDL_OpenAudioDevice() [queue]", config.sound_fq ? error : "sample rate 0");
+    config.sound_output = null_output_frame;
+    return;
+  }
+  wave_done = wave_next = 0;
+  wave_queued = 0;
+}
+
+}  // namespace
+
+uint32_t wave_ring_blocks() {
+  const uint32_t n = config.sound_buffer;
+  return n < 2 ? (n == 0 ? 6 : 2) : n > 31 ? 31 : n;
+}
+
+void init_sound_output() {
+  if (config.sound_output == ds_output_frame)
+    open_ring();
+  else if (config.sound_output == wave_output_frame)
+    open_queue();
+}
+
+void release_sound_output() {
+  audio_ring_close();
+  audio_queue_close();
+}
+
+void stop_sound() {
+  if (!audio_ring_is_open()) return;
+  audio_ring_stop();
+  ds_clear_buffer();
+}
+
+uint64_t sound_output_consumed() {
+  if (audio_ring_is_open()) return audio_ring_consumed();
+  if (audio_queue_is_open()) return audio_queue_consumed();
+  return 0;
+}
+
+void null_output_frame() {}
+
+void ds_output_frame() {
+  if (!audio_ring_is_open()) return;
+  for (;;) {
+    uint32_t play, write;
+    audio_ring_cursors(&play, &write);
+    const int32_t gap = int32_t(ring_distance(play, write));
+    if (gap > ds_guard) ds_guard = gap;
+    const int64_t queued = ring_distance(play, ds_offset % DS_BUFFER_SIZE);
+    const int64_t guard = ds_guard;
+    if (queued < guard || queued > 10 * guard) {
+      // The play cursor caught up (a stall) or ran far behind: start over
+      // from silence with three guards of lead.
+      ds_offset = uint32_t(3 * guard);
+      ds_clear_buffer();
+      audio_ring_stop();
+      audio_ring_set_position(0);
+      break;
+    }
+    if (queued < 2 * guard) break;
+    audio_ring_play();
+    wait_a_little();
+  }
+  ds_offset %= DS_BUFFER_SIZE;
+  if (!spbsize) return;
+  audio_ring_write(ds_offset, frame_samples, spbsize);
+  ds_offset = (ds_offset + spbsize) % DS_BUFFER_SIZE;
+}
+
+void wave_output_frame() {
+  if (!audio_queue_is_open()) return;
+  const uint32_t blocks = wave_ring_blocks();
+  // A settings change may have shrunk the ring: the queued blocks play on.
+  if (wave_next >= blocks || wave_done >= blocks) wave_done = wave_next = 0;
+  for (;;) {
+    const uint64_t consumed = audio_queue_consumed();
+    while (wave_done != wave_next && wave_block_end[wave_done] <= consumed) wave_done = (wave_done + 1) % blocks;
+    if (wave_done != (wave_next + 1) % blocks) break;
+    wait_a_little();
+  }
+  if (!spbsize) return;
+  const char *error = "";
+  if (!audio_queue_write(frame_samples, spbsize, &error)) {
+    print_dx_error("SDL_QueueAudio()", error);
+    exit_emulator(EXIT_FATAL);
+  }
+  wave_queued += spbsize;
+  wave_block_end[wave_next] = wave_queued;
+  wave_next = (wave_next + 1) % blocks;
+}

@@ -1,0 +1,35 @@
+// The sound output drivers. After every emulated frame the host loop calls
+// config.sound_output, one of ds_output_frame (the host sound device through
+// a looping ring, [SOUND] SoundDrv "ds"), wave_output_frame (a queue of
+// whole-frame blocks, "wave") or null_output_frame (anything else, and after
+// a failed set-up). The first two block until the output has room: that
+// wait is what paces the emulation at the machine's frame rate. The
+// routines themselves are declared with the settings (config/settings.h).
+#pragma once
+
+#include <cstdint>
+
+// The write-ahead guard of the ring driver in bytes: 2000 after start-up,
+// every pause and every window drag; raised to the largest gap between its
+// play and write cursors ever seen.
+constexpr int32_t DS_GUARD_START = 2000;
+extern int32_t ds_guard;
+
+// The ring: 2 seconds of 16-bit stereo at 44.1 kHz.
+constexpr uint32_t DS_BUFFER_SIZE = 352800;
+
+// Opens the device of the routine in config.sound_output (from init_host);
+// a failure prints the reason and leaves null_output_frame there.
+void init_sound_output();
+// Closes whatever init_sound_output opened (from release_host).
+void release_sound_output();
+// Stops and silences the ring device; nothing for the others.
+void stop_sound();
+
+// The waveOut-like ring of blocks: [SOUND] SoundBuffer blocks, at most
+// SoundBuffer - 1 queued. A ring of one block would always be full, so 1
+// counts as 2.
+uint32_t wave_ring_blocks();
+
+// What the pacing measurements read: bytes the open device has taken.
+uint64_t sound_output_consumed();

@@ -1,0 +1,189 @@
+// SDL sound devices: see sdl_audio.h. The ring's cursors are shared with
+// SDL's audio thread and are only touched with the device locked.
+#include "platform/sdl_audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Ring {
+  SDL_AudioDeviceID device = 0;
+  std::vector<uint8_t> data;
+  uint32_t play = 0;        // next byte the callback takes
+  uint32_t period = 0;      // bytes per callback
+  bool playing = false;
+  uint64_t consumed = 0;
+} ring;
+
+struct Queue {
+  SDL_AudioDeviceID device = 0;
+  uint64_t queued = 0;      // bytes handed to SDL since opening
+} queue;
+
+void ring_callback(void *, Uint8 *out, int len) {
+  const uint32_t size = uint32_t(ring.data.size());
+  if (!ring.playing || !size) {
+    std::memset(out, 0, size_t(len));
+    return;
+  }
+  uint32_t done = 0;
+  while (done < uint32_t(len)) {
+    const uint32_t part = std::min(uint32_t(len) - done, size - ring.play);
+    std::memcpy(out + done, ring.data.data() + ring.play, part);
+    done += part;
+    ring.play = (ring.play + part) % size;
+  }
+  ring.consumed += uint32_t(len);
+}
+
+bool init_audio(const char **error) {
+  if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
+  *error = SDL_GetError();
+  return false;
+}
+
+void quit_audio() {
+  if (!ring.device && !queue.device) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// A device period of 10 ms when the rate allows it: the disk and dummy
+// drivers wait a whole number of milliseconds per period, so an exact
+// period keeps their consumption at the true rate.
+SDL_AudioSpec wanted_spec(uint32_t rate) {
+  SDL_AudioSpec spec{};
+  spec.freq = int(rate);
+  spec.format = AUDIO_S16LSB;
+  spec.channels = 2;
+  spec.samples = Uint16(rate % 100 == 0 && rate / 100 <= 8192 ? rate / 100 : 512);
+  return spec;
+}
+
+}  // namespace
+
+bool audio_ring_open(uint32_t rate, uint32_t ring_bytes, const char **error) {
+  if (!init_audio(error)) return false;
+  SDL_AudioSpec spec = wanted_spec(rate), got{};
+  spec.callback = ring_callback;
+  ring.data.assign(ring_bytes, 0);
+  ring.play = 0;
+  ring.playing = false;
+  ring.consumed = 0;
+  ring.device = SDL_OpenAudioDevice(nullptr, 0, &spec, &got, 0);
+  if (!ring.device) {
+    *error = SDL_GetError();
+    ring.data.clear();
+    quit_audio();
+    return false;
+  }
+  ring.period = uint32_t(got.samples) * 4;
+  SDL_PauseAudioDevice(ring.device, 0);
+  return true;
+}
+
+void audio_ring_close() {
+  if (!ring.device) return;
+  SDL_CloseAudioDevice(ring.device);
+  ring.device = 0;
+  ring.data.clear();
+  quit_audio();
+}
+
+bool audio_ring_is_open() { return ring.device != 0; }
+
+void audio_ring_cursors(uint32_t *play, uint32_t *write) {
+  SDL_LockAudioDevice(ring.device);
+  *play = ring.play;
+  *write = ring.data.empty() ? 0 : uint32_t((ring.play + ring.period) % ring.data.size());
+  SDL_UnlockAudioDevice(ring.device);
+}
+
+void audio_ring_play() {
+  SDL_LockAudioDevice(ring.device);
+  ring.playing = true;
+  SDL_UnlockAudioDevice(ring.device);
+}
+
+void audio_ring_stop() {
+  SDL_LockAudioDevice(ring.device);
+  ring.playing = false;
+  SDL_UnlockAudioDevice(ring.device);
+}
+
+void audio_ring_set_position(uint32_t play) {
+  SDL_LockAudioDevice(ring.device);
+  if (!ring.data.empty()) ring.play = play % uint32_t(ring.data.size());
+  SDL_UnlockAudioDevice(ring.device);
+}
+
+void audio_ring_write(uint32_t offset, const void *data, uint32_t bytes) {
+  const uint32_t size = uint32_t(ring.data.size());
+  if (!size) return;
+  const uint8_t *src = static_cast<const uint8_t *>(data);
+  SDL_LockAudioDevice(ring.device);
+  offset %= size;
+  while (bytes) {
+    const uint32_t part = std::min(bytes, size - offset);
+    std::memcpy(ring.data.data() + offset, src, part);
+    src += part;
+    bytes -= part;
+    offset = (offset + part) % size;
+  }
+  SDL_UnlockAudioDevice(ring.device);
+}
+
+void audio_ring_clear() {
+  SDL_LockAudioDevice(ring.device);
+  std::fill(ring.data.begin(), ring.data.end(), uint8_t(0));
+  SDL_UnlockAudioDevice(ring.device);
+}
+
+uint64_t audio_ring_consumed() {
+  SDL_LockAudioDevice(ring.device);
+  const uint64_t n = ring.consumed;
+  SDL_UnlockAudioDevice(ring.device);
+  return n;
+}
+
+bool audio_queue_open(uint32_t rate, const char **error) {
+  if (!init_audio(error)) return false;
+  SDL_AudioSpec spec = wanted_spec(rate), got{};
+  queue.device = SDL_OpenAudioDevice(nullptr, 0, &spec, &got, 0);
+  if (!queue.device) {
+    *error = SDL_GetError();
+    quit_audio();
+    return false;
+  }
+  queue.queued = 0;
+  SDL_PauseAudioDevice(queue.device, 0);
+  return true;
+}
+
+void audio_queue_close() {
+  if (!queue.device) return;
+  SDL_CloseAudioDevice(queue.device);
+  queue.device = 0;
+  quit_audio();
+}
+
+bool audio_queue_is_open() { return queue.device != 0; }
+
+bool audio_queue_write(const void *data, uint32_t bytes, const char **error) {
+  if (SDL_QueueAudio(queue.device, data, bytes) != 0) {
+    *error = SDL_GetError();
+    return false;
+  }
+  queue.queued += bytes;
+  return true;
+}
+
+uint64_t audio_queue_consumed() { return queue.queued - SDL_GetQueuedAudioSize(queue.device); }
+
+const char *audio_driver_name() {
+  const char *name = SDL_GetCurrentAudioDriver();
+  return name ? name : "";
+}

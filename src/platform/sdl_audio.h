@@ -1,0 +1,42 @@
+// Host sound devices through SDL, in the two shapes the output drivers
+// expect:
+// - a looping ring that the program owns and a callback device plays from,
+//   with play and write cursors, start, stop and position (the shape of a
+//   DirectSound secondary buffer);
+// - a queue device that takes whole blocks and reports how many bytes it
+//   has consumed, from which finished blocks are known (the shape of
+//   waveOut without a callback).
+// Both play 16-bit little-endian stereo PCM at the given rate.
+#pragma once
+
+#include <cstdint>
+
+// Opens the default output with a ring of ring_bytes (a multiple of 4),
+// silent and stopped at position 0. On failure returns false and `error`
+// names the failing call's reason.
+bool audio_ring_open(uint32_t rate, uint32_t ring_bytes, const char **error);
+void audio_ring_close();
+bool audio_ring_is_open();
+// play: the next byte the device will take; write: the first byte that is
+// safe to write (play plus one device period).
+void audio_ring_cursors(uint32_t *play, uint32_t *write);
+void audio_ring_play();   // starts (or keeps) looping from the play cursor
+void audio_ring_stop();   // stops where it is; the device then plays silence
+void audio_ring_set_position(uint32_t play);
+// Copies bytes into the ring at offset, wrapping at its end.
+void audio_ring_write(uint32_t offset, const void *data, uint32_t bytes);
+void audio_ring_clear();
+// Bytes the device has taken from the ring since it was opened (cursor
+// moves only; for pacing measurements).
+uint64_t audio_ring_consumed();
+
+bool audio_queue_open(uint32_t rate, const char **error);
+void audio_queue_close();
+bool audio_queue_is_open();
+// Appends a block; false (with `error`) when the device refuses it.
+bool audio_queue_write(const void *data, uint32_t bytes, const char **error);
+// Bytes queued since opening that the device has already taken.
+uint64_t audio_queue_consumed();
+
+// The SDL audio driver in use ("pulseaudio", "alsa", "disk", "dummy"...), or "".
+const char *audio_driver_name();
