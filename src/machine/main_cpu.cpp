@@ -322,7 +322,11 @@ void run_cpu_frame() {
   cpu.int_pending = 0;
   cpu.ei_t = 0xFFFFFFFFu;
   const uint32_t frame = cpu.frame_t;
+  // Two instructions per pass: two dispatch sites predict better on the host.
   while (cpu.t < frame) {
+    step_fast(pentagon);
+    after_instruction();
+    if (cpu.t >= frame) break;
     step_fast(pentagon);
     after_instruction();
   }
