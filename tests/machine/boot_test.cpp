@@ -85,6 +85,11 @@ class Boot : public ::testing::Test {
 
 TEST_F(Boot, OpenSeBasicOnThePentagon) {
   ASSERT_EQ(config.model, MODEL_PENTAGON);
+  // What applying the shipped settings derived: [SOUND] Fq 44100 at 50 Hz.
+  EXPECT_EQ(temp.samples_per_frame_x64, 56448u);
+  EXPECT_EQ(temp.samples_per_frame, 882u);
+  EXPECT_EQ(temp.skip_frames, 0u);
+  EXPECT_EQ(cpu.frame_t, 71680u);
   for (int i = 0; i < 100; ++i) emulate_frame();  // past the ROM's memory test
   const uint32_t before = frames_sysvar();
   for (int i = 0; i < 200; ++i) emulate_frame();

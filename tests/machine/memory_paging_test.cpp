@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/settings.h"
+#include "debugger/debug_services.h"
 #include "host/temp_state.h"
 #include "machine/machine_state.h"
 #include "machine/main_cpu.h"
@@ -258,6 +259,25 @@ TEST(Paging, AtmSecondRegisterSetBy7ffdBit4) {
   comp.latch_7ffd = 0x10;
   set_banks();
   EXPECT_EQ(read_windows(), "O0 R5 R2 R9");
+}
+
+TEST(Paging, BankTraceMarksPagesMappedForReading) {
+  apply_case({"", MODEL_PENTAGON, 128, {.p7ffd = 0x13}, {}, "", 0});
+  for (uint8_t& mark : bank_trace) mark = 0;
+  set_banks();  // the watch indicator is off: nothing is marked
+  for (uint8_t mark : bank_trace) ASSERT_EQ(mark, 0);
+  config.leds = 1;
+  config.led_positions[LED_OSW] = 0x80000000u;
+  trace_ram_banks = 1;
+  set_banks();
+  EXPECT_EQ(bank_trace[3], 1);                   // RAM 3 at 0xC000
+  EXPECT_EQ(bank_trace[5], 1);
+  EXPECT_EQ(bank_trace[2], 1);
+  EXPECT_EQ(bank_trace[ROM_FIRST_PAGE + 1], 1);  // Basic 48 at 0x0000
+  EXPECT_EQ(bank_trace[0], 0);
+  trace_ram_banks = 0;
+  config.leds = 0;
+  for (uint8_t& mark : bank_trace) mark = 0;
 }
 
 }  // namespace
