@@ -122,8 +122,15 @@ void show_error_box(const char *text)
   print_error(text);
 }
 
+bool (*host_question_box)(const char *text, const char *caption, bool *shown);
+
 bool ask_yes_no(const char *text, const char *caption)
 {
+  if (host_question_box) {
+    bool shown = false;
+    const bool yes = host_question_box(text, caption, &shown);
+    if (shown) return yes;
+  }
   if (!stream_is_terminal(STDIN_FILENO)) return true;
   set_console_color(CON_WARNING);
   std::printf("%s: %s [y/n] ", caption ? caption : "", text ? text : "");

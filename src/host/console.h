@@ -55,6 +55,9 @@ void show_error_box(const char *text);
 // A modal Yes/No question (the question icon). Until the dialog layer exists
 // it asks on the terminal; with no terminal to ask on the answer is Yes.
 bool ask_yes_no(const char *text, const char *caption);
+// Set by the host while the main window exists: asks the question in a box
+// over the window; `shown` false when it could not (the terminal asks then).
+extern bool (*host_question_box)(const char *text, const char *caption, bool *shown);
 
 // Ctrl+C: the SIGINT handler only notes the request; the main thread calls
 // poll_console_interrupt once per host-loop pass, which asks confirm_exit

@@ -1,8 +1,9 @@
 // What the machine core needs of the host platform: the window and its
 // presenter, input polling, the sound output that paces emulation, and the
-// few libraries and devices opened at start-up. The window is not built yet:
-// these bodies are a null host (no window, no sound, no pacing), which is
-// also what the tests run against.
+// few libraries and devices opened at start-up. Without init_host there is
+// no window: presenting and polling then do nothing, which is what the
+// machine tests run against. The bodies live in main_window, present,
+// host_input, screenshot and kbd_leds (stop_sound: sound_out).
 #pragma once
 
 #include <cstdint>

@@ -60,6 +60,17 @@ struct TempState {
   uint8_t *led_cells[7];    // cell of each [LEDS] indicator, null when off
   uint32_t half_mask;
 
+  // Host window and display (main window, video mode set-up).
+  struct {
+    int32_t left, top, right, bottom;
+  } client;                 // client area in screen coordinates; empty while minimised
+  uint32_t client_width, client_height;
+  uint32_t image_x, image_y;  // offset of the output image in the client area
+  uint32_t refresh;         // display refresh rate in Hz
+  uint32_t surface_x;       // byte offset of the image in a full-screen surface line
+  uint32_t surface_y;       // line offset of the image in a full-screen surface
+  uint32_t mode_width, mode_height;  // the full-screen display mode
+
   // Artifact colour table (colour tables from the INI).
   uint32_t atari_colors[256];
 };

@@ -120,6 +120,8 @@ bool use_family(Family wanted) {
 
 bool video_start() {
   if (v.started) return true;
+  // Ctrl+C stays with the console's handler (the exit question), not SDL's.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     note_error("SDL_Init(video)");
     return false;
