@@ -82,7 +82,7 @@ void load_gs_rom() {
     }
   }
   if (!usable) {
-    std::printf("invalid ROM size for NGS (need 512kb), NGS disabled\n");
+    print_error("invalid ROM size for NGS (need 512kb), NGS disabled");
     config.gs_type = GS_NONE;
   }
 }
