@@ -1,0 +1,279 @@
+// TD0 images: CRC-16, the three data encodings, sectors left out, the
+// console lines of unknown encodings, and compressed bodies that must give
+// the same disk as the plain image.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "floppy_fixture.h"
+#include "storage/wldr_td0.h"
+
+namespace {
+
+TEST(Td0Crc, KnownVectors) {
+  EXPECT_EQ(td0_crc16(reinterpret_cast<const uint8_t*>("123456789"), 9), 0x0FB3);
+  EXPECT_EQ(td0_crc16(nullptr, 0), 0);
+}
+
+struct Td0Sector {
+  uint8_t c, h, r, n, flags;
+  std::vector<uint8_t> block;  // encoding byte and encoded data
+};
+struct Td0Track {
+  uint8_t cyl, head;
+  std::vector<Td0Sector> sectors;
+};
+
+std::vector<uint8_t> td0_image(const std::vector<Td0Track>& tracks, const char* comment = nullptr) {
+  std::vector<uint8_t> f = {'T', 'D', 0, 0, 21, 0, 2, uint8_t(comment ? 0x80 : 0), 0, 2, 0, 0};
+  if (comment) {
+    const size_t len = std::strlen(comment) + 1;
+    f.insert(f.end(), {0, 0, uint8_t(len), uint8_t(len >> 8), 0, 0, 0, 0, 0, 0});
+    f.insert(f.end(), comment, comment + len);
+  }
+  for (const Td0Track& t : tracks) {
+    f.insert(f.end(), {uint8_t(t.sectors.size()), t.cyl, t.head, 0});
+    for (const Td0Sector& s : t.sectors) {
+      f.insert(f.end(), {s.c, s.h, s.r, s.n, s.flags, 0, uint8_t(s.block.size()), uint8_t(s.block.size() >> 8)});
+      f.insert(f.end(), s.block.begin(), s.block.end());
+    }
+  }
+  f.insert(f.end(), {255, 0, 0, 0});
+  return f;
+}
+
+std::vector<uint8_t> raw_block(uint32_t len, uint8_t seed) {
+  std::vector<uint8_t> b = {0};
+  for (uint32_t i = 0; i < len; ++i) b.push_back(uint8_t(seed + i * 3));
+  return b;
+}
+
+// An LZHUF encoder for the fixtures: the same adaptive model the decoder
+// keeps, greedy matches within what was already written.
+class LzhufEncoder {
+ public:
+  std::vector<uint8_t> encode(const std::vector<uint8_t>& in) {
+    start();
+    size_t i = 0;
+    while (i < in.size()) {
+      size_t best_len = 0, best_d = 0;
+      const size_t max_d = std::min<size_t>(i, 4000);
+      for (size_t d = 1; d <= max_d; ++d) {
+        size_t l = 0;
+        while (l < 60 && l < d && i + l < in.size() && in[i + l] == in[i - d + l]) ++l;
+        if (l > best_len) best_len = l, best_d = d;
+      }
+      if (best_len >= 3) {
+        put_char(unsigned(best_len + 253));
+        const unsigned pos = unsigned(best_d - 1);
+        put_position(pos);
+        i += best_len;
+      } else {
+        put_char(in[i++]);
+      }
+    }
+    while (bits_ % 8) put_bit(0);
+    out_.insert(out_.end(), 3, 0);  // the decoder reads up to two bytes ahead
+    return out_;
+  }
+
+ private:
+  static constexpr unsigned N_CHAR = 314, T = 627, R = 626;
+  uint16_t freq_[T + 1];
+  uint16_t prnt_[T + N_CHAR];
+  uint16_t son_[T];
+  std::vector<uint8_t> out_;
+  unsigned bits_ = 0;
+
+  void put_bit(unsigned b) {
+    if (bits_ % 8 == 0) out_.push_back(0);
+    if (b) out_.back() |= uint8_t(0x80 >> (bits_ % 8));
+    ++bits_;
+  }
+  void put_bits(unsigned v, unsigned n) {
+    for (unsigned k = n; k-- > 0;) put_bit((v >> k) & 1);
+  }
+  void start() {
+    for (unsigned i = 0; i < N_CHAR; ++i) {
+      freq_[i] = 1;
+      son_[i] = uint16_t(i + T);
+      prnt_[i + T] = uint16_t(i);
+    }
+    for (unsigned i = 0, j = N_CHAR; j <= R; i += 2, ++j) {
+      freq_[j] = uint16_t(freq_[i] + freq_[i + 1]);
+      son_[j] = uint16_t(i);
+      prnt_[i] = prnt_[i + 1] = uint16_t(j);
+    }
+    freq_[T] = 0xFFFF;
+    prnt_[R] = 0;
+  }
+  void reconstruct() {
+    unsigned j = 0;
+    for (unsigned i = 0; i < T; ++i)
+      if (son_[i] >= T) {
+        freq_[j] = uint16_t((freq_[i] + 1) / 2);
+        son_[j] = son_[i];
+        ++j;
+      }
+    for (unsigned i = 0, n = N_CHAR; n < T; i += 2, ++n) {
+      const uint16_t f = uint16_t(freq_[i] + freq_[i + 1]);
+      unsigned k = n;
+      while (k > 0 && f < freq_[k - 1]) --k;
+      for (unsigned m = n; m > k; --m) freq_[m] = freq_[m - 1], son_[m] = son_[m - 1];
+      freq_[k] = f;
+      son_[k] = uint16_t(i);
+    }
+    for (unsigned i = 0; i < T; ++i) {
+      const unsigned k = son_[i];
+      if (k >= T) prnt_[k] = uint16_t(i);
+      else prnt_[k] = prnt_[k + 1] = uint16_t(i);
+    }
+  }
+  void update(unsigned c) {
+    if (freq_[R] == 0x8000) reconstruct();
+    c = prnt_[c + T];
+    do {
+      const unsigned k = ++freq_[c];
+      unsigned l = c + 1;
+      if (k > freq_[l]) {
+        while (k > freq_[++l]) {}
+        --l;
+        freq_[c] = freq_[l];
+        freq_[l] = uint16_t(k);
+        const unsigned i = son_[c];
+        prnt_[i] = uint16_t(l);
+        if (i < T) prnt_[i + 1] = uint16_t(l);
+        const unsigned j = son_[l];
+        son_[l] = uint16_t(i);
+        prnt_[j] = uint16_t(c);
+        if (j < T) prnt_[j + 1] = uint16_t(c);
+        son_[c] = uint16_t(j);
+        c = l;
+      }
+    } while ((c = prnt_[c]) != 0);
+  }
+  void put_char(unsigned c) {
+    std::vector<unsigned> path;
+    for (unsigned k = prnt_[c + T]; k != R; k = prnt_[k]) path.push_back(k - son_[prnt_[k]]);
+    for (size_t i = path.size(); i-- > 0;) put_bit(path[i]);
+    update(c);
+  }
+  // The upper six bits by a variable-length prefix, then the low six bits.
+  void put_position(unsigned pos) {
+    static const unsigned first_byte[6] = {0, 32, 80, 144, 192, 240};  // of each prefix length 3..8
+    static const unsigned codes_before[6] = {0, 1, 4, 12, 24, 48};
+    const unsigned upper = pos >> 6;
+    unsigned g = 5;
+    while (upper < codes_before[g]) --g;
+    const unsigned len = g + 3;
+    const unsigned byte = first_byte[g] + (upper - codes_before[g]) * (1u << (8 - len));
+    put_bits(byte >> (8 - len), len);
+    put_bits(pos & 0x3F, 6);
+  }
+};
+
+std::vector<uint8_t> compressed(const std::vector<uint8_t>& plain) {
+  std::vector<uint8_t> body(plain.begin() + 12, plain.end());
+  std::vector<uint8_t> out(plain.begin(), plain.begin() + 12);
+  out[0] = 't';
+  out[1] = 'd';
+  const std::vector<uint8_t> packed = LzhufEncoder().encode(body);
+  out.insert(out.end(), packed.begin(), packed.end());
+  return out;
+}
+
+struct Td0Test : ::testing::Test {
+  void SetUp() override { fresh_controller(); }
+  void TearDown() override { fresh_controller(); }
+  FloppyDrive& a() { return fdc.drives[0]; }
+  TrackView& parsed(unsigned c, unsigned s) {
+    invalidate_view(a().view);
+    select_track(a().view, &a(), c, s, 1);
+    return a().view;
+  }
+};
+
+TEST_F(Td0Test, EncodingsDecodeToWholeSectors) {
+  std::vector<uint8_t> rle = {2, 0, 4, 'A', 'B', 'C', 'D', 1, 2, 0x12, 0x34};
+  const std::vector<uint8_t> img = td0_image({{0, 0, {
+      {0, 0, 1, 1, 0, {1, 128, 0, 0xE5, 0xE5}},
+      {0, 0, 2, 1, 0, rle},
+      {0, 0, 3, 1, 0x20, raw_block(256, 9)},  // flagged without data: left out
+      {0, 0, 4, 2, 0x02, raw_block(512, 7)},  // CRC-error flag: ignored
+  }}}, "a comment");
+  ASSERT_EQ(load_bytes(0, FT_TD0, img), 1);
+  EXPECT_STREQ(a().description, "a comment");
+  TrackView& v = parsed(0, 0);
+  ASSERT_EQ(v.count, 3u);
+  EXPECT_TRUE(std::all_of(v.sectors[0].data, v.sectors[0].data + 256, [](uint8_t b) { return b == 0xE5; }));
+  const uint8_t runs[] = {0x41, 0x42, 0x43, 0x44, 0x12, 0x34, 0x12, 0x34, 0};
+  EXPECT_EQ(std::memcmp(v.sectors[1].data, runs, sizeof runs), 0);
+  EXPECT_EQ(v.sectors[1].data[255], 0);
+  EXPECT_EQ(v.sectors[2].r, 4);
+  EXPECT_EQ(v.sectors[2].data_len, 512u);
+  EXPECT_EQ(v.sectors[2].data[511], uint8_t(7 + 511 * 3));
+  EXPECT_TRUE(v.sectors[2].data_ok);
+}
+
+TEST_F(Td0Test, UnknownEncodingsSayWhyOnTheConsole) {
+  struct Case {
+    std::vector<uint8_t> block;
+    const char* line;
+  };
+  const Case cases[] = {{{3, 1, 2, 3}, "unknown block type\nbad TD0 file\n"},
+                        {{2, 0, 1, 'x', 7, 1, 1}, "unknown RLE block type\nbad TD0 file\n"}};
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(load_bytes(0, FT_TD0, td0_image({{0, 0, {{0, 0, 1, 1, 0, c.block}}}})), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(c.line), std::string::npos) << out;
+    EXPECT_EQ(a().track_memory, nullptr);
+  }
+}
+
+TEST_F(Td0Test, CompressedBodyGivesTheSameDisk) {
+  std::vector<Td0Track> tracks;
+  for (uint8_t c = 0; c < 6; ++c)
+    for (uint8_t h = 0; h < 2; ++h) {
+      Td0Track t{c, h, {}};
+      for (uint8_t r = 1; r <= 9; ++r) {
+        std::vector<uint8_t> b = raw_block(512, uint8_t(c * 16 + r));
+        if (r % 3 == 0) b = {1, 0, 1, uint8_t(r), 0};  // a 2-byte pattern 256 times
+        t.sectors.push_back({c, h, r, 2, 0, b});
+      }
+      tracks.push_back(t);
+    }
+  const std::vector<uint8_t> plain = td0_image(tracks, "packed");
+  ASSERT_EQ(load_bytes(0, FT_TD0, plain), 1);
+  ASSERT_EQ(load_bytes(1, FT_TD0, compressed(plain)), 1) << disk_image_error();
+  FloppyDrive& b = fdc.drives[1];
+  ASSERT_EQ(b.cylinders, 6u);
+  ASSERT_EQ(b.sides, 2u);
+  EXPECT_STREQ(b.description, "packed");
+  for (unsigned c = 0; c < 6; ++c)
+    for (unsigned s = 0; s < 2; ++s)
+      EXPECT_EQ(std::memcmp(a().track_data[c][s], b.track_data[c][s], STD_TRACK_LEN), 0) << c << "/" << s;
+}
+
+TEST_F(Td0Test, DecoderOutputLongerThanTheBufferIsCounted) {
+  std::vector<uint8_t> text(5000, 'z');
+  const std::vector<uint8_t> packed = LzhufEncoder().encode(text);
+  std::vector<uint8_t> out(100);
+  EXPECT_GT(td0_unpack(packed.data(), uint32_t(packed.size()), out.data(), 100), 100u);
+  std::vector<uint8_t> whole(6000);
+  const uint32_t n = td0_unpack(packed.data(), uint32_t(packed.size()), whole.data(), 6000);
+  ASSERT_GE(n, 5000u);
+  EXPECT_TRUE(std::equal(text.begin(), text.end(), whole.begin()));
+  EXPECT_EQ(td0_unpack(packed.data(), 0, whole.data(), 6000), 0u);
+}
+
+TEST_F(Td0Test, TrackTooLongOrTooManyCylindersIsRefused) {
+  Td0Track big{0, 0, {}};
+  for (uint8_t r = 1; r <= 6; ++r) big.sectors.push_back({0, 0, r, 3, 0, {1, 0, 2, 0, 0}});
+  EXPECT_EQ(load_bytes(0, FT_TD0, td0_image({big})), 0);
+  EXPECT_STREQ(disk_image_error(), "track too long");
+  EXPECT_EQ(load_bytes(0, FT_TD0, td0_image({{86, 0, {{86, 0, 1, 1, 0, {1, 1, 0, 0, 0}}}}})), 0);
+  EXPECT_EQ(load_bytes(0, FT_TD0, td0_image({{0, 2, {{0, 2, 1, 1, 0, {1, 1, 0, 0, 0}}}}})), 0);
+}
+
+}  // namespace
