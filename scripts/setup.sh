@@ -9,7 +9,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev libimgui-dev libpng-dev libopenmpt-dev libmpg123-dev
   pasmo opense-basic
-  unzip p7zip-full
+  unzip p7zip-full zip
+  zmakebas fuse-emulator-utils
   xvfb xdotool
 )
 

@@ -225,8 +225,9 @@ bool load_z80()
   cpu.af_alt.l = h[22];
   cpu.iy.w = u16(h + 23);
   cpu.ix.w = u16(h + 25);
-  cpu.iff1 = h[27];
-  cpu.iff2 = h[28];
+  // Some writers store 0xFF for "on"; the CPU keeps its flip-flops as 0 or 1.
+  cpu.iff1 = h[27] ? 1 : 0;
+  cpu.iff2 = h[28] ? 1 : 0;
   cpu.im = h[29] & 3;
   comp.latch_fe = comp.border_attr = (flags >> 1) & 7;
   comp.latch_7ffd = is128 ? h[35] : 0x30;

@@ -103,8 +103,8 @@ void TapeImage::add_hardware_info_entries(const uint8_t *data)
   for (unsigned i = 0; i < count; ++i) {
     const uint8_t *r = data + 1 + 3 * i;
     char text[TAPE_DESCRIPTION_SIZE];
-    std::snprintf(text, sizeof text, "%s %s: %s", tzx_hardware_type_name(r[0]), tzx_hardware_id_name(r[0], r[1]),
-                  r[2] < 4 ? relations[r[2]] : "??");
+    std::snprintf(text, sizeof text, "%s %s: %s", r[2] < 4 ? relations[r[2]] : "??", tzx_hardware_type_name(r[0]),
+                  tzx_hardware_id_name(r[0], r[1]));
     add_text_entry(text);
   }
   add_text_entry("-");
