@@ -12,6 +12,8 @@
 #include "machine/frame.h"
 #include "machine/host_loop.h"
 #include "machine/z80_cpu.h"
+#include "screen/filters.h"
+#include "screen/headless_video.h"
 #include "screen/screen_tables.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +27,7 @@ bool boot_opense() {
   set_program_path((folder / "vantor").c_str());
   make_z80_flag_tables();
   init_video_tables();
+  video_mode_setter = set_headless_video_mode;  // no window
   load_config((fs::path(VANTOR_SOURCE_DIR) / "res" / "vantor.ini").c_str());
   config.sound_enabled = 0;
   apply_config();

@@ -21,6 +21,8 @@
 #include "filters/resampler.h"
 #include "screen/frame.h"
 #include "screen/ray.h"
+#include "screen/filters.h"
+#include "screen/headless_video.h"
 #include "screen/screen_tables.h"
 
 namespace fs = std::filesystem;
@@ -73,6 +75,7 @@ class Boot : public ::testing::Test {
     set_program_path((folder / "vantor").c_str());
     make_z80_flag_tables();
     init_video_tables();
+    video_mode_setter = set_headless_video_mode;  // no window
     load_config((fs::path(VANTOR_SOURCE_DIR) / "res" / "vantor.ini").c_str());
     apply_config();
     reset_to_default();
