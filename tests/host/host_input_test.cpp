@@ -1,0 +1,219 @@
+// Host input: the key table, the mouse scale, the test key script and how
+// polls see it (the keyboard-ignore count after a focus change, the ATM key
+// feed), and the window events that act on input (JoyMouse zones, the click
+// that locks the mouse, focus loss, the window scale).
+#include <gtest/gtest.h>
+
+#include "host/host_input.h"
+#include "host_fixture.h"
+#include "machine/zx_input.h"
+#include "platform/sdl_input.h"
+
+using namespace host_test;
+
+namespace {
+
+TEST(HostKeys, PlatformKeysGiveDirectInputAndVirtualKeyCodes) {
+  struct Row {
+    const char *name;
+    uint8_t pc, vk;
+  } rows[] = {
+      {"Escape", 0x01, 0x1B}, {"1", 0x02, '1'},         {"A", 0x1E, 'A'},          {"Return", 0x1C, 0x0D},
+      {"Left Shift", 0x2A, 0x10}, {"Right Shift", 0x36, 0x10}, {"Left Ctrl", 0x1D, 0x11}, {"Right Ctrl", 0x9D, 0x11},
+      {"Left Alt", 0x38, 0x12}, {"Right Alt", 0xB8, 0x12}, {"CapsLock", 0x3A, 0x14},  {"F10", 0x44, 0x79},
+      {"F11", 0x57, 0x7A},    {"Keypad Enter", 0x9C, 0x0D}, {"Keypad /", 0xB5, 0x6F}, {"PrintScreen", 0xB7, 0x2C},
+      {"Up", 0xC8, 0x26},     {"Left", 0xCB, 0x25},      {"Delete", 0xD3, 0x2E},    {"Space", 0x39, 0x20},
+  };
+  use_headless_video();
+  ASSERT_TRUE(video_start());
+  for (const Row &r : rows) {
+    const uint32_t s = scancode_from_name(r.name);
+    ASSERT_NE(0u, s) << r.name;
+    EXPECT_EQ(r.pc, pc_code_of_scancode(s)) << r.name;
+    EXPECT_EQ(r.vk, vk_code_of_scancode(s)) << r.name;
+    EXPECT_EQ(s, scancode_of_pc_code(r.pc)) << r.name;
+  }
+}
+
+TEST(HostKeys, MouseScaleIsAPowerOfTwoTowardsZero) {
+  struct Row {
+    int32_t value;
+    int8_t scale;
+    int32_t result;
+  } rows[] = {{3, -1, 1}, {3, 1, 6}, {-3, -1, -1}, {-5, -2, -1}, {7, 0, 7}, {-2, 2, -8}};
+  for (const Row &r : rows) EXPECT_EQ(r.result, scale_mouse(r.value, r.scale)) << r.value << " " << int(r.scale);
+}
+
+TEST(KeyScript, ParsesPollsKeyNamesAndTheCloseBox) {
+  use_headless_video();
+  ASSERT_TRUE(video_start());
+  std::vector<ScriptedKey> keys;
+  std::string error;
+  ASSERT_TRUE(parse_key_script("# comment\n 10 A down\n12 A up\n\n20 Left Alt down # held\n30 close\n", keys, error))
+      << error;
+  ASSERT_EQ(4u, keys.size());
+  EXPECT_EQ(10u, keys[0].poll);
+  EXPECT_TRUE(keys[0].down);
+  EXPECT_FALSE(keys[1].down);
+  EXPECT_EQ(0x38, pc_code_of_scancode(keys[2].scancode));
+  EXPECT_TRUE(keys[3].close);
+}
+
+TEST(KeyScript, RefusesBadLinesWithTheirNumber) {
+  use_headless_video();
+  ASSERT_TRUE(video_start());
+  struct Row {
+    const char *text;
+    const char *message;
+  } rows[] = {
+      {"A down\n", "line 1: no poll number"},
+      {"1 A down\n2 Nokey down\n", "line 2: unknown key 'Nokey'"},
+      {"1 A pressed\n", "line 1: expected down or up"},
+      {"5 A down\n4 A up\n", "line 2: poll numbers must not go down"},
+      {"3 down\n", "line 1: expected a key name and down or up"},
+  };
+  for (const Row &r : rows) {
+    std::vector<ScriptedKey> keys;
+    std::string error;
+    EXPECT_FALSE(parse_key_script(r.text, keys, error)) << r.text;
+    EXPECT_NE(std::string::npos, error.find(r.message)) << error;
+  }
+}
+
+class Polls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    open_host(FILTER_NORMAL, DRIVER_GDI);
+    std::memset(pc_key_state, 0, sizeof pc_key_state);
+    host_input = HostInputState{};
+  }
+  void TearDown() override {
+    set_key_script({});
+    config.atm_kbd = 0;
+    close_host();
+  }
+  static ScriptedKey key(uint32_t poll, const char *name, bool down) {
+    return {poll, scancode_from_name(name), down, false};
+  }
+};
+
+TEST_F(Polls, ScriptedKeyIsHeldFromItsPollToItsRelease) {
+  set_key_script({key(2, "A", true), key(4, "A", false)});
+  EXPECT_FALSE(poll_input(input));
+  EXPECT_EQ(0, pc_key_state[0x1E]);
+  EXPECT_TRUE(poll_input(input)) << "a key going down is the poll's event";
+  EXPECT_EQ(uint32_t('A'), host_input.last_event);
+  EXPECT_EQ(0x80, pc_key_state[0x1E]);
+  EXPECT_FALSE(poll_input(input)) << "held, no new event";
+  EXPECT_EQ(0x80, pc_key_state[0x1E]);
+  poll_input(input);
+  EXPECT_EQ(0, pc_key_state[0x1E]);
+}
+
+TEST_F(Polls, KeyboardIsIgnoredAfterTheFocusComesBack) {
+  HostEvent focus{};
+  focus.kind = HostEventKind::FocusGained;
+  handle_window_event(focus);
+  EXPECT_EQ(20, host_input.kbd_ignore);
+  set_key_script({key(1, "Return", true)});
+  for (int i = 1; i < 20; ++i) {
+    poll_input(input);
+    ASSERT_EQ(0, pc_key_state[0x1C]) << "poll " << i;
+  }
+  EXPECT_TRUE(poll_input(input));
+  EXPECT_EQ(0x80, pc_key_state[0x1C]);
+}
+
+TEST_F(Polls, AtmKeyboardGetsXtScanCodesOfPressAndRelease) {
+  config.atm_kbd = 1;
+  input.atm_kbd.mode = 0;
+  set_key_script({key(1, "A", true), key(2, "A", false), key(3, "Right Ctrl", true)});
+  poll_input(input);
+  EXPECT_EQ(0x1E, input.atm_kbd.last_code);
+  poll_input(input);
+  EXPECT_EQ(0x9E, input.atm_kbd.last_code) << "released: bit 7 set";
+  poll_input(input);
+  EXPECT_EQ(0x1D, input.atm_kbd.last_code) << "the E0 key sends its scan code";
+}
+
+TEST_F(Polls, MouseIsReadOnlyWhenLockedOrFullScreen) {
+  input.kempston_x = 31;
+  config.mouse_locked = 0;
+  poll_input(input);
+  EXPECT_EQ(31, input.prev_kempston_x);
+  EXPECT_EQ(31, input.kempston_x) << "an unlocked mouse in a window stays";
+  EXPECT_EQ(0xFF, input.mouse_buttons);
+}
+
+TEST(WindowEvents, JoyMouseZonesGiveKempstonDirectionsAndTheButtonFire) {
+  open_host(FILTER_NORMAL, DRIVER_GDI);
+  config.joy_mouse = 1;
+  struct Row {
+    int x, y;
+    uint8_t bits;
+  } rows[] = {{0, 0, 10}, {150, 0, 8}, {310, 5, 9}, {5, 120, 2}, {160, 120, 0},
+              {300, 120, 1}, {0, 230, 6}, {160, 239, 4}, {319, 239, 5}};
+  ASSERT_EQ(320u, temp.client_width);
+  ASSERT_EQ(240u, temp.client_height);
+  for (const Row &r : rows) {
+    HostEvent e{};
+    e.kind = HostEventKind::MouseMove;
+    e.x = r.x;
+    e.y = r.y;
+    handle_window_event(e);
+    EXPECT_EQ(r.bits, input.joymouse_bits & 0x0F) << r.x << "," << r.y;
+    EXPECT_EQ(r.bits, input.kjoy & 0x0F) << r.x << "," << r.y;
+  }
+  HostEvent b{};
+  b.kind = HostEventKind::ButtonDown;
+  b.button = 1;
+  handle_window_event(b);
+  EXPECT_EQ(16, input.kjoy & 16);
+  b.kind = HostEventKind::ButtonUp;
+  handle_window_event(b);
+  EXPECT_EQ(0, input.kjoy & 16);
+  EXPECT_EQ(0, config.mouse_locked) << "JoyMouse clicks do not lock the mouse";
+  config.joy_mouse = 0;
+  close_host();
+}
+
+TEST(WindowEvents, ClickLocksTheMouseAndFocusLossUnlocksIt) {
+  open_host(FILTER_NORMAL, DRIVER_GDI);
+  config.joy_mouse = 0;
+  config.mouse_locked = 0;
+  HostEvent click{};
+  click.kind = HostEventKind::ButtonDown;
+  click.button = 1;
+  handle_window_event(click);
+  EXPECT_EQ(1, config.mouse_locked);
+  EXPECT_EQ(20, host_input.mouse_ignore) << "the click must not move the emulated mouse";
+  EXPECT_STREQ("mouse locked", status_text);
+  HostEvent lost{};
+  lost.kind = HostEventKind::FocusLost;
+  handle_window_event(lost);
+  EXPECT_EQ(0, config.mouse_locked);
+  EXPECT_EQ(0, window_active);
+  toggle_mouse_lock();
+  toggle_mouse_lock();
+  EXPECT_STREQ("mouse unlocked", status_text);
+  EXPECT_EQ(30u, status_frames);
+  close_host();
+}
+
+TEST(WindowEvents, WindowScaleStatusCountsTheFilterFactor) {
+  open_host(FILTER_DOUBLE, DRIVER_GDI);
+  set_window_scale(3);
+  EXPECT_STREQ("scale: 6x", status_text);
+  EXPECT_EQ(50u, status_frames);
+  EXPECT_EQ(3 * temp.out_width, temp.client_width);
+  EXPECT_EQ(3 * temp.out_height, temp.client_height);
+  config.full_scr = 1;
+  status_text[0] = 0;
+  set_window_scale(2);
+  EXPECT_STREQ("impossible in fullscreen mode", status_text);
+  EXPECT_EQ(3 * temp.out_width, temp.client_width) << "the window stays as it was";
+  config.full_scr = 0;
+  close_host();
+}
+
+}  // namespace
