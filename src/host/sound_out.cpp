@@ -13,10 +13,9 @@
 #include "sound/sound_frame.h"
 
 int32_t ds_guard = DS_GUARD_START;
+uint32_t ds_offset;
 
 namespace {
-
-uint32_t ds_offset;
 
 // Block ring of the queue driver: each entry is the device's consumed-byte
 // count at which that block has been played. The device copies the data,

@@ -18,6 +18,9 @@ extern int32_t ds_guard;
 // The ring: 2 seconds of 16-bit stereo at 44.1 kHz.
 constexpr uint32_t DS_BUFFER_SIZE = 352800;
 
+// Byte offset in the ring of the next frame's sound.
+extern uint32_t ds_offset;
+
 // Opens the device of the routine in config.sound_output (from init_host);
 // a failure prints the reason and leaves null_output_frame there.
 void init_sound_output();

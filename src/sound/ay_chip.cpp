@@ -150,9 +150,10 @@ void ay_write(SoundChip &c, uint32_t time, uint8_t value) {
 void ay_rewrite_registers(SoundChip &c) {
   const uint8_t saved = c.selected;
   for (unsigned r = 0; r < 16; ++r) {
+    const uint8_t value = c.regs[r];
     c.selected = uint8_t(c.kind == CHIP_AY ? r & 15 : r);
-    ay_write(c, 0, uint8_t(c.regs[r] ^ 1));
-    ay_write(c, 0, c.regs[r]);
+    ay_write(c, 0, uint8_t(value ^ 1));
+    ay_write(c, 0, value);
   }
   c.selected = saved;
 }

@@ -1,0 +1,169 @@
+// The frame sound flow: which renderers the mixer waits for in each AY
+// scheme, PSEUDO's one-frame-late second chip, converter and tape levels,
+// DC rejection, sound off, and the sample count over many frames at odd
+// rates.
+#include "sound/sound_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "sound_fixture.h"
+
+namespace {
+
+using namespace sound_test;
+
+class SoundFrame : public ExactSound {};
+
+void steady_chip(SoundChip& chip, uint8_t volume) {
+  write_reg(chip, 7, 0x3F);
+  write_reg(chip, 8, volume);
+}
+
+// The mixer counts the renderers of the chips the scheme uses, and only
+// those chips sound: chip 1 is never started under "default", so counting
+// it would leave every frame empty.
+TEST_F(SoundFrame, SchemesDecideWhichChipsSoundAndCount) {
+  struct Case {
+    uint8_t scheme;
+    int16_t left;   // chip 0 fixed volume 5 on the left
+    int16_t right;  // chip 1 fixed volume 7 on the right
+  };
+  for (Case c : {Case{AY_SCHEME_NONE, 0, 0}, Case{AY_SCHEME_DEFAULT, 1000, 0}, Case{AY_SCHEME_QUADRO, 1000, 1400},
+                 Case{AY_SCHEME_ZIB, 1000, 1400}, Case{AY_SCHEME_DWEP, 1000, 1400}}) {
+    SetUp();
+    config.ay_scheme = c.scheme;
+    apply_sound_timings();
+    auto frames = run_frames(3, [](int f) {
+      if (f) return;
+      steady_chip(ay_chips[0], 5);
+      steady_chip(ay_chips[1], 7);
+    });
+    for (const auto& frame : frames) ASSERT_EQ(frame.size(), SAMPLES_PER_FRAME) << "scheme " << int(c.scheme);
+    EXPECT_EQ(left_of(frames[2][100]), c.left) << "scheme " << int(c.scheme);
+    EXPECT_EQ(right_of(frames[2][100]), c.right) << "scheme " << int(c.scheme);
+  }
+}
+
+// PSEUDO: chip 1 (stereo swapped) replays chip 0's registers at each
+// frame's end, so its right channel is chip 0's left one frame later,
+// sample for sample; an envelope shape not written in a frame is not
+// replayed, so chip 1's envelope runs on like chip 0's.
+TEST_F(SoundFrame, PseudoPlaysTheFirstChipOneFrameLate) {
+  config.ay_scheme = AY_SCHEME_PSEUDO;
+  apply_sound_timings();
+  const uint8_t periods[] = {3, 7, 7, 11, 11};
+  auto frames = run_frames(5, [&](int f) {
+    SoundChip& c = ay_chips[0];
+    if (f == 0) {
+      write_reg(c, 7, 0x3E);
+      write_reg(c, 8, 0x10);
+      write_reg(c, 11, 5);
+      write_reg(c, 13, 0x0E);
+    }
+    if (f == 2) write_reg(c, 13, 0x0A);
+    write_reg(c, 0, periods[f]);
+  });
+  for (size_t k = 0; k < SAMPLES_PER_FRAME; ++k) ASSERT_EQ(right_of(frames[0][k]), 0) << k;
+  int distinct = 0;
+  for (int f = 0; f + 1 < 5; ++f)
+    for (size_t k = 0; k < SAMPLES_PER_FRAME; ++k) {
+      ASSERT_EQ(right_of(frames[f + 1][k]), left_of(frames[f][k])) << "frame " << f << " sample " << k;
+      if (k && left_of(frames[f][k]) != left_of(frames[f][k - 1])) distinct++;
+    }
+  EXPECT_GT(distinct, 1000);  // the envelope and tone really moved
+}
+
+TEST_F(SoundFrame, ConvertersShareOneRendererAndSoundriveSplitsTheSides) {
+  auto frames = run_frames(2, [](int f) {
+    if (f) return;
+    cpu.t = 80 * 10;  // sample 10
+    dac_beeper = 4000;
+    dac_covox_fb = 100;
+    dac_sd_left = 30;
+    dac_sd_right = 300;
+    update_dac_levels();
+  });
+  const auto& s = frames[0];
+  EXPECT_EQ(left_of(s[9]), 0);
+  EXPECT_EQ(left_of(s[10]), (4000 + 100 + 30) / 2);
+  EXPECT_EQ(left_of(s[11]), 4130);
+  EXPECT_EQ(right_of(s[11]), 4400);
+  EXPECT_EQ(left_of(frames[1][500]), 4130);
+}
+
+TEST_F(SoundFrame, TapeEdgesSoundAtMicInVolume) {
+  config.mic_in_vol = 1000;
+  auto frames = run_frames(1, [](int) {
+    tape_sound_edge(80 * 20, 0xFFFFFFFF);
+    tape_sound_edge(80 * 30, 0);
+  });
+  EXPECT_EQ(left_of(frames[0][19]), 0);
+  EXPECT_EQ(left_of(frames[0][20]), 500);
+  EXPECT_EQ(right_of(frames[0][25]), 1000);
+  EXPECT_EQ(left_of(frames[0][30]), 500);
+  EXPECT_EQ(left_of(frames[0][31]), 0);
+}
+
+TEST_F(SoundFrame, DcRejectionDecaysAConstantByPointNineNinePerSample) {
+  config.reject_dc = 1;
+  run_frames(3);  // the filter's memory (kept for the whole run) settles on silence
+  auto out = joined(run_frames(2, [](int f) {
+    if (f) return;
+    dac_beeper = 8000;
+    update_dac_levels();
+  }));
+  EXPECT_NEAR(left_of(out[0]), 0.995 * 4000, 1);
+  for (size_t k = 3; k < 400; ++k) ASSERT_NEAR(left_of(out[k]), 0.99 * left_of(out[k - 1]), 1.0) << k;
+  EXPECT_LT(std::abs(left_of(out[1500])), 2);
+}
+
+TEST_F(SoundFrame, SoundOffKeepsTheLastFrameAndChangesNoRenderer) {
+  auto first = run_frames(1, [](int) {
+    dac_beeper = 1000;
+    update_dac_levels();
+  });
+  const uint32_t kept = spbsize;
+  const uint32_t dac_index = sound_dac.write_index;
+  temp.sound_off = 1;
+  run_frames(3, [](int) { steady_chip(ay_chips[0], 9); });
+  EXPECT_EQ(spbsize, kept);
+  EXPECT_EQ(frame_sample_words[100], first[0][100]);
+  EXPECT_EQ(sound_dac.write_index, dac_index);
+}
+
+TEST_F(SoundFrame, SampleCountStaysExactOverManyFramesAtOddRates) {
+  config.frame = 71680;
+  config.sound_fq = 44101;
+  config.ay_fq = 1773407;
+  config.saa_fq = 7999999;
+  config.ay_scheme = AY_SCHEME_PSEUDO;
+  config.gs_type = GS_Z80;
+  apply_sound_timings();
+  const uint32_t clock = 50 * 71680;
+  uint64_t ticks = 0, samples = 0;
+  uint32_t start = 0;
+  for (int f = 0; f < 2000; ++f) {
+    cpu.t = start;
+    sound_frame_start();
+    write_reg(ay_chips[0], 8, uint8_t(f & 15), start + 30000);
+    dac_beeper = (f & 1) * 3000;
+    cpu.t = start + 40000;
+    update_dac_levels();
+    const uint32_t next = uint32_t(f * 7 % 23);  // the CPU's overshoot into the next frame
+    cpu.t = 71680 + next;
+    flush_sound_frame();
+    ticks += cpu.t - start;
+    start = next;
+    samples += spbsize / 4;
+    const uint64_t exact = ticks * 44101 / clock;
+    ASSERT_LE(samples, exact) << "frame " << f;
+    ASSERT_GE(samples + 2, exact) << "frame " << f;
+    ASSERT_NEAR(double(spbsize / 4), 44101.0 / 50, 3.0) << "frame " << f;
+  }
+  config.gs_type = GS_NONE;
+}
+
+}  // namespace

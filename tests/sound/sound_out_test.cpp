@@ -1,0 +1,126 @@
+// The output drivers over SDL's dummy device (which plays at the true
+// rate): the ring's restart rule and pacing, the block queue's ring with
+// its full rule, frames of any length, a one-block ring, and the fallback
+// to silence. The timing checks are loose on the slow side so that a
+// loaded machine does not fail them; the exact rate is measured by
+// bench/sound_bench.cpp.
+#include "host/sound_out.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "config/settings.h"
+#include "platform/sdl_audio.h"
+#include "sound/sound_frame.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class SoundOut : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    config.sound_fq = 44100;
+    config.sound_buffer = 6;
+    config.share_cpu = 1;
+    ds_guard = DS_GUARD_START;
+    spbsize = 882 * 4;
+    for (uint32_t i = 0; i < 882; ++i) frame_sample_words[i] = (i & 64) ? 0x10001000u : 0;
+  }
+  void TearDown() override {
+    release_sound_output();
+    config.share_cpu = 0;
+  }
+  bool open(SoundOutputFn fn) {
+    config.sound_output = fn;
+    init_sound_output();
+    return config.sound_output == fn;
+  }
+  static void wait_until_consumed(uint64_t bytes) {
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (sound_output_consumed() < bytes && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+};
+
+TEST_F(SoundOut, RingRestartsThreeGuardsAheadAndPlaysOnceTwoAreQueued) {
+  ASSERT_TRUE(open(ds_output_frame));
+  // The offset starts a quarter ring ahead: more than ten guards, so the
+  // first frame restarts the ring at 3 x 2000 and it stays silent.
+  ds_output_frame();
+  EXPECT_EQ(ds_offset, 6000u + spbsize);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(sound_output_consumed(), 0u);
+  // 9528 bytes queued: it plays until fewer than two guards remain.
+  ds_output_frame();
+  EXPECT_EQ(ds_offset, 6000u + 2 * spbsize);
+  EXPECT_GE(sound_output_consumed(), 6000u + spbsize - 2 * DS_GUARD_START - 1764);
+  // stop_sound leaves it standing; the next frames start it again.
+  stop_sound();
+  const uint64_t stopped = sound_output_consumed();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(sound_output_consumed(), stopped);
+}
+
+TEST_F(SoundOut, QueueHoldsOneBlockLessThanTheRing) {
+  ASSERT_TRUE(open(wave_output_frame));
+  const auto start = Clock::now();
+  for (int i = 0; i < 5; ++i) wave_output_frame();
+  // Five blocks go in at once (the device may have begun on the first).
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(60));
+  EXPECT_LT(sound_output_consumed(), uint64_t(spbsize));
+  wave_output_frame();  // the ring is full: waits for the oldest block
+  EXPECT_GE(sound_output_consumed(), uint64_t(spbsize));
+}
+
+TEST_F(SoundOut, OneBlockRingCountsAsTwoAndDoesNotHang) {
+  config.sound_buffer = 1;
+  EXPECT_EQ(wave_ring_blocks(), 2u);
+  ASSERT_TRUE(open(wave_output_frame));
+  for (uint64_t i = 1; i <= 4; ++i) {
+    wave_output_frame();
+    // At most the block just written is outstanding.
+    EXPECT_GE(sound_output_consumed() + spbsize, i * spbsize) << i;
+  }
+}
+
+TEST_F(SoundOut, AFrameLongerThanABlockOfTheOldSizeGoesOutWhole) {
+  ASSERT_TRUE(open(wave_output_frame));
+  spbsize = MIX_RING_SIZE * 4;  // 64 KB: a low frame rate at a high sample rate
+  wave_output_frame();
+  spbsize = 0;
+  wave_output_frame();
+  wait_until_consumed(MIX_RING_SIZE * 4);
+  EXPECT_GE(sound_output_consumed(), uint64_t(MIX_RING_SIZE * 4));
+}
+
+TEST_F(SoundOut, SampleRateZeroLeavesASilentUnpacedOutput) {
+  config.sound_fq = 0;
+  for (SoundOutputFn fn : {ds_output_frame, wave_output_frame}) {
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(open(fn));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(config.sound_output, null_output_frame);
+    EXPECT_NE(printed.find("sample rate 0"), std::string::npos) << printed;
+    config.sound_output();  // returns at once
+  }
+}
+
+TEST_F(SoundOut, BothDriversPaceAtTheFrameRate) {
+  for (SoundOutputFn fn : {ds_output_frame, wave_output_frame}) {
+    ASSERT_TRUE(open(fn));
+    for (int i = 0; i < 10; ++i) fn();  // fill the lead
+    const auto start = Clock::now();
+    for (int i = 0; i < 50; ++i) fn();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_GT(seconds, 0.9) << (fn == ds_output_frame ? "ring" : "queue");
+    EXPECT_LT(seconds, 2.0) << (fn == ds_output_frame ? "ring" : "queue");
+    release_sound_output();
+  }
+}
+
+}  // namespace
