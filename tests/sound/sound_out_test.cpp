@@ -115,10 +115,16 @@ TEST_F(SoundOut, BothDriversPaceAtTheFrameRate) {
     ASSERT_TRUE(open(fn));
     for (int i = 0; i < 10; ++i) fn();  // fill the lead
     const auto start = Clock::now();
-    for (int i = 0; i < 50; ++i) fn();
+    const uint64_t consumed = sound_output_consumed();
+    for (int i = 0; i < 60; ++i) fn();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    EXPECT_GT(seconds, 0.9) << (fn == ds_output_frame ? "ring" : "queue");
-    EXPECT_LT(seconds, 2.0) << (fn == ds_output_frame ? "ring" : "queue");
+    const char* name = fn == ds_output_frame ? "ring" : "queue";
+    EXPECT_GT(seconds, 1.1) << name;
+    EXPECT_LT(seconds, 2.4) << name;
+    // In step with what the device took (its own clock may be off): the
+    // lead varies by at most about a frame.
+    const double device_seconds = double(sound_output_consumed() - consumed) / (4.0 * config.sound_fq);
+    EXPECT_NEAR(60 / device_seconds, 50.0, 50.0 * 0.04) << name;
     release_sound_output();
   }
 }

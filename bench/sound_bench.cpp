@@ -1,0 +1,101 @@
+// Sound benchmarks: the cost of one frame of a busy AY chip through the
+// mixer, and the frame rate the two output drivers pace the emulation at
+// (50 frames a second of 882 samples over SDL's audio device for 10 s each).
+// `fps` is against the wall clock, `fps_by_device` against the samples the
+// device consumed in the same time: SDL's dummy and disk drivers sleep a
+// whole number of milliseconds per period and so run a little slow on a
+// loaded host, while the driver's pacing must follow whatever the device
+// takes.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "config/settings.h"
+#include "host/sound_out.h"
+#include "host/temp_state.h"
+#include "machine/main_cpu.h"
+#include "sound/ay_chip.h"
+#include "sound/sound_frame.h"
+
+namespace {
+
+void write_reg(SoundChip& chip, uint8_t reg, uint8_t value, uint32_t t) {
+  chip.selected = reg;
+  ay_write(chip, t, value);
+}
+
+void set_up_sound() {
+  config.int_fq = 50;
+  config.frame = 71680;
+  config.sound_fq = 44100;
+  config.ay_fq = 1774400;
+  config.saa_fq = 8000000;
+  config.ay_scheme = AY_SCHEME_PSEUDO;
+  config.reject_dc = 1;
+  config.gs_type = GS_NONE;
+  temp.sound_off = 0;
+  apply_sound_timings();
+}
+
+// Two chips with three tones, noise and a fast envelope, a few register
+// writes per frame: about 4,400 chip ticks and many level changes a frame.
+void BM_BusyAyFrame(benchmark::State& state) {
+  set_up_sound();
+  SoundChip& c = ay_chips[0];
+  write_reg(c, 7, 0x30, 0);
+  write_reg(c, 6, 3, 0);
+  for (uint8_t r : {8, 9}) write_reg(c, r, 0x10, 0);
+  write_reg(c, 10, 12, 0);
+  write_reg(c, 11, 2, 0);
+  write_reg(c, 13, 14, 0);
+  uint32_t f = 0;
+  for (auto _ : state) {
+    cpu.t = 0;
+    sound_frame_start();
+    for (uint32_t w = 0; w < 8; ++w) write_reg(c, uint8_t(w % 6), uint8_t(f * 7 + w * 13), 8000 * w + 100);
+    cpu.t = 71680;
+    flush_sound_frame();
+    benchmark::DoNotOptimize(frame_sample_words[0]);
+    f++;
+  }
+  state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BusyAyFrame);
+
+// Frames handed to a driver as fast as it takes them, after a second of
+// warm-up; the counter is the frame rate it paced them at (goal: 50 within
+// 1 %).
+void paced(benchmark::State& state, SoundOutputFn fn) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  set_up_sound();
+  config.sound_buffer = 6;
+  config.sound_output = fn;
+  ds_guard = DS_GUARD_START;
+  init_sound_output();
+  if (config.sound_output != fn) {
+    state.SkipWithError("no sound device");
+    return;
+  }
+  spbsize = 882 * 4;
+  double fps = 0, by_device = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 50; ++i) fn();
+    const auto start = std::chrono::steady_clock::now();
+    const uint64_t consumed = sound_output_consumed();
+    constexpr int FRAMES = 500;
+    for (int i = 0; i < FRAMES; ++i) fn();
+    fps = FRAMES / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    by_device = FRAMES * 4.0 * config.sound_fq / double(sound_output_consumed() - consumed);
+  }
+  release_sound_output();
+  state.counters["fps"] = fps;
+  state.counters["fps_by_device"] = by_device;
+  state.counters["device_error_pct"] = (by_device - 50.0) / 50.0 * 100.0;
+}
+void BM_PacedByRing(benchmark::State& state) { paced(state, ds_output_frame); }
+void BM_PacedByQueue(benchmark::State& state) { paced(state, wave_output_frame); }
+BENCHMARK(BM_PacedByRing)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PacedByQueue)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
