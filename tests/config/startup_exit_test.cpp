@@ -136,7 +136,10 @@ TEST_F(ProgramRun, ShippedIniLoadsWithoutWarnings)
                              folder.file("vantor.ini"));
   RunResult r = run();
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  for (const char *complaint : {"warning", "error", "bad key", "keydef", "not found", "invalid"})
+  // What loading and applying the settings may complain of (the host's
+  // devices have lines of their own, which depend on the machine running us).
+  for (const char *complaint : {"warning", "error: ", "bad key", "keydef", "not found",
+                                "invalid RAM", "invalid ROM", "Incorrect ROM"})
     EXPECT_FALSE(contains(r.output, complaint)) << complaint << " in:\n" << r.output;
 }
 

@@ -104,6 +104,10 @@ inline RunResult run_until_interrupted(const std::string &folder, const std::str
     int null_in = open("/dev/null", O_RDONLY);
     if (null_in >= 0) dup2(null_in, 0);
     if (chdir(folder.c_str()) != 0) _exit(126);
+    // Headless, whatever the machine running the tests has: no window, no
+    // sound card.
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.c_str()));
     for (const auto &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
