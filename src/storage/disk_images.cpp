@@ -73,13 +73,14 @@ SectorHeader* logical_sector(FloppyDrive& d, unsigned L) {
   select_track(d.view, &d, L / 32, (L / 16) % 2, 1);
   if (!d.view.data) return nullptr;
   SectorHeader* s = find_trdos_sector(d.view, L % 16 + 1);
-  return s && s->data ? s : nullptr;
+  // TR-DOS sectors are 256 bytes; anything else is not a TR-DOS disk.
+  return s && s->data && s->data_len == 256 ? s : nullptr;
 }
 
 SectorHeader* info_sector(FloppyDrive& d) {
   select_track(d.view, &d, 0, 0, 1);
   SectorHeader* s = find_trdos_sector(d.view, 9);
-  return s && s->data && s->data_len >= 256 ? s : nullptr;
+  return s && s->data && s->data_len == 256 ? s : nullptr;
 }
 
 bool read_trd(FloppyDrive& d) { return build_trdos_tracks(d, snbuf, snapsize); }

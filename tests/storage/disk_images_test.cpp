@@ -144,6 +144,18 @@ TEST_F(DiskImageTest, HobetaBecomesTheNextFileOfTheDiskInTheDrive) {
   EXPECT_EQ(info(fdc.drives[1])[0xE4], 1);
 }
 
+TEST_F(DiskImageTest, HobetaIsRefusedByADiskThatIsNotTrdos) {
+  std::vector<uint8_t> isd(819200, 0x33);
+  ASSERT_EQ(load_bytes(0, FT_ISD, isd), 1);
+  const std::vector<uint8_t> before(a().track_data[0][0], a().track_data[0][0] + STD_TRACK_LEN);
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(load_bytes(0, FT_HOBETA, hobeta("game", 2, 1)), 0);
+  testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), a().track_data[0][0]));
+}
+
 TEST_F(DiskImageTest, CatalogueHoldsAt128Files) {
   ASSERT_TRUE(make_trdos_disk(a()));
   const std::vector<uint8_t> e = trdos_entry("f", 'C', 1);
