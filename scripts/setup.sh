@@ -11,7 +11,7 @@ PACKAGES=(
   pasmo opense-basic
   unzip p7zip-full zip
   zmakebas fuse-emulator-utils
-  xvfb xdotool
+  xvfb xdotool libx11-dev
 )
 
 SUDO=
