@@ -1,0 +1,198 @@
+// Dialog model: controls by id, the notifications they send, the modal stack
+// and the scripted runner.
+#include "platform/dialog_model.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/dialog_view.h"
+
+DialogScriptRun dialog_steps;
+DialogRunner dialog_runner = auto_dialog_runner;
+
+std::vector<Dialog*>& modal_stack() {
+  static std::vector<Dialog*> stack;
+  return stack;
+}
+
+Dialog::Dialog(const DialogResource& res, DialogProc proc)
+    : caption(res.caption ? res.caption : ""), w(res.w), h(res.h), res_(&res), proc_(std::move(proc)) {
+  controls.reserve(res.controls.size());
+  for (const ControlResource& r : res.controls) {
+    Control c;
+    c.res = r;
+    c.text = r.text ? r.text : "";
+    c.enabled = !(r.style & CS_DISABLED);
+    c.visible = !(r.style & CS_HIDDEN);
+    c.w = r.w;
+    c.h = r.h;
+    if (r.kind == ControlKind::ListBox || r.kind == ControlKind::ComboBox || r.kind == ControlKind::ListView)
+      c.text.clear();
+    controls.push_back(std::move(c));
+  }
+}
+
+Control* Dialog::find(int id) {
+  for (Control& c : controls)
+    if (c.res.id == id) return &c;
+  return nullptr;
+}
+
+Control& Dialog::control(int id) {
+  Control* c = find(id);
+  if (!c) {
+    std::fprintf(stderr, "dialog %d has no control %d\n", res_->id, id);
+    std::abort();
+  }
+  return *c;
+}
+
+intptr_t Dialog::send(const DialogEvent& event) { return proc_ ? proc_(*this, event) : 0; }
+
+void Dialog::set_text(int id, const std::string& text) {
+  Control& c = control(id);
+  c.text = text;
+  if (c.res.kind == ControlKind::Edit) send({DialogMessage::Command, id, EN_CHANGE});
+}
+
+void Dialog::clear_items(int id) {
+  Control& c = control(id);
+  c.items.clear();
+  c.selection = -1;
+}
+
+void Dialog::set_selection(int id, int index) {
+  Control& c = control(id);
+  c.selection = index >= 0 && index < int(c.items.size()) ? index : -1;
+}
+
+void Dialog::set_columns(int id, std::vector<std::string> names, std::vector<int> widths) {
+  Control& c = control(id);
+  c.columns = std::move(names);
+  c.column_widths = std::move(widths);
+}
+
+void Dialog::set_caret(int id, int start, int end) {
+  Control& c = control(id);
+  c.caret_start = start;
+  c.caret_end = end;
+  c.caret_moved = true;
+}
+
+void Dialog::end(intptr_t value) {
+  ended = true;
+  result = value;
+}
+
+void Dialog::user_type(int id, const std::string& text) {
+  Control& c = control(id);
+  if (!c.enabled || c.res.kind != ControlKind::Edit) return;
+  focus_id = id;
+  c.caret_start = c.caret_end = int(text.size());
+  set_text(id, text);
+}
+
+void Dialog::user_click(int id) {
+  Control& c = control(id);
+  if (!c.enabled) return;
+  if (c.res.kind == ControlKind::CheckBox) c.checked = !c.checked;
+  send({DialogMessage::Command, id, BN_CLICKED});
+}
+
+void Dialog::user_select(int id, int index) {
+  Control& c = control(id);
+  if (!c.enabled) return;
+  set_selection(id, index);
+  focus_id = id;
+  const int code = c.res.kind == ControlKind::ListView ? int(LVN_ITEMCHANGED) : int(LBN_SELCHANGE);
+  if (c.res.kind == ControlKind::ListView)
+    send({DialogMessage::Notify, id, code});
+  else
+    send({DialogMessage::Command, id, code});
+}
+
+void Dialog::user_double_click(int id, int index) {
+  user_select(id, index);
+  if (ended) return;
+  send({DialogMessage::Command, id, LBN_DBLCLK});
+}
+
+void Dialog::user_updown(int id, int delta) {
+  if (!control(id).enabled) return;
+  send({DialogMessage::UpDown, id, 0, 0, delta});
+}
+
+void Dialog::user_close() {
+  if (send({DialogMessage::Close}) == 0 && !ended) send({DialogMessage::Command, IDCANCEL, BN_CLICKED});
+}
+
+void Dialog::user_resize(int new_w, int new_h) {
+  w = new_w;
+  h = new_h;
+  send({DialogMessage::Size});
+}
+
+void Dialog::user_enter() {
+  for (Control& c : controls)
+    if (c.res.kind == ControlKind::Button && (c.res.style & CS_DEFAULT) && c.enabled) {
+      user_click(c.res.id);
+      return;
+    }
+  // A dialog without a default button takes Enter as OK.
+  send({DialogMessage::Command, IDOK, BN_CLICKED});
+}
+
+intptr_t run_modal_dialog(const DialogResource& res, DialogProc proc, intptr_t param) {
+  Dialog dialog(res, std::move(proc));
+  modal_stack().push_back(&dialog);
+  dialog.send({DialogMessage::Init, 0, 0, param});
+  if (!dialog.ended) {
+    if (dialog_runner)
+      dialog_runner(dialog);
+    else
+      dialog.end(-1);
+  }
+  modal_stack().pop_back();
+  return dialog.result;
+}
+
+void scripted_dialog_runner(Dialog& dialog) {
+  dialog_steps.shown.push_back(dialog.caption);
+  while (!dialog.ended) {
+    if (dialog_steps.steps.empty()) {
+      dialog.user_close();
+      if (!dialog.ended) dialog.end(IDCANCEL);
+      break;
+    }
+    DialogStep step = std::move(dialog_steps.steps.front());
+    dialog_steps.steps.pop_front();
+    step(dialog);
+  }
+}
+
+void use_dialog_script() {
+  dialog_steps = {};
+  dialog_runner = scripted_dialog_runner;
+}
+
+// The pop-up menu is a one-list dialog: a click or Enter picks the item.
+int run_popup_menu(const std::vector<std::string>& items, const char* caption) {
+  static const DialogResource menu = {
+      0, "", "MS Sans Serif", 8, 120, 10,
+      {{100, ControlKind::ListBox, "", 0, 0, 120, 10},
+       {IDOK, ControlKind::Button, "OK", 0, 0, 6, 6, CS_DEFAULT | CS_HIDDEN}}};
+  DialogResource sized = menu;
+  sized.caption = caption;
+  sized.h = sized.controls[0].h = int(items.size()) * 10 + 4;
+  return int(run_modal_dialog(sized, [&](Dialog& d, const DialogEvent& e) -> intptr_t {
+    if (e.message == DialogMessage::Init) {
+      for (const std::string& s : items) d.add_item(100, s);
+      d.set_selection(100, 0);
+      d.set_focus(100);
+    } else if (e.message == DialogMessage::Command) {
+      if ((e.id == 100 && e.code == LBN_DBLCLK) || e.id == IDOK) d.end(d.selection(100));
+      else if (e.id == IDCANCEL) d.end(-1);
+    }
+    return 0;
+  }));
+}

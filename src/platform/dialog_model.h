@@ -1,0 +1,183 @@
+// The dialog layer's model: a dialog resource (controls by id with their
+// kinds, texts and places in dialog units) becomes a live Dialog whose
+// controls hold texts, checks, list items and enabled/visible state. The
+// dialog procedure sees the notifications the emulator's dialogs were written
+// against: init, commands with their notification codes, sheet-page notices
+// and up-down deltas.
+//
+// Code-side setters behave like their system counterparts: setting an edit's
+// text sends EN_CHANGE, setting a check or a list selection sends nothing.
+// The user_* calls are what a person does (the view and test scripts use
+// them) and send what a click or a keystroke sends.
+//
+// Dialogs are modal and nest: run_modal_dialog pushes the dialog on the
+// modal stack and hands it to the current runner (the ImGui view, or a test
+// script) until the procedure ends it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+enum class ControlKind : uint8_t { Static, Edit, Button, CheckBox, ListBox, ComboBox, ListView, Group, UpDown };
+
+// Control style bits.
+enum : uint32_t {
+  CS_DEFAULT = 0x1,    // the default push button: Enter presses it
+  CS_HIDDEN = 0x2,     // not drawn (a button placed outside the visible area)
+  CS_MULTILINE = 0x4,  // edit box of several lines
+  CS_READONLY = 0x8,
+  CS_DISABLED = 0x10,
+};
+
+struct ControlResource {
+  int id;
+  ControlKind kind;
+  const char* text;
+  int x, y, w, h;  // dialog units
+  uint32_t style = 0;
+};
+
+struct DialogResource {
+  int id;
+  const char* caption;
+  const char* font;
+  int font_size;
+  int w, h;  // dialog units
+  std::vector<ControlResource> controls;
+};
+
+// Standard command ids.
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+// Notification codes of commands.
+enum : int {
+  BN_CLICKED = 0,
+  LBN_SELCHANGE = 1,
+  LBN_DBLCLK = 2,
+  CBN_SELCHANGE = 1,
+  EN_CHANGE = 0x300,
+};
+
+// Sheet page and list notices (DialogMessage::Notify).
+enum : int {
+  PSN_SETACTIVE = 1,
+  PSN_KILLACTIVE = 2,
+  PSN_APPLY = 3,
+  PSN_RESET = 4,
+  LVN_ITEMCHANGED = 5,
+};
+
+enum class DialogMessage : uint8_t { Init, Command, Notify, UpDown, Size, Close };
+
+struct DialogEvent {
+  DialogMessage message;
+  int id = 0;          // control
+  int code = 0;        // notification code
+  intptr_t param = 0;  // Init: the caller's parameter
+  int delta = 0;       // UpDown: +1 / -1 per click
+};
+
+struct Control {
+  ControlResource res;
+  std::string text;
+  bool checked = false;
+  bool enabled = true;
+  bool visible = true;
+  std::vector<std::string> items;  // list and combo boxes
+  int selection = -1;
+  std::vector<std::string> columns;  // list view
+  std::vector<int> column_widths;
+  std::vector<std::vector<std::string>> rows;
+  int caret_start = 0, caret_end = 0;  // edit selection
+  bool caret_moved = false;            // set by code, consumed by the view
+  int w = 0, h = 0;                    // current size in dialog units (resizable)
+};
+
+class Dialog;
+// Answers as the system's dialog procedures do; the value is ignored except
+// for Init (0: the procedure set the focus itself).
+using DialogProc = std::function<intptr_t(Dialog&, const DialogEvent&)>;
+
+class Dialog {
+ public:
+  Dialog(const DialogResource& res, DialogProc proc);
+
+  const DialogResource& resource() const { return *res_; }
+  std::string caption;
+  int w, h;  // dialog units
+  std::vector<Control> controls;
+  int focus_id = 0;
+  bool ended = false;
+  intptr_t result = 0;
+
+  Control* find(int id);
+  Control& control(int id);  // aborts for an unknown id: a resource fault
+  bool has(int id) { return find(id) != nullptr; }
+
+  // What the dialog's code does.
+  void set_text(int id, const std::string& text);  // EN_CHANGE for an edit
+  const std::string& text(int id) { return control(id).text; }
+  void set_check(int id, bool on) { control(id).checked = on; }
+  bool checked(int id) { return control(id).checked; }
+  void clear_items(int id);
+  void add_item(int id, const std::string& item) { control(id).items.push_back(item); }
+  void set_selection(int id, int index);
+  int selection(int id) { return control(id).selection; }
+  void set_columns(int id, std::vector<std::string> names, std::vector<int> widths);
+  void clear_rows(int id) { control(id).rows.clear(); }
+  void add_row(int id, std::vector<std::string> cells) { control(id).rows.push_back(std::move(cells)); }
+  void enable(int id, bool on) { control(id).enabled = on; }
+  void show(int id, bool on) { control(id).visible = on; }
+  void set_focus(int id) { focus_id = id; }
+  void set_caret(int id, int start, int end);
+  void set_caption(const std::string& text) { caption = text; }
+  void end(intptr_t value);
+  intptr_t send(const DialogEvent& event);
+
+  // What the user does.
+  void user_type(int id, const std::string& text);
+  void user_click(int id);  // buttons; check boxes toggle first
+  void user_select(int id, int index);
+  void user_double_click(int id, int index);
+  void user_updown(int id, int delta);
+  void user_close();  // the close box or Escape: IDCANCEL
+  void user_resize(int w, int h);
+  // Enter: the default push button.
+  void user_enter();
+
+ private:
+  const DialogResource* res_;
+  DialogProc proc_;
+};
+
+// The runner that shows a dialog until it has ended. Null: no way to show
+// dialogs (no display, no script); run_modal_dialog then answers -1.
+using DialogRunner = void (*)(Dialog&);
+extern DialogRunner dialog_runner;
+
+// Runs `res` modally: Init with `param`, then the runner until the dialog
+// ends; answers the value passed to end(), or -1 when it could not be shown.
+intptr_t run_modal_dialog(const DialogResource& res, DialogProc proc, intptr_t param = 0);
+
+// The dialogs shown, innermost last.
+std::vector<Dialog*>& modal_stack();
+
+// Pop-up menu: items, answers the chosen index or -1. Shown as a small
+// list dialog through the same runner.
+int run_popup_menu(const std::vector<std::string>& items, const char* caption = "");
+
+// The scripted runner for tests: each step acts on the dialog being shown
+// (the innermost one), in the order dialogs appear; a dialog still open when
+// the steps run out is cancelled. Install with use_dialog_script().
+using DialogStep = std::function<void(Dialog&)>;
+struct DialogScriptRun {
+  std::deque<DialogStep> steps;
+  std::vector<std::string> shown;  // caption of every dialog run, in order
+};
+extern DialogScriptRun dialog_steps;
+void scripted_dialog_runner(Dialog& dialog);
+// Clears the steps and makes the scripted runner current (tests).
+void use_dialog_script();

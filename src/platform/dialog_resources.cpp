@@ -1,0 +1,41 @@
+// Dialog resources as data.
+#include "platform/dialog_resources.h"
+
+const DialogResource poke_dialog_resource = {
+    IDD_POKES, "Enter POKEs", "MS Sans Serif", 8, 250, 52,
+    {
+        {-1, ControlKind::Static,
+         "Enter POKEs, delimited by (semi)colon, space or comma; as they are usually given in cheat manuals; "
+         "e.g: 63481,201:63585,201",
+         7, 4, 236, 20},
+        {IDC_POKE_EDIT, ControlKind::Edit, "", 7, 28, 236, 12},
+        {IDOK, ControlKind::Button, "OK", 260, 60, 6, 6, CS_DEFAULT | CS_HIDDEN},
+    }};
+
+// Sized by its procedure around the list.
+const DialogResource list_choice_resource = {
+    IDD_LIST_CHOICE, "Select video filter", "MS Sans Serif", 8, 200, 100,
+    {
+        {IDC_CHOICE_LIST, ControlKind::ListBox, "", 0, 0, 200, 100},
+        {IDOK, ControlKind::Button, "OK", 300, 300, 6, 6, CS_DEFAULT | CS_HIDDEN},
+        {IDCANCEL, ControlKind::Button, "Cancel", 310, 300, 6, 6, CS_HIDDEN},
+    }};
+
+const DialogResource file_dialog_resource = {
+    IDD_FILE, "", "MS Sans Serif", 8, 300, 280,
+    {
+        {IDC_FILE_FOLDER, ControlKind::Static, "", 7, 4, 250, 10},
+        {IDC_FILE_UP, ControlKind::Button, "Up", 262, 2, 31, 12},
+        {IDC_FILE_LIST, ControlKind::ListBox, "", 7, 17, 286, 110},
+        {IDC_FILE_NAME_LABEL, ControlKind::Static, "File &name:", 7, 133, 50, 10},
+        {IDC_FILE_NAME, ControlKind::Edit, "", 60, 131, 175, 12},
+        {IDC_FILE_TYPE_LABEL, ControlKind::Static, "Files of &type:", 7, 149, 50, 10},
+        {IDC_FILE_TYPES, ControlKind::ComboBox, "", 60, 147, 175, 12},
+        {IDOK, ControlKind::Button, "&Open", 243, 130, 50, 14, CS_DEFAULT},
+        {IDCANCEL, ControlKind::Button, "Cancel", 243, 146, 50, 14},
+        // The catalogue panel.
+        {IDC_PREVIEW_LABEL, ControlKind::Static, "TR-DOS catalogue", 7, 166, 90, 10},
+        {IDC_BASIC_ONLY, ControlKind::CheckBox, "&BASIC only", 110, 165, 70, 10},
+        {IDC_SHOW_ERASED, ControlKind::CheckBox, "Show &Erased", 190, 165, 80, 10},
+        {IDC_PREVIEW_LIST, ControlKind::ListView, "", 7, 178, 286, 96},
+    }};

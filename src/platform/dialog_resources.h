@@ -1,0 +1,22 @@
+// The emulator's dialog resources: ids, captions, control kinds, texts and
+// places (dialog units), as data.
+#pragma once
+
+#include "platform/dialog_model.h"
+
+// "Enter POKEs" (113): edit box 1021 and an OK button out of sight.
+inline constexpr int IDD_POKES = 113, IDC_POKE_EDIT = 1021;
+// The filter and driver choice (137): list box 1243.
+inline constexpr int IDD_LIST_CHOICE = 137, IDC_CHOICE_LIST = 1243;
+// The file dialog: our browser (folder line, entries, name, filter list)
+// with the TR-DOS catalogue panel 1251 below the entries.
+inline constexpr int IDD_FILE = 1250;
+inline constexpr int IDC_FILE_FOLDER = 1100, IDC_FILE_UP = 1101, IDC_FILE_LIST = 1102, IDC_FILE_NAME_LABEL = 1103,
+                     IDC_FILE_NAME = 1104, IDC_FILE_TYPE_LABEL = 1105, IDC_FILE_TYPES = 1106;
+inline constexpr int IDD_FILE_PREVIEW = 1251, IDC_PREVIEW_LABEL = 1119, IDC_PREVIEW_LIST = 1252,
+                     IDC_BASIC_ONLY = 1253, IDC_SHOW_ERASED = 1254;
+
+extern const DialogResource poke_dialog_resource;
+extern const DialogResource list_choice_resource;
+// The file dialog with the panel's controls appended.
+extern const DialogResource file_dialog_resource;

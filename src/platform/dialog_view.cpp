@@ -1,0 +1,506 @@
+// Dialog view: Dear ImGui over an SDL renderer window. The input glue is
+// our own and purely event driven (the window system's events, or injected
+// ones, reach ImGui the same way), one button or key transition per frame so
+// that no press and release fall into the same frame.
+#include "platform/dialog_view.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_sdlrenderer.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dialog_model.h"
+
+void (*dialog_view_frame_hook)(Dialog&, unsigned) = nullptr;
+void (*dialog_view_foreign_event)(const void*) = nullptr;
+
+namespace {
+
+// Dialog units of "MS Sans Serif" 8 in pixels (base units 6 x 13).
+constexpr float UNIT_X = 1.5f, UNIT_Y = 1.625f;
+constexpr int MARGIN = 8;
+
+struct Action {
+  enum Kind { Type, Click, Select, DoubleClick, UpDown, Close, Enter } kind;
+  int id = 0;
+  int index = 0;
+  std::string text;
+};
+
+struct View {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  ImGuiContext* imgui = nullptr;
+  unsigned depth = 0;
+  unsigned frame = 0;
+  uint64_t last_ticks = 0;
+  std::vector<Action> actions;
+  std::vector<DialogViewRect> rects;
+  int focused_id = -1;
+  Dialog* focused_dialog = nullptr;
+  bool have_frame = false;
+};
+View view;
+
+void push_action(Action::Kind kind, int id = 0, int index = 0, std::string text = {}) {
+  view.actions.push_back({kind, id, index, std::move(text)});
+}
+
+std::string strip_mnemonic(const char* text) {
+  std::string out;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '&' && p[1] != '&') continue;
+    if (*p == '\r') continue;
+    out += *p;
+  }
+  return out;
+}
+
+int dialog_px_w(const Dialog& d) { return int(d.w * UNIT_X) + 2 * MARGIN; }
+int dialog_px_h(const Dialog& d) { return int(d.h * UNIT_Y) + 2 * MARGIN + 20; }
+
+void set_key_map(ImGuiIO& io) {
+  const struct { int key; SDL_Scancode code; } map[] = {
+      {ImGuiKey_Tab, SDL_SCANCODE_TAB},        {ImGuiKey_LeftArrow, SDL_SCANCODE_LEFT},
+      {ImGuiKey_RightArrow, SDL_SCANCODE_RIGHT}, {ImGuiKey_UpArrow, SDL_SCANCODE_UP},
+      {ImGuiKey_DownArrow, SDL_SCANCODE_DOWN}, {ImGuiKey_PageUp, SDL_SCANCODE_PAGEUP},
+      {ImGuiKey_PageDown, SDL_SCANCODE_PAGEDOWN}, {ImGuiKey_Home, SDL_SCANCODE_HOME},
+      {ImGuiKey_End, SDL_SCANCODE_END},        {ImGuiKey_Insert, SDL_SCANCODE_INSERT},
+      {ImGuiKey_Delete, SDL_SCANCODE_DELETE},  {ImGuiKey_Backspace, SDL_SCANCODE_BACKSPACE},
+      {ImGuiKey_Space, SDL_SCANCODE_SPACE},    {ImGuiKey_Enter, SDL_SCANCODE_RETURN},
+      {ImGuiKey_Escape, SDL_SCANCODE_ESCAPE},  {ImGuiKey_KeyPadEnter, SDL_SCANCODE_KP_ENTER},
+      {ImGuiKey_A, SDL_SCANCODE_A},            {ImGuiKey_C, SDL_SCANCODE_C},
+      {ImGuiKey_V, SDL_SCANCODE_V},            {ImGuiKey_X, SDL_SCANCODE_X},
+      {ImGuiKey_Y, SDL_SCANCODE_Y},            {ImGuiKey_Z, SDL_SCANCODE_Z},
+  };
+  for (const auto& m : map) io.KeyMap[m.key] = m.code;
+}
+
+const char* clipboard_get(void*) {
+  static std::string text;
+  char* t = SDL_GetClipboardText();
+  text = t ? t : "";
+  SDL_free(t);
+  return text.c_str();
+}
+void clipboard_set(void*, const char* text) { SDL_SetClipboardText(text); }
+
+bool open_view(const Dialog& first) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  view.window = SDL_CreateWindow(first.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 dialog_px_w(first), dialog_px_h(first), SDL_WINDOW_RESIZABLE);
+  if (!view.window) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  view.renderer = SDL_CreateRenderer(view.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!view.renderer) {
+    SDL_DestroyWindow(view.window);
+    view.window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  view.imgui = ImGui::CreateContext();
+  ImGui::SetCurrentContext(view.imgui);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  io.GetClipboardTextFn = clipboard_get;
+  io.SetClipboardTextFn = clipboard_set;
+  set_key_map(io);
+  ImGui::StyleColorsClassic();
+  ImGui_ImplSDLRenderer_Init(view.renderer);
+  SDL_StartTextInput();
+  view.frame = 0;
+  view.last_ticks = SDL_GetTicks64();
+  view.have_frame = false;
+  return true;
+}
+
+void close_view() {
+  ImGui_ImplSDLRenderer_Shutdown();
+  ImGui::DestroyContext(view.imgui);
+  view.imgui = nullptr;
+  SDL_DestroyRenderer(view.renderer);
+  SDL_DestroyWindow(view.window);
+  view.renderer = nullptr;
+  view.window = nullptr;
+  view.rects.clear();
+  view.have_frame = false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// Feeds queued window events to ImGui, stopping after one button or key
+// transition so the next frame sees the release.
+void pump_events() {
+  ImGuiIO& io = ImGui::GetIO();
+  const Uint32 own = SDL_GetWindowID(view.window);
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    Uint32 window_id = 0;
+    switch (e.type) {
+      case SDL_WINDOWEVENT: window_id = e.window.windowID; break;
+      case SDL_KEYDOWN: case SDL_KEYUP: window_id = e.key.windowID; break;
+      case SDL_TEXTINPUT: window_id = e.text.windowID; break;
+      case SDL_MOUSEMOTION: window_id = e.motion.windowID; break;
+      case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: window_id = e.button.windowID; break;
+      case SDL_MOUSEWHEEL: window_id = e.wheel.windowID; break;
+      default: break;
+    }
+    // Injected events carry window 0; they are ours.
+    if (window_id && window_id != own) {
+      if (dialog_view_foreign_event) dialog_view_foreign_event(&e);
+      continue;
+    }
+    switch (e.type) {
+      case SDL_QUIT: push_action(Action::Close); return;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+          push_action(Action::Close);
+          return;
+        }
+        break;
+      case SDL_TEXTINPUT: io.AddInputCharactersUTF8(e.text.text); break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const int code = e.key.keysym.scancode;
+        if (code >= 0 && code < int(IM_ARRAYSIZE(io.KeysDown))) io.KeysDown[code] = e.type == SDL_KEYDOWN;
+        const SDL_Keymod mod = SDL_GetModState();
+        io.KeyShift = (mod & KMOD_SHIFT) != 0;
+        io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+        io.KeyAlt = (mod & KMOD_ALT) != 0;
+        return;
+      }
+      case SDL_MOUSEMOTION: io.MousePos = ImVec2(float(e.motion.x), float(e.motion.y)); break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        io.MousePos = ImVec2(float(e.button.x), float(e.button.y));
+        const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+        io.MouseDown[b] = e.type == SDL_MOUSEBUTTONDOWN;
+        return;
+      }
+      case SDL_MOUSEWHEEL: io.MouseWheel += float(e.wheel.y); break;
+      default: break;
+    }
+  }
+}
+
+struct EditCaret {
+  Control* control;
+};
+
+int edit_callback(ImGuiInputTextCallbackData* data) {
+  Control* c = static_cast<Control*>(data->UserData);
+  if (c->caret_moved) {
+    const int len = data->BufTextLen;
+    data->SelectionStart = std::clamp(c->caret_start, 0, len);
+    data->SelectionEnd = data->CursorPos = std::clamp(c->caret_end, 0, len);
+    c->caret_moved = false;
+  }
+  return 0;
+}
+
+void record_rect(bool top, int id) {
+  if (!top) return;
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  view.rects.push_back({id, int(a.x), int(a.y), int(b.x - a.x), int(b.y - a.y)});
+}
+
+void draw_control(Dialog& d, Control& c, bool top, float title_h) {
+  const ImVec2 pos(MARGIN + c.res.x * UNIT_X, title_h + MARGIN + c.res.y * UNIT_Y);
+  const ImVec2 size(c.w * UNIT_X, c.h * UNIT_Y);
+  ImGui::SetCursorPos(pos);
+  ImGui::PushID(c.res.id);
+  ImGui::BeginDisabled(!c.enabled);
+  const std::string label = strip_mnemonic(c.text.c_str());
+  const bool focus_now = top && d.focus_id == c.res.id && (view.focused_id != c.res.id || view.focused_dialog != &d);
+  switch (c.res.kind) {
+    case ControlKind::Static:
+      ImGui::PushTextWrapPos(pos.x + size.x);
+      ImGui::TextUnformatted(label.c_str());
+      ImGui::PopTextWrapPos();
+      break;
+    case ControlKind::Group: {
+      ImDrawList* dl = ImGui::GetWindowDrawList();
+      const ImVec2 origin = ImGui::GetCursorScreenPos();
+      dl->AddRect(ImVec2(origin.x, origin.y + 6), ImVec2(origin.x + size.x, origin.y + size.y),
+                  ImGui::GetColorU32(ImGuiCol_Border));
+      ImGui::TextUnformatted(label.c_str());
+      break;
+    }
+    case ControlKind::Edit: {
+      if (focus_now || c.caret_moved) ImGui::SetKeyboardFocusHere();
+      std::string text = c.text;
+      ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackAlways;
+      if (c.res.style & CS_READONLY) flags |= ImGuiInputTextFlags_ReadOnly;
+      bool enter;
+      if (c.res.style & CS_MULTILINE) {
+        enter = false;
+        ImGui::InputTextMultiline("##e", &text, size, flags, edit_callback, &c);
+      } else {
+        ImGui::SetNextItemWidth(size.x);
+        enter = ImGui::InputText("##e", &text, flags | ImGuiInputTextFlags_EnterReturnsTrue, edit_callback, &c);
+      }
+      if (top && ImGui::IsItemEdited()) push_action(Action::Type, c.res.id, 0, text);
+      if (top && enter) push_action(Action::Enter);
+      break;
+    }
+    case ControlKind::Button:
+      if (focus_now) ImGui::SetKeyboardFocusHere();
+      if (ImGui::Button((label + "##b").c_str(), size) && top) push_action(Action::Click, c.res.id);
+      break;
+    case ControlKind::CheckBox: {
+      bool on = c.checked;
+      if (ImGui::Checkbox((label + "##c").c_str(), &on) && top) push_action(Action::Click, c.res.id);
+      break;
+    }
+    case ControlKind::ListBox:
+      if (ImGui::BeginListBox("##l", size)) {
+        for (int i = 0; i < int(c.items.size()); ++i) {
+          ImGui::PushID(i);
+          const bool selected = i == c.selection;
+          if (ImGui::Selectable(c.items[i].c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick) && top) {
+            if (ImGui::IsMouseDoubleClicked(0))
+              push_action(Action::DoubleClick, c.res.id, i);
+            else
+              push_action(Action::Select, c.res.id, i);
+          }
+          if (selected && focus_now) ImGui::SetItemDefaultFocus();
+          ImGui::PopID();
+        }
+        ImGui::EndListBox();
+      }
+      break;
+    case ControlKind::ComboBox: {
+      ImGui::SetNextItemWidth(size.x);
+      const char* preview = c.selection >= 0 && c.selection < int(c.items.size()) ? c.items[c.selection].c_str() : "";
+      if (ImGui::BeginCombo("##k", preview)) {
+        for (int i = 0; i < int(c.items.size()); ++i) {
+          ImGui::PushID(i);
+          if (ImGui::Selectable(c.items[i].c_str(), i == c.selection) && top)
+            push_action(Action::Select, c.res.id, i);
+          ImGui::PopID();
+        }
+        ImGui::EndCombo();
+      }
+      break;
+    }
+    case ControlKind::ListView: {
+      const int columns = std::max<int>(1, int(c.columns.size()));
+      if (ImGui::BeginTable("##v", columns,
+                            ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY |
+                                ImGuiTableFlags_Resizable | ImGuiTableFlags_Reorderable,
+                            size)) {
+        for (int i = 0; i < int(c.columns.size()); ++i)
+          ImGui::TableSetupColumn(c.columns[i].c_str(), ImGuiTableColumnFlags_WidthFixed,
+                                  i < int(c.column_widths.size()) ? float(c.column_widths[i]) : 60.f);
+        ImGui::TableSetupScrollFreeze(0, 1);
+        ImGui::TableHeadersRow();
+        for (int r = 0; r < int(c.rows.size()); ++r) {
+          ImGui::TableNextRow();
+          for (int col = 0; col < int(c.rows[r].size()) && col < columns; ++col) {
+            ImGui::TableSetColumnIndex(col);
+            ImGui::TextUnformatted(c.rows[r][col].c_str());
+          }
+        }
+        ImGui::EndTable();
+      }
+      break;
+    }
+    case ControlKind::UpDown:
+      if (ImGui::ArrowButton("##u", ImGuiDir_Up) && top) push_action(Action::UpDown, c.res.id, 1);
+      ImGui::SameLine(0, 1);
+      if (ImGui::ArrowButton("##d", ImGuiDir_Down) && top) push_action(Action::UpDown, c.res.id, -1);
+      break;
+  }
+  record_rect(top, c.res.id);
+  ImGui::EndDisabled();
+  ImGui::PopID();
+  if (focus_now) {
+    view.focused_id = c.res.id;
+    view.focused_dialog = &d;
+  }
+}
+
+void draw_stack(int win_w, int win_h) {
+  std::vector<Dialog*>& stack = modal_stack();
+  view.rects.clear();
+  for (size_t i = 0; i < stack.size(); ++i) {
+    Dialog& d = *stack[i];
+    const bool top = i + 1 == stack.size();
+    const float w = float(dialog_px_w(d)), h = float(dialog_px_h(d));
+    if (i == 0) {
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImVec2(float(win_w), float(win_h)));
+    } else {
+      ImGui::SetNextWindowPos(ImVec2((win_w - w) / 2, (win_h - h) / 2));
+      ImGui::SetNextWindowSize(ImVec2(w, h));
+    }
+    if (top) ImGui::SetNextWindowFocus();
+    ImGui::PushID(int(i));
+    const std::string title = (d.caption.empty() ? std::string(" ") : d.caption) + "###dialog";
+    ImGui::Begin(title.c_str(), nullptr,
+                 ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar);
+    ImGui::BeginDisabled(!top);
+    const float title_h = ImGui::GetFrameHeight();
+    for (Control& c : d.controls)
+      if (c.visible) draw_control(d, c, top, title_h);
+    ImGui::EndDisabled();
+    ImGui::End();
+    ImGui::PopID();
+  }
+}
+
+void apply_actions(Dialog& top) {
+  std::vector<Action> actions;
+  actions.swap(view.actions);
+  for (const Action& a : actions) {
+    if (top.ended) break;
+    switch (a.kind) {
+      case Action::Type: top.user_type(a.id, a.text); break;
+      case Action::Click: top.user_click(a.id); break;
+      case Action::Select: top.user_select(a.id, a.index); break;
+      case Action::DoubleClick: top.user_double_click(a.id, a.index); break;
+      case Action::UpDown: top.user_updown(a.id, a.index); break;
+      case Action::Close: top.user_close(); break;
+      case Action::Enter: top.user_enter(); break;
+    }
+  }
+}
+
+}  // namespace
+
+bool dialog_view_usable() {
+  if (view.window) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool real = driver && std::strcmp(driver, "dummy") && std::strcmp(driver, "offscreen");
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return real;
+}
+
+void auto_dialog_runner(Dialog& dialog) {
+  if (!dialog_view_usable()) {
+    dialog.end(-1);
+    return;
+  }
+  run_dialog_view(dialog);
+}
+
+void run_dialog_view(Dialog& dialog) {
+  if (view.depth == 0 && !open_view(dialog)) {
+    dialog.end(-1);
+    return;
+  }
+  ++view.depth;
+  ImGui::SetCurrentContext(view.imgui);
+  if (view.depth == 1) SDL_SetWindowTitle(view.window, dialog.caption.c_str());
+  while (!dialog.ended) {
+    pump_events();
+    // The window grows to hold the widest and tallest dialog of the stack.
+    int win_w, win_h;
+    SDL_GetWindowSize(view.window, &win_w, &win_h);
+    int need_w = 0, need_h = 0;
+    for (Dialog* d : modal_stack()) {
+      need_w = std::max(need_w, dialog_px_w(*d));
+      need_h = std::max(need_h, dialog_px_h(*d));
+    }
+    if (need_w > win_w || need_h > win_h) {
+      SDL_SetWindowSize(view.window, std::max(win_w, need_w), std::max(win_h, need_h));
+      SDL_GetWindowSize(view.window, &win_w, &win_h);
+    }
+    Dialog& outer = *modal_stack().front();
+    if (modal_stack().size() == 1) {
+      const int w_units = int((win_w - 2 * MARGIN) / UNIT_X), h_units = int((win_h - 2 * MARGIN - 20) / UNIT_Y);
+      if (w_units != outer.w || h_units != outer.h) outer.user_resize(w_units, h_units);
+    }
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(float(win_w), float(win_h));
+    const uint64_t now = SDL_GetTicks64();
+    io.DeltaTime = now > view.last_ticks ? float(now - view.last_ticks) / 1000.f : 1.f / 60.f;
+    view.last_ticks = now;
+    ImGui_ImplSDLRenderer_NewFrame();
+    ImGui::NewFrame();
+    draw_stack(win_w, win_h);
+    if (!io.WantTextInput && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false))
+      push_action(Action::Enter);
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) push_action(Action::Close);
+    ImGui::Render();
+    SDL_SetRenderDrawColor(view.renderer, 0x30, 0x30, 0x30, 0xFF);
+    SDL_RenderClear(view.renderer);
+    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    view.have_frame = true;
+    if (dialog_view_frame_hook) dialog_view_frame_hook(dialog, view.frame);
+    SDL_RenderPresent(view.renderer);
+    ++view.frame;
+    apply_actions(*modal_stack().back());
+    ImGui::SetCurrentContext(view.imgui);
+    SDL_Delay(10);
+  }
+  if (--view.depth == 0) close_view();
+}
+
+const std::vector<DialogViewRect>& dialog_view_rects() { return view.rects; }
+
+void dialog_view_window_size(int& w, int& h) {
+  w = h = 0;
+  if (view.window) SDL_GetWindowSize(view.window, &w, &h);
+}
+
+bool dialog_view_screenshot(const char* path) {
+  if (!view.renderer || !view.have_frame) return false;
+  int w, h;
+  if (SDL_GetRendererOutputSize(view.renderer, &w, &h) != 0) return false;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return false;
+  bool ok = SDL_RenderReadPixels(view.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
+            SDL_SaveBMP(s, path) == 0;
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+void dialog_view_inject_text(const std::string& text) {
+  // SDL's text events hold at most 31 bytes.
+  for (size_t at = 0; at < text.size(); at += 31) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, text.c_str() + at, 31);
+    e.text.text[std::min<size_t>(31, text.size() - at)] = 0;
+    SDL_PushEvent(&e);
+  }
+}
+
+void dialog_view_inject_key(const char* key_name) {
+  const SDL_Scancode code = SDL_GetScancodeFromName(key_name);
+  for (int down = 1; down >= 0; --down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    SDL_PushEvent(&e);
+  }
+}
+
+void dialog_view_inject_click(int x, int y, bool double_click) {
+  SDL_Event m{};
+  m.type = SDL_MOUSEMOTION;
+  m.motion.x = x;
+  m.motion.y = y;
+  SDL_PushEvent(&m);
+  for (int n = 0; n < (double_click ? 2 : 1); ++n)
+    for (int down = 1; down >= 0; --down) {
+      SDL_Event e{};
+      e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+      e.button.clicks = Uint8(n + 1);
+      e.button.x = x;
+      e.button.y = y;
+      SDL_PushEvent(&e);
+    }
+}
