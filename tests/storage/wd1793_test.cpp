@@ -312,6 +312,44 @@ TEST_F(Wd1793Test, FastModeWaitsForTheProgram) {
   EXPECT_TRUE(std::equal(t.bytes.begin(), t.bytes.end(), img.begin() + (7 * 32 + 15) * 256));
 }
 
+TEST_F(Wd1793Test, IndexPulseAndTheIdlePeriodAfterTypeOne) {
+  seek(0);
+  ASSERT_NE(drive().motor_off_t, 0u);
+  // INDEX shows during the first 14,000 t-states of each revolution.
+  set_clock((clock_now() / 700000 + 1) * 700000 + 100);
+  EXPECT_TRUE(status() & WDS_INDEX);
+  advance(20000);
+  EXPECT_FALSE(status() & WDS_INDEX);
+  // After the idle period only NOT READY is left and the motor stops.
+  advance(10500000);
+  EXPECT_EQ(status(), WDS_NOT_READY);
+  EXPECT_EQ(drive().motor_off_t, 0u);
+  // Fifteen changes of HLT while idle do the same.
+  seek(1);
+  for (int i = 0; i < 15; ++i) fdc_port_write(REG_SYSTEM, (i & 1) ? 0x1C : 0x14);
+  EXPECT_EQ(status(), WDS_NOT_READY);
+}
+
+TEST_F(Wd1793Test, MultiSectorReadRunsUntilNoIdFollows) {
+  seek(0);
+  fdc_port_write(REG_SECTOR, 14);
+  cmd(0x90);  // read sectors, m flag
+  Transfer t = read_transfer(30000000);
+  EXPECT_EQ(t.bytes.size(), 3u * 256);
+  EXPECT_TRUE(t.status & WDS_NOT_FOUND);
+  EXPECT_EQ(fdc_port_read(REG_SECTOR), 17);
+  const std::vector<uint8_t> img = pattern_trd(16);
+  EXPECT_TRUE(std::equal(t.bytes.begin(), t.bytes.end(), img.begin() + 13 * 256));
+}
+
+TEST_F(Wd1793Test, ReadTrackGivesTheRawTrackFromTheIndex) {
+  seek(0);
+  cmd(0xE0);
+  Transfer t = read_transfer();
+  ASSERT_EQ(t.bytes.size(), size_t(STD_TRACK_LEN));
+  EXPECT_TRUE(std::equal(t.bytes.begin(), t.bytes.end(), drive().track_data[0][0]));
+}
+
 TEST_F(Wd1793Test, ReadingWithNoDiskIsNotReady) {
   select_drive(1);
   EXPECT_TRUE(status() & WDS_NOT_READY);
