@@ -167,3 +167,27 @@ TEST_F(SoundFrame, SampleCountStaysExactOverManyFramesAtOddRates) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sound_test;
+
+// [SOUND] Fq=0 and an [AY] Fq below 8 must not divide by zero anywhere in
+// the frame flow: the frames simply come out empty or the chip crawls.
+TEST_F(SoundFrame, ZeroRatesGiveEmptyFramesWithoutDividingByZero) {
+  config.sound_fq = 0;
+  config.ay_fq = 7;
+  config.saa_fq = 0;
+  config.gs_type = GS_Z80;
+  config.ay_scheme = AY_SCHEME_PSEUDO;
+  apply_sound_timings();
+  auto frames = run_frames(3, [](int) {
+    write_reg(ay_chips[0], 8, 15, 1000);
+    dac_beeper = 4000;
+    update_dac_levels();
+  });
+  for (const auto& f : frames) EXPECT_TRUE(f.empty());
+  config.gs_type = GS_NONE;
+}
+
+}  // namespace
