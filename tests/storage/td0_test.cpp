@@ -265,6 +265,17 @@ TEST_F(Td0Test, DecoderOutputLongerThanTheBufferIsCounted) {
   ASSERT_GE(n, 5000u);
   EXPECT_TRUE(std::equal(text.begin(), text.end(), whole.begin()));
   EXPECT_EQ(td0_unpack(packed.data(), 0, whole.data(), 6000), 0u);
+  // Enough symbols to make the model halve its counts several times.
+  std::vector<uint8_t> noise(120000);
+  uint32_t x = 12345;
+  for (uint8_t& b : noise) {
+    x = x * 1103515245u + 12345u;
+    b = uint8_t((x >> 16) % 40 + 'a');
+  }
+  const std::vector<uint8_t> packed_noise = LzhufEncoder().encode(noise);
+  std::vector<uint8_t> back(130000);
+  ASSERT_GE(td0_unpack(packed_noise.data(), uint32_t(packed_noise.size()), back.data(), uint32_t(back.size())), noise.size());
+  EXPECT_TRUE(std::equal(noise.begin(), noise.end(), back.begin()));
 }
 
 TEST_F(Td0Test, TrackTooLongOrTooManyCylindersIsRefused) {
