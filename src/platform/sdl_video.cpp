@@ -506,6 +506,19 @@ bool window_read_pixels(uint32_t *xrgb, int width, int height) {
   if (!v.window) return false;
   if (v.family == Family::Renderer) {
     if (!v.renderer) return false;
+    // The software renderer presents into the window's own surface: read
+    // what was presented. Others keep no readable copy, so the last copy is
+    // drawn again for the read.
+    if (std::strcmp(renderer_name(), "software") == 0) {
+      SDL_Surface *ws = SDL_GetWindowSurface(v.window);
+      if (!ws) return false;
+      const int w = width < ws->w ? width : ws->w, h = height < ws->h ? height : ws->h;
+      SDL_LockSurface(ws);
+      const int rc = SDL_ConvertPixels(w, h, ws->format->format, ws->pixels, ws->pitch, SDL_PIXELFORMAT_RGB888,
+                                       xrgb, width * 4);
+      SDL_UnlockSurface(ws);
+      return rc == 0;
+    }
     renderer_clear(0);
     if (v.last_texture)
       SDL_RenderCopy(v.renderer, v.last_texture->texture, nullptr, v.last_has_dst ? &v.last_dst : nullptr);

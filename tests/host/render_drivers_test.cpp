@@ -34,6 +34,8 @@ const DriverCase driver_cases[] = {
     {"d3d", DRIVER_D3D, FILTER_NORMAL, 0, false},
 };
 
+void PrintTo(const DriverCase &c, std::ostream *os) { *os << c.name; }
+
 // Where the image sits in the window: centred in a full-screen mode, at the
 // image offset for GDI, filling the client for the scaling drivers (whose
 // client is the image size at window scale 1).
