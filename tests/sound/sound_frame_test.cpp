@@ -1,7 +1,7 @@
 // The frame sound flow: which renderers the mixer waits for in each AY
 // scheme, PSEUDO's one-frame-late second chip, converter and tape levels,
-// DC rejection, sound off, and the sample count over many frames at odd
-// rates.
+// DC rejection, sound off, a playing tape, zero rates, and the sample count
+// over many frames at odd rates.
 #include "sound/sound_frame.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include <string>
 
 #include "sound_fixture.h"
+#include "storage/tape_image.h"
+#include "storage/tape_player.h"
 
 namespace {
 
@@ -166,11 +168,6 @@ TEST_F(SoundFrame, SampleCountStaysExactOverManyFramesAtOddRates) {
   config.gs_type = GS_NONE;
 }
 
-}  // namespace
-
-namespace {
-
-using namespace sound_test;
 
 // [SOUND] Fq=0 and an [AY] Fq below 8 must not divide by zero anywhere in
 // the frame flow: the frames simply come out empty or the chip crawls.
@@ -188,6 +185,40 @@ TEST_F(SoundFrame, ZeroRatesGiveEmptyFramesWithoutDividingByZero) {
   });
   for (const auto& f : frames) EXPECT_TRUE(f.empty());
   config.gs_type = GS_NONE;
+}
+
+
+// A playing tape sounds even when no program reads port FE: the frame end
+// walks its edges. The pilot tone's pulses of 2,168 t-states give one cycle
+// per 4,336 t-states at [SOUND] MicInVol.
+TEST_F(SoundFrame, PlayingTapeSoundsItsPilotToneWithoutPortReads) {
+  // A TAP file of one 19-byte header block.
+  std::vector<uint8_t> tap = {19, 0, 0x00, 0x03};
+  for (char ch : std::string("beep      ")) tap.push_back(uint8_t(ch));
+  for (int i = 0; i < 6; ++i) tap.push_back(0);
+  uint8_t sum = 0;
+  for (size_t i = 2; i < tap.size(); ++i) sum ^= tap[i];
+  tap.push_back(sum);
+  ASSERT_TRUE(load_tap_from(tap.data(), uint32_t(tap.size())));
+  config.mic_in_vol = 1000;
+  play_tape();
+  ASSERT_TRUE(tape_is_playing());
+  auto out = joined(run_frames(6));
+  stop_tape();
+  size_t rises = 0, first = 0, last = 0;
+  for (size_t k = SAMPLES_PER_FRAME; k < out.size(); ++k)
+    if (left_of(out[k - 1]) < 500 && left_of(out[k]) >= 500) {
+      if (!rises) first = k;
+      last = k;
+      rises++;
+    }
+  ASSERT_GT(rises, 10u);
+  const double samples_per_cycle = double(last - first) / double(rises - 1);
+  EXPECT_NEAR(samples_per_cycle, 2 * 2168 / 80.0, 0.5);
+  for (size_t k = SAMPLES_PER_FRAME; k < out.size(); ++k) {
+    ASSERT_GE(left_of(out[k]), 0) << k;
+    ASSERT_LE(left_of(out[k]), 1000) << k;
+  }
 }
 
 }  // namespace
