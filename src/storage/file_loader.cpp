@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "config/settings.h"
 #include "host/console.h"
 #include "host/dialog_stubs.h"
+#include "host/host_input.h"
 #include "host/select_file_dialog.h"
 #include "platform/spawn.h"
 #include "storage/disk_images.h"
@@ -34,6 +36,14 @@ namespace {
 // Archives inside archives are unpacked, but only this deep.
 constexpr int MAX_ARCHIVE_DEPTH = 3;
 int archive_depth = 0;
+
+// The key or click that closed a box must not reach the emulated machine.
+// Bounded, so a key that keeps repeating cannot hold the loader here.
+void drain_input()
+{
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 100 && pump_messages(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 bool skipped_member(const char *name)
 {
@@ -136,8 +146,10 @@ int unpack_archive(const char *name)
     ++archive_depth;
     const int r = run_archiver(command, name);
     --archive_depth;
+    drain_input();
     if (r) return r > 0 ? 1 : 0;
   }
+  drain_input();
   return 0;
 }
 

@@ -282,7 +282,7 @@ bool load_tzx_from(const uint8_t *data, uint32_t size)
         std::string s = "* choice: ";
         const uint64_t end = b + len;
         uint64_t p = b + 3;
-        for (unsigned i = 0; i < body[2] && p < end; ++i) {
+        for (unsigned i = 0, n_items = f.u8(b + 2); i < n_items && p < end; ++i) {
           const unsigned n = f.u8(p + 2);
           if (i) s += " / ";
           s += f.text(p + 3, p + 3 + n <= end ? n : end - (p + 3));
@@ -311,7 +311,7 @@ bool load_tzx_from(const uint8_t *data, uint32_t size)
         text_entry("- ARCHIVE INFO ");
         const uint64_t end = b + len;
         uint64_t p = b + 3;
-        for (unsigned i = 0; i < body[2] && p < end; ++i) {
+        for (unsigned i = 0, n_items = f.u8(b + 2); i < n_items && p < end; ++i) {
           const unsigned sid = f.u8(p), n = f.u8(p + 1);
           const char *name = sid < 9 ? names[sid] : sid == 0xFF ? "Comment" : "info";
           text_entry(std::string(name) + ": " + f.text(p + 2, p + 2 + n <= end ? n : end - (p + 2)));

@@ -187,13 +187,22 @@ class Archives : public Loading {
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     return path(zip_name);
   }
-  static size_t private_folders()
+  // Points the system's temporary folder at a folder of the test's own, so
+  // the unpack folder can be watched without other test processes' folders.
+  std::string private_tmp()
   {
-    size_t n = 0;
-    for (const auto &e : fs::directory_iterator(fs::temp_directory_path()))
-      if (e.path().filename().string().rfind("vp", 0) == 0) ++n;
-    return n;
+    const std::string tmp = path("tmp");
+    fs::create_directories(tmp);
+    saved_tmpdir = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    return tmp;
   }
+  void restore_tmp()
+  {
+    if (saved_tmpdir.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+  }
+  std::string saved_tmpdir;
 };
 
 TEST_F(Archives, ZipWithOneTapeLoadsIt)
@@ -201,13 +210,29 @@ TEST_F(Archives, ZipWithOneTapeLoadsIt)
   if (!have_tool("unzip")) GTEST_SKIP() << "unzip not installed";
   std::ofstream(path("readme.txt")) << "skipped by SkipFiles";
   const std::string zip = make_zip("game.zip", {"prog.tap", "readme.txt"});
-  const size_t folders = private_folders();
-  ASSERT_EQ(load_any_file(zip.c_str()), 1);
+  const std::string tmp = private_tmp();
+  const uint8_t loaded = load_any_file(zip.c_str());
+  restore_tmp();
+  ASSERT_EQ(loaded, 1);
   EXPECT_TRUE(select_file_script.shown.empty());  // readme.txt is masked: one member left
   EXPECT_EQ(tape_image.blocks.size(), 2u);
-  EXPECT_EQ(private_folders(), folders);  // the unpack folder is gone
+  EXPECT_TRUE(fs::is_empty(tmp));  // the unpack folder is gone
   config.tape_traps = 1;
   EXPECT_GT(type_load_and_wait(300), 0);
+}
+
+TEST_F(Archives, FoldersInsideAreNotOfferedAndAreRemoved)
+{
+  if (!have_tool("unzip")) GTEST_SKIP() << "unzip not installed";
+  fs::create_directories(path("sub"));
+  fs::copy_file(tap, path("sub/inner.tap"));
+  const std::string zip = make_zip("nested.zip", {"sub/inner.tap"});
+  const std::string tmp = private_tmp();
+  const uint8_t loaded = load_any_file(zip.c_str());
+  restore_tmp();
+  EXPECT_EQ(loaded, 0);
+  EXPECT_EQ(dialog_script.shown.back(), ": Empty archive!");
+  EXPECT_TRUE(fs::is_empty(tmp));  // the sub-folder the archiver made is gone too
 }
 
 TEST_F(Archives, SeveralMembersOfferSelectFile)
