@@ -13,6 +13,7 @@
 #include "machine/machine_state.h"
 #include "machine/main_cpu.h"
 #include "machine/zx_input.h"
+#include "platform/priority.h"
 #include "screen/filters.h"
 #include "sound/ay_chip.h"
 #include "sound/sound_frame.h"
@@ -24,12 +25,17 @@ constexpr const char* DEFAULT_VOLTAB =
 
 // [AY] "VOLTAB.<name>": 16 levels (each used twice) or 32, four hex digits
 // and a comma each; anything shorter than 15 full levels gives the default.
+// With no preset line in [AY] at all the default table is used as it is.
 void read_volume_levels() {
   char value[512] = {};
-  char key[80];
-  const char* name = config.voltab_index < voltab_preset_count ? voltab_preset_names[config.voltab_index] : "";
-  std::snprintf(key, sizeof key, "VOLTAB.%s", name ? name : "");
-  ini_read_string("AY", key, DEFAULT_VOLTAB, value, sizeof value - 1, ini_path);
+  const char* name = config.voltab_index < voltab_preset_count ? voltab_preset_names[config.voltab_index] : nullptr;
+  if (name) {
+    char key[80];
+    std::snprintf(key, sizeof key, "VOLTAB.%s", name);
+    ini_read_string("AY", key, DEFAULT_VOLTAB, value, sizeof value - 1, ini_path);
+  } else {
+    std::snprintf(value, sizeof value, "%s", DEFAULT_VOLTAB);
+  }
   if (value[74] != ',') std::snprintf(value, sizeof value, "%s", DEFAULT_VOLTAB);
   if (value[79] == ',') {
     for (unsigned i = 0; i < 32; ++i) {
@@ -71,7 +77,15 @@ void build_ay_mixer() {
   apply_sound_timings();
 }
 
+void set_process_priority() {
+  if (config.high_priority && config.share_cpu) set_high_process_priority(config.sound_enabled != 0);
+}
+
 void apply_config() {
+  // The timing preset first: the frame length, the host ticks and the
+  // sound frame sizes below all derive from its values.
+  if (config.ula_preset < ula_preset_count) read_ula_preset();
+
   comp.latch_eff7 |= 0x10;
   config.frame = ula_frame_setting;
   cpu.frame_t = config.frame;
@@ -98,4 +112,7 @@ void apply_config() {
   build_ay_mixer();
 
   if (config.atm_kbd) std::memset(&input.atm_kbd, 0xFF, 8);
+
+  // The host palette was loaded by the filter's palette build above.
+  set_process_priority();
 }

@@ -7,19 +7,11 @@
 
 #include "config/filter_names.h"
 #include "config/ini_reader.h"
-#include "config/key_bindings.h"
 #include "config/rom_sets.h"
 #include "config/settings.h"
 
 
 
-ActionRecord main_actions[] = {{nullptr, nullptr, {0, 0, 0, 0}, 0}};
-ActionRecord xtkbd_actions[] = {{nullptr, nullptr, {0, 0, 0, 0}, 0}};
-ActionRecord reg_actions[] = {{nullptr, nullptr, {0, 0, 0, 0}, 0}};
-ActionRecord cpu_actions[] = {{nullptr, nullptr, {0, 0, 0, 0}, 0}};
-ActionRecord mem_actions[] = {{nullptr, nullptr, {0, 0, 0, 0}, 0}};
-void load_key_bindings(ActionRecord *) {}
-bool match_action_keys(ActionRecord *) { return false; }
 
 
 

@@ -28,21 +28,7 @@
 namespace {
 uint32_t skip_counter;
 
-void after_frame_input() {
-  ActionRecord* table = config.atm_kbd ? xtkbd_actions : main_actions;
-  if (dropped_file_name[0]) {
-    load_drive = 0;
-    load_any_file(dropped_file_name);
-    dropped_file_name[0] = 0;
-  }
-  if (poll_input(input) && table[0].name) {
-    pc_key_state[0] = 0x80;  // empty key slots (code 0) count as pressed
-    pc_key_state[298] = uint8_t((pc_key_state[0x38] | pc_key_state[0xB8]) & 0x80);
-    pc_key_state[299] = uint8_t((pc_key_state[0x1D] | pc_key_state[0x9D]) & 0x80);
-    pc_key_state[300] = uint8_t((pc_key_state[0x2A] | pc_key_state[0x36]) & 0x80);
-    match_action_keys(table);
-  }
-}
+void after_frame_input() { poll_and_dispatch_actions(config.atm_kbd ? xtkbd_actions : main_actions); }
 
 void after_frame_sound() {
   if (sound_rec.mode == REC_WAV && !append_wav_frame(frame_samples, spbsize)) toggle_sound_recording();

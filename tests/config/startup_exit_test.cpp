@@ -107,7 +107,18 @@ TEST_F(ProgramRun, StartupLinesAndNormalEnd)
   EXPECT_TRUE(contains(r.output, "\ncpu: ")) << r.output;
   EXPECT_TRUE(contains(r.output, " MHz\n")) << r.output;
   EXPECT_TRUE(contains(r.output, "ini: cfg/mine.ini\n")) << r.output;
-  EXPECT_FALSE(contains(r.output, "error")) << r.output;
+  // An INI without [SYSTEM.KEYS] names no hot key: each action says so, and
+  // nothing else may complain.
+  std::string rest;
+  for (size_t at = 0; at < r.output.size();) {
+    size_t end = r.output.find('\n', at);
+    end = end == std::string::npos ? r.output.size() : end + 1;
+    const std::string line = r.output.substr(at, end - at);
+    if (line.rfind("error: keydef for ", 0) != 0) rest += line;
+    at = end;
+  }
+  EXPECT_TRUE(contains(r.output, "error: keydef for main.exit not found\n")) << r.output;
+  EXPECT_FALSE(contains(rest, "error")) << rest;
 }
 
 TEST_F(ProgramRun, FatalErrorBeforeTheImagesLeavesTheirFilesAlone)

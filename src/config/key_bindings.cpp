@@ -1,0 +1,309 @@
+// The action tables and their binding. Each table is bound once, when the
+// configuration is loaded, and sorted so that bindings with more keys come
+// first: Ctrl+Shift+F12 must be tested before Shift+F12 or F12 alone.
+#include "config/key_bindings.h"
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "config/commands.h"
+#include "config/ini_reader.h"
+#include "config/live_keys.h"
+#include "config/pc_key_names.h"
+#include "config/poke_dialog.h"
+#include "config/settings.h"
+#include "host/console.h"
+#include "host/host_services.h"
+#include "host/main_window.h"
+#include "host/screenshot.h"
+#include "machine/exit_path.h"
+#include "machine/host_loop.h"
+#include "machine/zx_input.h"
+#include "sound/sound_record.h"
+#include "storage/disk_writers.h"
+#include "storage/file_loader.h"
+
+namespace {
+
+constexpr ActionRecord action(const char *name, void (*handler)()) { return {name, handler, {0, 0, 0, 0}, 0}; }
+constexpr ActionRecord END_OF_TABLE = {nullptr, nullptr, {0, 0, 0, 0}, 0};
+
+// The actions every monitor window has, in their order in all three tables.
+constexpr ActionRecord monitor_common[MONITOR_ACTION_COUNT] = {
+    action("mon.exit", request_exit),
+    action("mon.emul", monitor_action),
+    action("mon.gs", monitor_action),
+    action("mon.saveblock", monitor_action),
+    action("mon.loadblock", monitor_action),
+    action("mon.fillblock", monitor_action),
+    action("mon.bpdialog", monitor_action),
+    action("mon.pokedialog", open_poke_dialog),
+    action("mon.tapebrowser", open_tape_browser),
+    action("mon.reset", reset_to_default),
+    action("mon.reset128", reset_to_basic128),
+    action("mon.resetsys", reset_to_service),
+    action("mon.reset48", reset_to_basic48_locked),
+    action("mon.resetbasic", reset_to_basic),
+    action("mon.resetdos", reset_to_dos),
+    action("mon.resetcache", reset_to_cache),
+    action("mon.nmi", nmi_in_place),
+    action("mon.nmidos", nmi_to_dos),
+    action("mon.nmicache", nmi_to_cache),
+    action("mon.settings", open_settings),
+    action("mon.save", save_with_dialog),
+    action("mon.load", load_with_dialog),
+    action("mon.savesound", toggle_sound_recording),
+    action("mon.qsave1", quick_save1),
+    action("mon.qsave2", quick_save2),
+    action("mon.qsave3", quick_save3),
+    action("mon.qload1", quick_load1),
+    action("mon.qload2", quick_load2),
+    action("mon.qload3", quick_load3),
+    action("mon.screen", monitor_action),
+    action("mon.altscreen", monitor_action),
+    action("mon.rayscreen", monitor_action),
+    action("mon.step", monitor_action),
+    action("mon.stepover", monitor_action),
+    action("mon.exitsub", monitor_action),
+    action("mon.setbank", monitor_action),
+    action("mon.sethimem", monitor_action),
+    action("mon.dump", monitor_action),
+    action("mon.switchdump", monitor_action),
+    action("mon.next", monitor_action),
+    action("mon.prev", monitor_action),
+    action("mon.rip", monitor_action),
+    action("mon.osw", monitor_action),
+    action("mon.help", show_monitor_help),
+    action("mon.scrshot", monitor_action),
+    action("mon.setwatch", monitor_action),
+    action("mon.switchay", monitor_action),
+    action("mon.memsearch", open_memory_search),
+    action("mon.labels", monitor_action),
+    action("mon.cpu", monitor_action),
+};
+
+// The window's own actions, all handled by the monitor.
+template <size_t N>
+constexpr std::array<ActionRecord, N> window_actions(const char *const (&names)[N]) {
+  std::array<ActionRecord, N> records{};
+  for (size_t i = 0; i < N; ++i) records[i] = action(names[i], monitor_action);
+  return records;
+}
+
+// A monitor window's table: its own actions, the common ones, the end.
+template <size_t N>
+constexpr std::array<ActionRecord, N + MONITOR_ACTION_COUNT + 1> monitor_table(const char *const (&names)[N]) {
+  std::array<ActionRecord, N + MONITOR_ACTION_COUNT + 1> table{};
+  const auto own = window_actions(names);
+  for (size_t i = 0; i < N; ++i) table[i] = own[i];
+  for (size_t i = 0; i < MONITOR_ACTION_COUNT; ++i) table[N + i] = monitor_common[i];
+  table[N + MONITOR_ACTION_COUNT] = END_OF_TABLE;
+  return table;
+}
+
+constexpr const char *reg_names[] = {
+    "reg.left", "reg.right", "reg.up", "reg.down", "reg.edit", "reg.a", "reg.f", "reg.bc", "reg.de", "reg.hl",
+    "reg.pc", "reg.sp", "reg.ix", "reg.iy", "reg.i", "reg.r", "reg.im", "reg.iff1", "reg.iff2", "reg.SF",
+    "reg.ZF", "reg.F5", "reg.HF", "reg.F3", "reg.PF", "reg.NF", "reg.CF", "reg.codejump", "reg.datajump",
+};
+constexpr const char *cpu_names[] = {
+    "cpu.findpc", "cpu.here", "cpu.findtext", "cpu.findcode", "cpu.goto", "cpu.bpx", "cpu.asm",
+    "cpu.setpc", "cpu.up", "cpu.down", "cpu.left", "cpu.right", "cpu.pgdn", "cpu.pgup",
+    "cpu.save1", "cpu.save2", "cpu.save3", "cpu.save4", "cpu.save5", "cpu.save6", "cpu.save7", "cpu.save8",
+    "cpu.rest1", "cpu.rest2", "cpu.rest3", "cpu.rest4", "cpu.rest5", "cpu.rest6", "cpu.rest7", "cpu.rest8",
+    "cpu.back", "cpu.context", "cpu.datajump", "cpu.labels", "cpu.importl",
+};
+constexpr const char *mem_names[] = {
+    "mem.left", "mem.right", "mem.up", "mem.down", "mem.pgup", "mem.pgdn", "mem.switch", "mem.stline",
+    "mem.endline", "mem.findtext", "mem.findcode", "mem.goto", "mem.mem", "mem.diskphys", "mem.disklog",
+    "mem.diskgo", "mem.pc", "mem.sp", "mem.bc", "mem.de", "mem.hl", "mem.ix", "mem.iy",
+};
+static_assert(std::size(reg_names) + MONITOR_ACTION_COUNT == REG_ACTION_COUNT);
+static_assert(std::size(cpu_names) + MONITOR_ACTION_COUNT == CPU_ACTION_COUNT);
+static_assert(std::size(mem_names) + MONITOR_ACTION_COUNT == MEM_ACTION_COUNT);
+
+constinit std::array<ActionRecord, REG_ACTION_COUNT + 1> reg_table = monitor_table(reg_names);
+constinit std::array<ActionRecord, CPU_ACTION_COUNT + 1> cpu_table = monitor_table(cpu_names);
+constinit std::array<ActionRecord, MEM_ACTION_COUNT + 1> mem_table = monitor_table(mem_names);
+
+}  // namespace
+
+ActionRecord main_actions[MAIN_ACTION_COUNT + 1] = {
+    action("main.exit", request_exit),
+    action("main.monitor", enter_monitor),
+    action("main.fullscreen", toggle_fullscreen),
+    action("main.pause", pause_emulation),
+    action("main.selectfix", select_timing_param),
+    action("main.selectsnd", select_sound_param),
+    action("main.incfix", increase_param),
+    action("main.decfix", decrease_param),
+    action("main.incfix10", increase_param_big),
+    action("main.decfix10", decrease_param_big),
+    action("main.leds", toggle_leds),
+    action("main.maxspeed", toggle_max_speed),
+    action("main.selectfilter", select_video_filter),
+    action("main.selectdriver", select_render_driver),
+    action("main.pokedialog", open_poke_dialog),
+    action("main.starttape", toggle_tape),
+    action("main.screenshot", save_screenshot),
+    action("main.savevideo", toggle_video_capture),
+    action("main.reset", reset_to_default),
+    action("main.reset128", reset_to_basic128),
+    action("main.resetsys", reset_to_service),
+    action("main.reset48", reset_to_basic48_locked),
+    action("main.resetbasic", reset_to_basic),
+    action("main.resetdos", reset_to_dos),
+    action("main.resetcache", reset_to_cache),
+    action("main.nmi", nmi_in_place),
+    action("main.nmidos", nmi_to_dos),
+    action("main.nmicache", nmi_to_cache),
+    action("main.tapebrowser", open_tape_browser),
+    action("main.settings", open_settings),
+    action("main.save", save_with_dialog),
+    action("main.load", load_with_dialog),
+    action("main.savesound", toggle_sound_recording),
+    action("main.qsave1", quick_save1),
+    action("main.qsave2", quick_save2),
+    action("main.qsave3", quick_save3),
+    action("main.qload1", quick_load1),
+    action("main.qload2", quick_load2),
+    action("main.qload3", quick_load3),
+    action("main.keystick", toggle_keystick),
+    action("main.autofire", toggle_autofire),
+    action("main.saveall", save_all_changed),
+    action("main.lockmouse", toggle_mouse_lock),
+    action("main.xtkbd", toggle_xt_keyboard),
+    action("main.pastetext", paste_text),
+    action("main.size1", set_window_single),
+    action("main.size2", set_window_double),
+    action("main.sizem", maximize_window),
+    action("main.memsearch", open_memory_search),
+    action("main.help", show_help),
+    END_OF_TABLE,
+};
+
+ActionRecord xtkbd_actions[XTKBD_ACTION_COUNT + 1] = {
+    action("main.xtkbd", toggle_xt_keyboard),
+    END_OF_TABLE,
+};
+
+ActionRecord *const reg_actions = reg_table.data();
+ActionRecord *const cpu_actions = cpu_table.data();
+ActionRecord *const mem_actions = mem_table.data();
+
+namespace {
+
+void unbind(ActionRecord &r) {
+  r.keys[0] = UNBOUND_KEY_0;
+  r.keys[1] = UNBOUND_KEY_1;
+  r.keys[2] = UNBOUND_KEY_2;
+  r.keys[3] = 0;
+}
+
+void print_in_red(const char *format, const char *a, const char *b = nullptr) {
+  set_console_color(CON_ERROR);
+  std::printf(format, a, b);
+  set_console_color(CON_NORMAL);
+  std::fflush(stdout);
+}
+
+// A row of the key-name table whose name is exactly the token (any case).
+const PcKeyName *find_key_name(const char *token, size_t length) {
+  for (const PcKeyName &row : pc_key_names)
+    if (std::strlen(row.name) == length && strncasecmp(row.name, token, length) == 0) return &row;
+  return nullptr;
+}
+
+void bind_action(ActionRecord &r) {
+  // A grave accent never begins a real binding: it stands for the missing key.
+  char value[1024];
+  ini_read_string("SYSTEM.KEYS", r.name, "`", value, sizeof value, ini_path);
+  if (value[0] == '`') {
+    print_errorf("keydef for %s not found", r.name);
+    unbind(r);
+    r.key_count = 0;
+    return;
+  }
+  if (char *comment = std::strchr(value, ';')) *comment = 0;
+  std::memset(r.keys, 0, sizeof r.keys);
+  r.key_count = 0;
+  unsigned stored = 0;
+  for (const char *p = value;;) {
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!*p) break;
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (!std::isalnum(c)) {
+      const char one[2] = {*p, 0};
+      print_in_red("bad key: %s\n", one);
+      ++p;
+      continue;
+    }
+    const char *start = p;
+    while (std::isalnum(static_cast<unsigned char>(*p))) ++p;
+    const size_t length = size_t(p - start);
+    if (const PcKeyName *key = find_key_name(start, length)) {
+      if (stored < 4)
+        r.keys[stored++] = uint16_t(key->code);
+      else
+        print_in_red("warning: too many keys in %s=%s\n", r.name, value);
+      ++r.key_count;
+    } else {
+      char token[sizeof value];
+      std::memcpy(token, start, length);
+      token[length] = 0;
+      print_in_red("bad key: %s\n", token);
+    }
+  }
+  if (r.key_count == 0) unbind(r);
+}
+
+}  // namespace
+
+void load_key_bindings(ActionRecord *table) {
+  size_t count = 0;
+  for (; table[count].name; ++count) bind_action(table[count]);
+  // Selection sort by key count, descending. It is not stable, and the order
+  // it gives equal counts is the order the dispatch tests them in.
+  for (size_t i = 0; i + 1 < count; ++i) {
+    size_t best = i;
+    for (size_t j = i + 1; j < count; ++j)
+      if (table[j].key_count > table[best].key_count) best = j;
+    if (best != i) {
+      const ActionRecord kept = table[i];
+      table[i] = table[best];
+      table[best] = kept;
+    }
+  }
+}
+
+bool match_action_keys(ActionRecord *table) {
+  pc_key_state[0] = 0x80;  // empty key slots (code 0) count as down
+  const uint8_t alt = pc_key_state[56] | pc_key_state[184];
+  const uint8_t control = pc_key_state[29] | pc_key_state[157];
+  const uint8_t shift = pc_key_state[42] | pc_key_state[54];
+  auto state = [&](uint16_t code) -> uint8_t {
+    switch (code) {
+      case PC_KEY_ALT: return alt;
+      case PC_KEY_CONTROL: return control;
+      case PC_KEY_SHIFT: return shift;
+      default: return code < PC_KEY_CODES ? pc_key_state[code] : 0;
+    }
+  };
+  for (ActionRecord *r = table; r->name; ++r) {
+    if ((state(r->keys[0]) & state(r->keys[1]) & state(r->keys[2]) & state(r->keys[3]) & 0x80) == 0) continue;
+    if (r->handler) r->handler();
+    return true;
+  }
+  return false;
+}
+
+void poll_and_dispatch_actions(ActionRecord *table) {
+  if (dropped_file_name[0]) {
+    load_drive = 0;
+    load_any_file(dropped_file_name);
+    dropped_file_name[0] = 0;
+  }
+  if (poll_input(input)) match_action_keys(table);
+}

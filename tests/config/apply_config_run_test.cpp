@@ -1,0 +1,160 @@
+// Applying the whole configuration on the shipped settings: the derived
+// host and sound timings, the [ULA] preset in force before anything is
+// derived from it, the built-in AY defaults without preset lines, and a
+// second run that changes nothing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "config/apply_config.h"
+#include "config/ini_reader.h"
+#include "config/settings.h"
+#include "host/temp_state.h"
+#include "machine/machine_state.h"
+#include "machine/main_cpu.h"
+#include "machine/z80_cpu.h"
+#include "machine/zx_input.h"
+#include "screen/filters.h"
+#include "screen/headless_video.h"
+#include "screen/screen_tables.h"
+#include "sound/ay_chip.h"
+#include "sound/sound_frame.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *OPENSE_ROM = "/usr/share/spectrum-roms/opense.rom";
+
+class ApplyConfig : public ::testing::Test {
+ protected:
+  fs::path folder;
+  std::string saved_program;
+  void (*saved_setter)() = nullptr;
+
+  void SetUp() override {
+    if (!fs::exists(OPENSE_ROM)) GTEST_SKIP() << "opense-basic is not installed";
+    folder = fs::temp_directory_path() / ("vantor_apply_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    saved_program = program_path();
+    set_program_path((folder / "vantor").c_str());
+    saved_setter = video_mode_setter;
+    video_mode_setter = set_headless_video_mode;
+    make_z80_flag_tables();
+    init_video_tables();
+  }
+  void TearDown() override {
+    if (saved_program.empty()) return;
+    video_mode_setter = saved_setter;
+    set_program_path(saved_program.c_str());
+    fs::remove_all(folder);
+  }
+  // The shipped INI with `replace` lines put in place of the lines that
+  // begin with the same key in the same section (or added to it).
+  void load_shipped_with(const std::string &section, const std::string &lines) {
+    std::ifstream in(fs::path(VANTOR_SOURCE_DIR) / "res" / "vantor.ini");
+    std::stringstream text;
+    std::string line, current;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line[0] == '[') {
+        current = line;
+        text << line << "\n";
+        if (current == "[" + section + "]") text << lines;
+        continue;
+      }
+      bool replaced = false;
+      if (current == "[" + section + "]") {
+        std::istringstream added(lines);
+        std::string a;
+        while (std::getline(added, a))
+          if (a.find('=') != std::string::npos && line.rfind(a.substr(0, a.find('=') + 1), 0) == 0) replaced = true;
+      }
+      if (!replaced) text << line << "\n";
+    }
+    const fs::path ini = folder / "vantor.ini";
+    std::ofstream(ini) << text.str();
+    ini_forget(ini.c_str());
+    testing::internal::CaptureStdout();
+    load_config(ini.c_str());
+    testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(ApplyConfig, HostAndSoundFrameSizes) {
+  struct Case {
+    uint32_t fq, int_fq;
+    uint8_t enabled;
+    uint32_t x64, samples, skip;
+  } cases[] = {
+      {44100, 50, 1, 56448, 882, 0},
+      {48000, 49, 1, 62693, 979, 0},
+      {44100, 50, 0, 56448, 882, 33},
+  };
+  load_shipped_with("VIDEO", "SkipFrame=0\nSkipFrameMaxSpeed=33\n");
+  config.ula_preset = 255;  // the [ULA] values themselves
+  for (const Case &c : cases) {
+    config.sound_fq = c.fq;
+    config.int_fq = c.int_fq;
+    config.sound_enabled = c.enabled;
+    temp.cpu_hz = 3500000000ull;
+    apply_config();
+    EXPECT_EQ(temp.samples_per_frame_x64, c.x64) << c.fq << "/" << c.int_fq;
+    EXPECT_EQ(temp.samples_per_frame, c.samples) << c.fq << "/" << c.int_fq;
+    EXPECT_EQ(temp.skip_frames, c.skip) << int(c.enabled);
+    EXPECT_EQ(temp.ticks_per_frame, 3500000000ull / c.int_fq + 1);
+  }
+}
+
+TEST_F(ApplyConfig, UlaPresetIsInForceBeforeTheFrameIsDerived) {
+  load_shipped_with("ULA", "Frame=71680\nint=50\npreset=slow\nPRESET.slow=69888,14336,224,49,32,0,0,0,0\n");
+  ASSERT_LT(config.ula_preset, ula_preset_count);
+  config.sound_fq = 48000;
+  temp.cpu_hz = 3500000000ull;
+  apply_config();
+  EXPECT_EQ(config.int_fq, 49u);
+  EXPECT_EQ(config.frame, 69888u);
+  EXPECT_EQ(cpu.frame_t, 69888u);
+  EXPECT_EQ(temp.samples_per_frame_x64, 62693u) << "sound frames of the preset's 49 Hz";
+  EXPECT_EQ(temp.ticks_per_frame, 3500000000ull / 49 + 1);
+}
+
+TEST_F(ApplyConfig, NoAyPresetLinesGiveTheBuiltInDefaults) {
+  load_shipped_with("AY", "");
+  voltab_preset_count = stereo_preset_count = 0;
+  for (uint32_t &l : config.volume_levels) l = 1;
+  config.ay_vol = 4000;
+  apply_config();
+  EXPECT_EQ(config.volume_levels[0], 0u);
+  EXPECT_EQ(config.volume_levels[3], 0x0340u);
+  EXPECT_EQ(config.volume_levels[31], 0xFFFFu);
+  const int32_t stereo[6] = {100, 10, 66, 66, 10, 100};
+  for (unsigned i = 0; i < 6; ++i) EXPECT_EQ(config.stereo[i], stereo[i]) << i;
+  EXPECT_EQ(ay_volume_table[0][0][31], 1333u);
+}
+
+TEST_F(ApplyConfig, SecondRunChangesNothing) {
+  load_shipped_with("VIDEO", "");
+  input.matrix[3] = 0x00;  // a key held: released by the first run
+  apply_config();
+  EXPECT_EQ(input.matrix[3], 0xFF);
+  const ConfigRecord config_after = config;
+  const TempState temp_after = temp;
+  uint32_t tables[2][6][32];
+  std::memcpy(tables, ay_volume_table, sizeof tables);
+  const uint8_t eff7 = comp.latch_eff7;
+  const uint32_t frame_t = cpu.frame_t;
+  apply_config();
+  EXPECT_EQ(std::memcmp(&config_after, &config, sizeof config), 0);
+  EXPECT_EQ(std::memcmp(&temp_after, &temp, sizeof temp), 0);
+  EXPECT_EQ(std::memcmp(tables, ay_volume_table, sizeof tables), 0);
+  EXPECT_EQ(comp.latch_eff7, eff7);
+  EXPECT_TRUE(eff7 & 0x10);
+  EXPECT_EQ(cpu.frame_t, frame_t);
+}
+
+}  // namespace
