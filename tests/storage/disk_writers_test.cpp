@@ -187,6 +187,25 @@ TEST_F(WriterTest, TrdSizeFollowsTheCylindersInUse) {
   EXPECT_EQ(read_file(p).size(), 82u * 32 * 256);
 }
 
+TEST_F(WriterTest, UdiOfAnUnformattedDisk) {
+  ASSERT_TRUE(insert_blank_disk(drive(0), 86, 2));
+  const std::string p = path("blank.udi");
+  ASSERT_TRUE(save_disk_file(drive(0), FT_UDI, p.c_str()));
+  const std::vector<uint8_t> u = read_file(p);
+  ASSERT_EQ(u.size(), 16u + 172 * (3 + 6250 + 782) + 4);
+  EXPECT_EQ(u[9], 85);
+  EXPECT_EQ(u[10], 1);
+  const uint32_t size_field = u[4] | u[5] << 8 | u[6] << 16 | uint32_t(u[7]) << 24;
+  EXPECT_EQ(size_field, u.size() - 4);
+  const uint32_t crc = u[u.size() - 4] | u[u.size() - 3] << 8 | u[u.size() - 2] << 16 | uint32_t(u[u.size() - 1]) << 24;
+  EXPECT_EQ(crc, udi_crc(u.data(), uint32_t(u.size() - 4)));
+  for (size_t t = 0; t < 172; ++t) {
+    const size_t at = 16 + t * (3 + 6250 + 782);
+    ASSERT_EQ(u[at + 1] | u[at + 2] << 8, 6250) << t;
+    ASSERT_TRUE(std::all_of(u.begin() + long(at + 3 + 6250), u.begin() + long(at + 3 + 6250 + 782), [](uint8_t b) { return b == 0; }));
+  }
+}
+
 TEST_F(WriterTest, AFailedWriteLeavesTheOldImage) {
   const std::string p = path("keep.trd");
   std::ofstream(p, std::ios::binary) << "old image";

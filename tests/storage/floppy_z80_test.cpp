@@ -120,6 +120,18 @@ TEST_F(FloppyZ80, TrapsMoveWholeSectorsWithoutControllerTime) {
   for (unsigned i = 0; i < 256; ++i) ASSERT_EQ(s->data[i], uint8_t(i * 5)) << i;
 }
 
+TEST_F(FloppyZ80, TrapReadCopiesABadSectorAndTheControllerReportsIt) {
+  config.trdos_traps = 1;
+  SectorHeader* s = sector_of(fdc.drives[0], 0, 0, 1);
+  s->data[7] ^= 0xFF;
+  const uint8_t bad = s->data[7];
+  invalidate_view(fdc.drives[0].view);
+  cpu.pc.w = 0x0200;
+  ASSERT_TRUE(run_until(0x9209));
+  EXPECT_EQ(peek(0x9007), bad);
+  EXPECT_TRUE(peek(0x9203) & WDS_CRC_ERROR);
+}
+
 TEST_F(FloppyZ80, TrapsNeedTheirRomBytesAndStayOffWhenDisabled) {
   struct Case {
     bool traps;
