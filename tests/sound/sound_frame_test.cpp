@@ -1,5 +1,6 @@
 // The frame sound flow: which renderers the mixer waits for in each AY
-// scheme, PSEUDO's one-frame-late second chip, converter and tape levels,
+// scheme and how the port decoder routes writes in each, PSEUDO's
+// one-frame-late second chip, converter and tape levels,
 // DC rejection, sound off, a playing tape, zero rates, and the sample count
 // over many frames at odd rates.
 #include "sound/sound_frame.h"
@@ -9,6 +10,9 @@
 #include <cmath>
 #include <string>
 
+#include "../support/port_machine.h"
+#include "machine/models.h"
+#include "machine/ports.h"
 #include "sound_fixture.h"
 #include "storage/tape_image.h"
 #include "storage/tape_player.h"
@@ -218,6 +222,69 @@ TEST_F(SoundFrame, PlayingTapeSoundsItsPilotToneWithoutPortReads) {
   for (size_t k = SAMPLES_PER_FRAME; k < out.size(); ++k) {
     ASSERT_GE(left_of(out[k]), 0) << k;
     ASSERT_LE(left_of(out[k]), 1000) << k;
+  }
+}
+
+// Each two-chip scheme through the real port decoder on the Pentagon: the
+// chip a write reaches decides the side it sounds on (chip 0 left, chip 1
+// right here), and PSEUDO's second chip follows the first a frame late.
+TEST_F(SoundFrame, EachSchemeRoutesPortWritesToItsChips) {
+  struct Write {
+    uint16_t port;
+    uint8_t value;
+  };
+  struct Case {
+    const char* name;
+    uint8_t scheme;
+    std::vector<Write> writes;
+    int16_t left, right;  // in the frame after the writes
+  };
+  // Fixed volume 5 (1000) through one chip's A channel, 7 (1400) through the other's.
+  const std::vector<Write> chip0 = {{0xFFFD, 7}, {0xBFFD, 0x3F}, {0xFFFD, 8}, {0xBFFD, 5}};
+  auto chip_writes = [](uint16_t select, uint16_t data, uint8_t volume) {
+    return std::vector<Write>{{select, 7}, {data, 0x3F}, {select, 8}, {data, volume}};
+  };
+  std::vector<Case> cases = {
+      {"none", AY_SCHEME_NONE, chip0, 0, 0},
+      {"default", AY_SCHEME_DEFAULT, chip0, 1000, 0},
+      {"pseudo", AY_SCHEME_PSEUDO, chip0, 1000, 1000},
+  };
+  {
+    auto w = chip_writes(0xFFFD, 0xBFFD, 7);    // port bit 12 set: the second chip
+    auto w1 = chip_writes(0xEFFD, 0xAFFD, 5);  // bit 12 clear: the first
+    w.insert(w.end(), w1.begin(), w1.end());
+    cases.push_back({"quadro", AY_SCHEME_QUADRO, w, 1000, 1400});
+  }
+  {
+    std::vector<Write> w = {{0x001F, 1}};
+    auto w1 = chip_writes(0xFFFD, 0xBFFD, 7);
+    w.insert(w.end(), w1.begin(), w1.end());
+    w.push_back({0x001F, 0});
+    auto w0 = chip_writes(0xFFFD, 0xBFFD, 5);
+    w.insert(w.end(), w0.begin(), w0.end());
+    cases.push_back({"zib", AY_SCHEME_ZIB, w, 1000, 1400});
+  }
+  {
+    std::vector<Write> w = {{0xFFFD, 0xFE}};
+    auto w0 = chip_writes(0xFFFD, 0xBFFD, 5);
+    w.insert(w.end(), w0.begin(), w0.end());
+    w.push_back({0xFFFD, 0xFF});
+    auto w1 = chip_writes(0xFFFD, 0xBFFD, 7);
+    w.insert(w.end(), w1.begin(), w1.end());
+    cases.push_back({"dwep", AY_SCHEME_DWEP, w, 1000, 1400});
+  }
+  for (const Case& c : cases) {
+    reset_port_machine(MODEL_PENTAGON);
+    SetUp();
+    config.ay_scheme = c.scheme;
+    apply_sound_timings();
+    auto frames = run_frames(3, [&](int f) {
+      if (f) return;
+      for (const Write& w : c.writes) port_out(w.port, w.value);
+    });
+    EXPECT_EQ(left_of(frames[1][10]), c.left) << c.name;
+    EXPECT_EQ(right_of(frames[1][10]), c.right) << c.name;
+    EXPECT_EQ(right_of(frames[0][10]), c.scheme == AY_SCHEME_PSEUDO ? 0 : c.right) << c.name;
   }
 }
 
