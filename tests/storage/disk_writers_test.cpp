@@ -15,6 +15,7 @@
 #include "machine/exit_path.h"
 #include "screen/status.h"
 #include "storage/disk_writers.h"
+#include "storage/file_loader.h"
 
 namespace fs = std::filesystem;
 
@@ -276,6 +277,32 @@ TEST_F(WriterTest, DialogProposesNameFiltersAndExtension) {
   drive(1).save_format = FT_FDI;
   save_image_as(1);  // the script has no save left: cancelled
   EXPECT_EQ(dialog_script.requests.back().filter_index, 2u);
+}
+
+TEST_F(WriterTest, SclLoadedThroughTheFileLoaderIsSavedAsTrd) {
+  // GAME.SCL with one 2-sector file, loaded into drive B by the front end.
+  std::vector<uint8_t> f = {'S', 'I', 'N', 'C', 'L', 'A', 'I', 'R', 1,
+                            'g', 'a', 'm', 'e', ' ', ' ', ' ', ' ', 'B', 0, 0x80, 0, 2, 2};
+  for (int i = 0; i < 512; ++i) f.push_back(uint8_t(i));
+  f.insert(f.end(), 4, 0);
+  const std::string scl = path("GAME.SCL");
+  std::ofstream(scl, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+  load_drive = 1;
+  ASSERT_EQ(load_any_file(scl.c_str()), 1);
+  load_drive = -1;
+  EXPECT_EQ(drive(1).save_format, FT_TRD);
+  EXPECT_EQ(std::string(drive(1).file_name), scl);
+  drive(1).modified = 1;
+  dialog_script.saves.push_back({true, "", 0});
+  save_image_as(1);
+  ASSERT_EQ(dialog_script.requests.size(), 1u);
+  EXPECT_EQ(std::string(dialog_script.requests[0].name), path("GAME"));
+  EXPECT_EQ(dialog_script.requests[0].filters[0].text, "Disk B (TRD)");
+  const std::vector<uint8_t> trd = read_file(path("GAME.trd"));
+  ASSERT_EQ(trd.size(), 655360u);
+  EXPECT_EQ(std::memcmp(trd.data(), "game    B", 9), 0);  // the catalogue's first entry
+  EXPECT_EQ(trd[8 * 256 + 0xE4], 1);                     // one file on the disk
+  EXPECT_EQ(trd[16 * 256 + 300], uint8_t(300));          // its data from track 1 on
 }
 
 TEST_F(WriterTest, OverwriteQuestionNoReopensYesOverwrites) {
