@@ -25,6 +25,30 @@ uint64_t wave_block_end[MAX_WAVE_BLOCKS];
 uint64_t wave_queued;
 uint32_t wave_done, wave_next;
 
+// A device that stops taking samples (a sound server gone away) must not
+// hang the emulator in the pacing wait: after this long without progress
+// the wait gives up and the frame's sound is dropped.
+constexpr auto STALL_LIMIT = std::chrono::seconds(1);
+
+class StallWatch {
+ public:
+  explicit StallWatch(uint64_t progress) : last_(progress), since_(std::chrono::steady_clock::now()) {}
+  // True once `progress` has not moved for STALL_LIMIT.
+  bool stalled(uint64_t progress) {
+    const auto now = std::chrono::steady_clock::now();
+    if (progress != last_) {
+      last_ = progress;
+      since_ = now;
+      return false;
+    }
+    return now - since_ > STALL_LIMIT;
+  }
+
+ private:
+  uint64_t last_;
+  std::chrono::steady_clock::time_point since_;
+};
+
 void wait_a_little() {
   if (config.share_cpu)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -96,6 +120,7 @@ void null_output_frame() {}
 
 void ds_output_frame() {
   if (!audio_ring_is_open()) return;
+  StallWatch watch(audio_ring_consumed());
   for (;;) {
     uint32_t play, write;
     audio_ring_cursors(&play, &write);
@@ -114,6 +139,7 @@ void ds_output_frame() {
     }
     if (queued < 2 * guard) break;
     audio_ring_play();
+    if (watch.stalled(audio_ring_consumed())) return;
     wait_a_little();
   }
   ds_offset %= DS_BUFFER_SIZE;
@@ -127,10 +153,12 @@ void wave_output_frame() {
   const uint32_t blocks = wave_ring_blocks();
   // A settings change may have shrunk the ring: the queued blocks play on.
   if (wave_next >= blocks || wave_done >= blocks) wave_done = wave_next = 0;
+  StallWatch watch(audio_queue_consumed());
   for (;;) {
     const uint64_t consumed = audio_queue_consumed();
     while (wave_done != wave_next && wave_block_end[wave_done] <= consumed) wave_done = (wave_done + 1) % blocks;
     if (wave_done != (wave_next + 1) % blocks) break;
+    if (watch.stalled(consumed)) return;
     wait_a_little();
   }
   if (!spbsize) return;

@@ -183,6 +183,11 @@ bool audio_queue_write(const void *data, uint32_t bytes, const char **error) {
 
 uint64_t audio_queue_consumed() { return queue.queued - SDL_GetQueuedAudioSize(queue.device); }
 
+void audio_hold_devices(bool hold) {
+  if (ring.device) SDL_PauseAudioDevice(ring.device, hold ? 1 : 0);
+  if (queue.device) SDL_PauseAudioDevice(queue.device, hold ? 1 : 0);
+}
+
 const char *audio_driver_name() {
   const char *name = SDL_GetCurrentAudioDriver();
   return name ? name : "";

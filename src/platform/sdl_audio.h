@@ -38,5 +38,9 @@ bool audio_queue_write(const void *data, uint32_t bytes, const char **error);
 // Bytes queued since opening that the device has already taken.
 uint64_t audio_queue_consumed();
 
+// Holds (or releases) the open devices as a stalled sound server would:
+// they stop taking samples. For tests of the drivers' stall handling.
+void audio_hold_devices(bool hold);
+
 // The SDL audio driver in use ("pulseaudio", "alsa", "disk", "dummy"...), or "".
 const char *audio_driver_name();

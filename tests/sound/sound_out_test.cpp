@@ -98,6 +98,24 @@ TEST_F(SoundOut, AFrameLongerThanABlockOfTheOldSizeGoesOutWhole) {
   EXPECT_GE(sound_output_consumed(), uint64_t(MIX_RING_SIZE * 4));
 }
 
+// A device that stops taking samples must not hang the emulation: the wait
+// gives up after a second and drops the frame; playing resumes after it.
+TEST_F(SoundOut, StalledDeviceDoesNotHangEitherDriver) {
+  for (SoundOutputFn fn : {ds_output_frame, wave_output_frame}) {
+    ASSERT_TRUE(open(fn));
+    for (int i = 0; i < 8; ++i) fn();
+    audio_hold_devices(true);
+    const auto start = Clock::now();
+    fn();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    audio_hold_devices(false);
+    const uint64_t before = sound_output_consumed();
+    for (int i = 0; i < 8; ++i) fn();
+    EXPECT_GT(sound_output_consumed(), before);
+    release_sound_output();
+  }
+}
+
 TEST_F(SoundOut, SampleRateZeroLeavesASilentUnpacedOutput) {
   config.sound_fq = 0;
   for (SoundOutputFn fn : {ds_output_frame, wave_output_frame}) {
