@@ -58,7 +58,10 @@ bool program_in_path(const std::string& name) {
 // comment, trailing blanks dropped, inner blanks as '-'.
 std::string binding_text(const std::string& name) {
   char value[256];
-  ini_read_string("SYSTEM.KEYS", name.c_str(), "not defined", value, sizeof value, ini_path);
+  // An unbound name reads "not defined" as it stands, not dashed.
+  static const char missing[] = "\x01";
+  ini_read_string("SYSTEM.KEYS", name.c_str(), missing, value, sizeof value, ini_path);
+  if (!std::strcmp(value, missing)) return "not defined";
   std::string s = value;
   const size_t semicolon = s.find(';');
   if (semicolon != std::string::npos) s.resize(semicolon);
