@@ -66,6 +66,21 @@ TEST_F(SoundOut, RingRestartsThreeGuardsAheadAndPlaysOnceTwoAreQueued) {
   EXPECT_EQ(sound_output_consumed(), stopped);
 }
 
+// At 96 kHz the device period (10 ms, 3840 bytes) puts the write cursor
+// further ahead than the starting guard: the guard follows it and keeps
+// it; a pause (restart_sound) puts it back.
+TEST_F(SoundOut, GuardRisesToTheCursorGapAndAPauseResetsIt) {
+  config.sound_fq = 96000;
+  ASSERT_TRUE(open(ds_output_frame));
+  ds_output_frame();
+  EXPECT_EQ(ds_guard, 3840);
+  EXPECT_EQ(ds_offset, 3u * 3840 + spbsize);
+  ds_output_frame();
+  EXPECT_EQ(ds_guard, 3840);
+  restart_sound();
+  EXPECT_EQ(ds_guard, DS_GUARD_START);
+}
+
 TEST_F(SoundOut, QueueHoldsOneBlockLessThanTheRing) {
   ASSERT_TRUE(open(wave_output_frame));
   const auto start = Clock::now();
