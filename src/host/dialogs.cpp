@@ -80,7 +80,7 @@ DialogResource box_resource(const char* text, const char* caption, Buttons butto
       longest = std::max(longest, ++run);
     }
   }
-  const int text_w = std::min(300, std::max(60, longest * 4 + 8));
+  const int text_w = std::min(300, std::max(60, longest * 5 + 8));
   const int width = std::max(text_w + 40, int(row.size()) * 56 + 14);
   const int text_h = lines * 9 + 4;
   static const char* const icon_marks[] = {"(i)", "(?)", "(!)", "(x)"};

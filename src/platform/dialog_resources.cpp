@@ -2,13 +2,13 @@
 #include "platform/dialog_resources.h"
 
 const DialogResource poke_dialog_resource = {
-    IDD_POKES, "Enter POKEs", "MS Sans Serif", 8, 250, 52,
+    IDD_POKES, "Enter POKEs", "MS Sans Serif", 8, 250, 50,
     {
         {-1, ControlKind::Static,
          "Enter POKEs, delimited by (semi)colon, space or comma; as they are usually given in cheat manuals; "
          "e.g: 63481,201:63585,201",
-         7, 4, 236, 20},
-        {IDC_POKE_EDIT, ControlKind::Edit, "", 7, 28, 236, 12},
+         7, 2, 236, 26},
+        {IDC_POKE_EDIT, ControlKind::Edit, "", 7, 32, 236, 12},
         {IDOK, ControlKind::Button, "OK", 260, 60, 6, 6, CS_DEFAULT | CS_HIDDEN},
     }};
 
@@ -27,10 +27,10 @@ const DialogResource file_dialog_resource = {
         {IDC_FILE_FOLDER, ControlKind::Static, "", 7, 4, 250, 10},
         {IDC_FILE_UP, ControlKind::Button, "Up", 262, 2, 31, 12},
         {IDC_FILE_LIST, ControlKind::ListBox, "", 7, 17, 286, 110},
-        {IDC_FILE_NAME_LABEL, ControlKind::Static, "File &name:", 7, 133, 50, 10},
-        {IDC_FILE_NAME, ControlKind::Edit, "", 60, 131, 175, 12},
-        {IDC_FILE_TYPE_LABEL, ControlKind::Static, "Files of &type:", 7, 149, 50, 10},
-        {IDC_FILE_TYPES, ControlKind::ComboBox, "", 60, 147, 175, 12},
+        {IDC_FILE_NAME_LABEL, ControlKind::Static, "File &name:", 7, 133, 66, 10},
+        {IDC_FILE_NAME, ControlKind::Edit, "", 72, 131, 163, 12},
+        {IDC_FILE_TYPE_LABEL, ControlKind::Static, "Files of &type:", 7, 149, 66, 10},
+        {IDC_FILE_TYPES, ControlKind::ComboBox, "", 72, 147, 163, 12},
         {IDOK, ControlKind::Button, "&Open", 243, 130, 50, 14, CS_DEFAULT},
         {IDCANCEL, ControlKind::Button, "Cancel", 243, 146, 50, 14},
         // The catalogue panel.

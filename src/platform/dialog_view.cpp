@@ -10,6 +10,8 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/dialog_model.h"
@@ -112,6 +114,8 @@ bool open_view(const Dialog& first) {
   io.SetClipboardTextFn = clipboard_set;
   set_key_map(io);
   ImGui::StyleColorsClassic();
+  // Opaque, so a box over a dialog reads clearly.
+  ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = 1.0f;
   ImGui_ImplSDLRenderer_Init(view.renderer);
   SDL_StartTextInput();
   view.frame = 0;
@@ -341,7 +345,7 @@ void draw_stack(int win_w, int win_h) {
     }
     if (top) ImGui::SetNextWindowFocus();
     ImGui::PushID(int(i));
-    const std::string title = (d.caption.empty() ? std::string(" ") : d.caption) + "###dialog";
+    const std::string title = (d.caption.empty() ? std::string(" ") : d.caption) + "###dialog" + std::to_string(i);
     ImGui::Begin(title.c_str(), nullptr,
                  ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar);
@@ -376,7 +380,10 @@ void apply_actions(Dialog& top) {
 
 bool dialog_view_usable() {
   if (view.window) return true;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (std::getenv("VANTOR_VIEW_DEBUG")) std::fprintf(stderr, "video init: %s\n", SDL_GetError());
+    return false;
+  }
   const char* driver = SDL_GetCurrentVideoDriver();
   const bool real = driver && std::strcmp(driver, "dummy") && std::strcmp(driver, "offscreen");
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -393,6 +400,7 @@ void auto_dialog_runner(Dialog& dialog) {
 
 void run_dialog_view(Dialog& dialog) {
   if (view.depth == 0 && !open_view(dialog)) {
+    if (std::getenv("VANTOR_VIEW_DEBUG")) std::fprintf(stderr, "open view: %s\n", SDL_GetError());
     dialog.end(-1);
     return;
   }
@@ -449,6 +457,13 @@ const std::vector<DialogViewRect>& dialog_view_rects() { return view.rects; }
 void dialog_view_window_size(int& w, int& h) {
   w = h = 0;
   if (view.window) SDL_GetWindowSize(view.window, &w, &h);
+}
+
+bool dialog_view_capture(std::vector<uint32_t>& pixels, int& width, int& height) {
+  if (!view.renderer || !view.have_frame) return false;
+  if (SDL_GetRendererOutputSize(view.renderer, &width, &height) != 0) return false;
+  pixels.assign(size_t(width) * size_t(height), 0);
+  return SDL_RenderReadPixels(view.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
 }
 
 bool dialog_view_screenshot(const char* path) {

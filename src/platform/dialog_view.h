@@ -8,6 +8,7 @@
 // dialog_view_foreign_event so the host can repaint that frame on exposure.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ extern void (*dialog_view_foreign_event)(const void* sdl_event);
 
 // Writes the last presented frame as a BMP; false when there is none.
 bool dialog_view_screenshot(const char* path);
+// The last presented frame as 0xAARRGGBB pixels, row by row.
+bool dialog_view_capture(std::vector<uint32_t>& pixels, int& width, int& height);
 
 // Input as the window system would deliver it (queued, one transition per
 // frame): typed text, a key by its SDL key name ("Return", "Escape", "Tab",

@@ -1,0 +1,246 @@
+// The ImGui view on a real X display (our own Xvfb): the POKE dialog and a
+// message box are drawn with their controls, typed keys and mouse clicks
+// reach them through the window system's event path. Skips without Xvfb.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "../support/port_machine.h"
+#include "config/file_dialog.h"
+#include "config/live_keys.h"
+#include "config/poke_dialog.h"
+#include "config/settings.h"
+#include "host/dialogs.h"
+#include "platform/dialog_model.h"
+#include "platform/dialog_resources.h"
+#include "platform/dialog_view.h"
+
+namespace {
+
+// Starts Xvfb on a display it picks itself (-displayfd) and points SDL at it.
+class XvfbDisplay {
+ public:
+  bool start() {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) return false;
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      // Ends with the test program, whatever way that ends, and holds none
+      // of its output.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const int devnull = open("/dev/null", O_RDWR);
+      dup2(devnull, 0);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      for (int fd = 3; fd < 1024; ++fd)
+        if (fd != fds[1]) close(fd);
+      const std::string fd = std::to_string(fds[1]);
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return false;
+    const char* old_display = std::getenv("DISPLAY");
+    const char* old_driver = std::getenv("SDL_VIDEODRIVER");
+    saved_display_ = old_display ? old_display : "";
+    saved_driver_ = old_driver ? old_driver : "";
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    return true;
+  }
+  ~XvfbDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      restore("DISPLAY", saved_display_);
+      restore("SDL_VIDEODRIVER", saved_driver_);
+    }
+  }
+
+ private:
+  static void restore(const char* name, const std::string& value) {
+    if (value.empty())
+      unsetenv(name);
+    else
+      setenv(name, value.c_str(), 1);
+  }
+  pid_t pid_ = -1;
+  std::string saved_display_, saved_driver_;
+};
+
+// What the frame hook does: actions by frame number, for the dialog on top.
+std::map<unsigned, std::function<void(Dialog&)>> frame_actions;
+void run_frame_actions(Dialog& top, unsigned frame) {
+  auto it = frame_actions.find(frame);
+  if (it != frame_actions.end()) it->second(top);
+  if (frame > 600) top.end(-2);  // a stuck test ends instead of hanging
+}
+
+const DialogViewRect* rect_of(int id) {
+  for (const DialogViewRect& r : dialog_view_rects())
+    if (r.id == id) return &r;
+  return nullptr;
+}
+
+// A control is drawn when its place on the screenshot holds more than one
+// colour (a frame, text, a filled button).
+bool drawn(int id, const std::string& shot) {
+  const DialogViewRect* r = rect_of(id);
+  if (!r || r->w <= 0 || r->h <= 0) return false;
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  if (!dialog_view_capture(pixels, w, h)) return false;
+  dialog_view_screenshot(shot.c_str());
+  std::set<uint32_t> colours;
+  for (int y = r->y; y < r->y + r->h && y < h; ++y)
+    for (int x = r->x; x < r->x + r->w && x < w; ++x) colours.insert(pixels[size_t(y) * w + x] & 0xFFFFFF);
+  return colours.size() > 1;
+}
+
+void click_on(int id) {
+  const DialogViewRect* r = rect_of(id);
+  ASSERT_TRUE(r) << "control " << id << " not drawn";
+  dialog_view_inject_click(r->x + r->w / 2, r->y + r->h / 2);
+}
+
+class DialogView : public ::testing::Test {
+ protected:
+  XvfbDisplay display;
+  void SetUp() override {
+    if (!display.start()) GTEST_SKIP() << "no Xvfb";
+    reset_port_machine(MODEL_PENTAGON);
+    std::memset(ram_page(0), 0xAA, 4 * PAGE_SIZE);
+    dialog_script = {};
+    dialog_runner = auto_dialog_runner;
+    frame_actions.clear();
+    dialog_view_frame_hook = run_frame_actions;
+  }
+  void TearDown() override {
+    dialog_view_frame_hook = nullptr;
+    frame_actions.clear();
+  }
+  std::string shot(const char* name) { return std::string(VANTOR_BIN_DIR) + "/" + name; }
+};
+
+TEST_F(DialogView, PokeDialogIsDrawnAndTakesTypedKeys) {
+  ASSERT_TRUE(dialog_view_usable());
+  bool shown = false;
+  frame_actions[3] = [&](Dialog& d) {
+    EXPECT_EQ(d.caption, "Enter POKEs");
+    shown = drawn(-1, shot("poke_dialog.bmp")) && drawn(IDC_POKE_EDIT, shot("poke_dialog.bmp"));
+    EXPECT_EQ(rect_of(IDOK), nullptr) << "the OK button is out of sight";
+    dialog_view_inject_text("63481,201:63585,201");
+  };
+  frame_actions[8] = [](Dialog& d) { EXPECT_EQ(d.text(IDC_POKE_EDIT), "63481,201:63585,201"); };
+  frame_actions[10] = [](Dialog&) { dialog_view_inject_key("Return"); };
+  open_poke_dialog();
+  EXPECT_TRUE(shown) << "see " << shot("poke_dialog.bmp");
+  EXPECT_EQ(*cpu.get_mem_ptr(63481), 201);
+  EXPECT_EQ(*cpu.get_mem_ptr(63585), 201);
+}
+
+TEST_F(DialogView, BadEntryShowsTheBoxOverTheDialogAndWritesNothing) {
+  std::vector<size_t> depths;
+  bool box_drawn = false;
+  frame_actions[3] = [](Dialog&) { dialog_view_inject_text("40000,20x"); };
+  frame_actions[8] = [](Dialog&) { dialog_view_inject_key("Return"); };
+  frame_actions[14] = [&](Dialog& top) {
+    depths.push_back(modal_stack().size());
+    EXPECT_EQ(top.text(MSGBOX_TEXT), "Incorrect format");
+    box_drawn = drawn(MSGBOX_TEXT, shot("poke_error_box.bmp")) && drawn(IDOK, shot("poke_error_box.bmp"));
+    click_on(IDOK);  // the mouse closes the box
+  };
+  frame_actions[22] = [&](Dialog& top) {
+    depths.push_back(modal_stack().size());
+    EXPECT_EQ(top.control(IDC_POKE_EDIT).caret_end, 9);
+    dialog_view_inject_key("Escape");
+  };
+  open_poke_dialog();
+  EXPECT_EQ(depths, (std::vector<size_t>{2, 1}));
+  EXPECT_TRUE(box_drawn) << "see " << shot("poke_error_box.bmp");
+  EXPECT_EQ(*cpu.get_mem_ptr(40000), 0xAA);
+}
+
+TEST_F(DialogView, MouseClicksPickTheButton) {
+  frame_actions[3] = [](Dialog&) { click_on(IDNO); };
+  EXPECT_EQ(message_box("Disk A: changed. Save ?", "Save disk", Buttons::YesNoCancel, BoxIcon::Question), ANSWER_NO);
+  frame_actions.clear();
+  frame_actions[3] = [](Dialog&) { dialog_view_inject_key("Return"); };  // Yes is the default
+  EXPECT_EQ(message_box("Exit ?", "Vantor", Buttons::YesNo, BoxIcon::Question), ANSWER_YES);
+}
+
+TEST_F(DialogView, FileDialogAndListChoiceAreDrawn) {
+  char name[] = "/tmp/vantor_view_XXXXXX";
+  ASSERT_TRUE(mkdtemp(name));
+  std::snprintf(file_dialog_folder, sizeof file_dialog_folder, "%s", name);
+  config.beta128 = 1;
+  {
+    std::vector<char> trd(655360, 0);
+    std::memcpy(trd.data(), "hello   B", 9);
+    trd[13] = 3;
+    FILE* f = std::fopen((std::string(name) + "/game.trd").c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(trd.data(), 1, trd.size(), f);
+    std::fclose(f);
+  }
+  std::vector<int> missing;
+  bool erased_on = false;
+  frame_actions[3] = [&](Dialog& d) {
+    EXPECT_EQ(d.caption, "Load Snapshot / Disk / Tape");
+    for (const Control& c : d.controls)
+      if (c.visible && !(c.res.kind == ControlKind::Static && c.text.empty()) && !drawn(c.res.id, shot("file_dialog.bmp")))
+        missing.push_back(c.res.id);
+    click_on(IDC_SHOW_ERASED);
+  };
+  frame_actions[6] = [&](Dialog& d) {
+    const DialogViewRect* list = rect_of(IDC_FILE_LIST);
+    ASSERT_TRUE(list);
+    dialog_view_inject_click(list->x + 20, list->y + 8);  // the first entry
+    erased_on = d.checked(IDC_SHOW_ERASED);
+  };
+  frame_actions[10] = [&](Dialog& d) {
+    EXPECT_EQ(d.text(IDC_FILE_NAME), "game.trd");
+    EXPECT_EQ(d.control(IDC_PREVIEW_LIST).rows.size(), 1u);
+    drawn(IDC_PREVIEW_LIST, shot("file_dialog_preview.bmp"));
+    dialog_view_inject_key("Escape");
+  };
+  load_file_dialog(0);
+  EXPECT_TRUE(missing.empty()) << "first control not drawn: " << missing.front() << ", see " << shot("file_dialog.bmp");
+  EXPECT_TRUE(erased_on);
+  std::filesystem::remove_all(name);
+
+  config.filter_index = 0;
+  bool list_drawn = false;
+  frame_actions.clear();
+  frame_actions[3] = [&](Dialog& d) {
+    EXPECT_EQ(d.caption, "Select video filter");
+    list_drawn = drawn(IDC_CHOICE_LIST, shot("filter_choice.bmp"));
+    dialog_view_inject_key("Escape");
+  };
+  select_video_filter();
+  EXPECT_TRUE(list_drawn) << "see " << shot("filter_choice.bmp");
+  EXPECT_EQ(config.filter_index, 0u);
+}
+
+}  // namespace
