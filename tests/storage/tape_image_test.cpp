@@ -243,6 +243,25 @@ TEST(Tzx, LoopRepeatsCodesListedOnce)
                                                 }()));
 }
 
+TEST(Tzx, TurboBlockUsesItsOwnTimings)
+{
+  Bytes b{0x11};
+  for (unsigned v : {1000u, 300u, 400u, 500u, 900u, 5u}) append16(b, v);  // pilot, syncs, 0, 1, pilot count
+  b.push_back(3);    // bits of the last byte
+  append16(b, 7);    // pause
+  append24(b, 2);
+  b.insert(b.end(), {0xFF, 0xA0});  // all ones, then 101 of the last byte
+  ASSERT_TRUE(load(tzx({b})));
+  std::vector<uint32_t> got;
+  for (size_t i = 0; i < tape_image.stream.size(); ++i) got.push_back(pulse(i));
+  std::vector<uint32_t> want(5, 1000);
+  want.insert(want.end(), {300, 400});
+  want.insert(want.end(), 16, 900);
+  want.insert(want.end(), {900, 900, 500, 500, 900, 900, 7 * 3500, 350000});
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(description(0), "data block, 0 bytes, crc bad");
+}
+
 TEST(Tzx, EntryTexts)
 {
   Bytes select{0x28};

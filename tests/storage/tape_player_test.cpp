@@ -210,35 +210,50 @@ TEST_F(Player, SkipperDelayLoops)
   }
 }
 
-TEST_F(Player, SkipperEdgeLoopStopsWhenTheEdgeArrives)
+TEST_F(Player, SkipperEdgeLoopsStopWhenTheEdgeArrives)
 {
-  // LD-SAMPLE's loop: INC B / RET Z / LD A,7F / IN A,(FE) / RRA / RET NC /
-  // XOR C / AND 20h / JR Z.
-  const Bytes code = {0x04, 0xC8, 0x3E, 0x7F, 0xDB, 0xFE, 0x1F, 0xD0, 0xA9, 0xE6, 0x20, 0x28, 0xF3};
-  std::copy(code.begin(), code.end(), ram_page(2));
-  load_tap(tap_of({1}));
-  play_tape();
-  sample_tape_level();
-  cpu.t += 1;
-  sample_tape_level();  // the first edge taken: level 0, next edge 2168 on
-  const uint64_t edge = comp.tape.next_edge;
-  cpu.pc.w = 0x8000;
-  cpu.bc.h = 0x10;
-  cpu.bc.l = uint8_t(comp.tape.level) & 0x20;  // C holds the old level's bit 5
-  skip_busy_loops();
-  // The loop runs until the level changes: iterations of 59 t-states until
-  // now is past the edge.
-  EXPECT_GT(now(), edge);
-  EXPECT_LE(now(), edge + 59);
-  EXPECT_EQ(comp.tape.level, 0xFFFFFFFFu);
-  EXPECT_GT(cpu.bc.h, 0x10);
-  EXPECT_EQ(cpu.pc.w, 0x8000);
+  struct Case {
+    const char *label;
+    Bytes code;
+    uint8_t mask, t_states;
+    int step;  // the counter's direction
+  };
+  const Case cases[] = {
+      // INC B / RET Z / LD A,7F / IN A,(FE) / RRA / RET NC / XOR C / AND 20h / JR Z
+      {"LD-SAMPLE", {0x04, 0xC8, 0x3E, 0x7F, 0xDB, 0xFE, 0x1F, 0xD0, 0xA9, 0xE6, 0x20, 0x28, 0xF3}, 0x20, 59, 1},
+      // INC B / JR NZ,+3 / ... / IN A,(n) / RRA / RET Z / XOR C / AND 20h / JR Z
+      {"INC B / JR NZ", {0x04, 0x20, 0x03, 0, 0, 0, 0xDB, 0xFE, 0x1F, 0xC8, 0xA9, 0xE6, 0x20, 0x28, 0xF1}, 0x20, 59,
+       1},
+      // LD A,n / IN A,(FE) / XOR C / AND 40h / JR NZ / DEC B / JR NZ
+      {"DEC B counting down", {0x3E, 0x7F, 0xDB, 0xFE, 0xA9, 0xE6, 0x40, 0x20, 0x05, 0x05, 0x20, 0xF4}, 0x40, 52, -1},
+  };
+  for (const Case &c : cases) {
+    std::fill_n(ram_page(2), 32, 0);
+    std::copy(c.code.begin(), c.code.end(), ram_page(2));  // at 0x8000
+    load_tap(tap_of({1}));
+    play_tape();
+    sample_tape_level();
+    cpu.t += 1;
+    sample_tape_level();  // the first edge taken: level 0, the next 2168 on
+    const uint64_t edge = comp.tape.next_edge;
+    cpu.pc.w = 0x8000;
+    cpu.bc.h = 0x80;
+    cpu.bc.l = 0;  // C holds the old level's bits
+    skip_busy_loops();
+    // Whole iterations run until the first sample past the edge sees it.
+    EXPECT_GT(now(), edge) << c.label;
+    EXPECT_LE(now(), edge + c.t_states) << c.label;
+    EXPECT_EQ((now() - (edge - 2167)) % c.t_states, 0u) << c.label;
+    EXPECT_EQ(comp.tape.level, 0xFFFFFFFFu) << c.label;
+    EXPECT_EQ(int(cpu.bc.h) - 0x80, c.step * int((now() - (edge - 2167)) / c.t_states)) << c.label;
+    EXPECT_EQ(cpu.pc.w, 0x8000) << c.label;
 
-  // A counter already at its end: nothing happens.
-  cpu.bc.h = 0xFF;
-  const uint32_t t = cpu.t;
-  skip_busy_loops();
-  EXPECT_EQ(cpu.t, t);
+    // A counter at its end value: nothing happens.
+    cpu.bc.h = c.step > 0 ? 0xFF : 0x01;
+    const uint32_t t = cpu.t;
+    skip_busy_loops();
+    EXPECT_EQ(cpu.t, t) << c.label;
+  }
 }
 
 }  // namespace
