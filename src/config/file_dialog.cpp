@@ -373,3 +373,25 @@ bool is_file_kept(const char* name) {
     if (match_wildcard(name, mask)) return false;
   return true;
 }
+
+intptr_t select_archive_file_proc(const std::vector<std::string>& names, Dialog& d, const DialogEvent& e) {
+  if (e.message == DialogMessage::Init) {
+    for (const std::string& n : names) d.add_item(IDC_MEMBER_LIST, n);
+    d.set_selection(IDC_MEMBER_LIST, 0);
+    d.set_focus(IDC_MEMBER_LIST);
+    return 1;
+  }
+  if (e.message != DialogMessage::Command) return 0;
+  if (e.id == IDOK || (e.id == IDC_MEMBER_LIST && e.code == LBN_DBLCLK))
+    d.end(std::max(0, d.selection(IDC_MEMBER_LIST)));
+  else if (e.id == IDCANCEL)
+    d.end(-1);
+  return 0;
+}
+
+int run_select_archive_file(const std::vector<std::string>& names) {
+  if (names.empty()) return -1;
+  const intptr_t chosen = run_modal_dialog(
+      select_file_resource, [&names](Dialog& d, const DialogEvent& e) { return select_archive_file_proc(names, d, e); });
+  return chosen >= 0 && size_t(chosen) < names.size() ? int(chosen) : -1;
+}

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+class Dialog;
+struct DialogEvent;
+
 struct FileFilter {
   std::string name;      // "Disk B (trd,scl,...)"
   std::string patterns;  // "*.trd;*.scl;..."
@@ -41,6 +44,11 @@ std::vector<std::vector<std::string>> catalogue_rows(const uint8_t* table, size_
 std::vector<std::vector<std::string>> preview_rows(const std::string& path, bool basic_only, bool show_erased);
 bool list_trd_catalogue(const char* path, uint8_t table[2048]);
 bool list_scl_catalogue(const char* path, uint8_t table[2048]);
+
+// Dialog 117 "Select file": the chosen member's index, or -1 when
+// cancelled.
+int run_select_archive_file(const std::vector<std::string>& names);
+intptr_t select_archive_file_proc(const std::vector<std::string>& names, Dialog& dialog, const DialogEvent& event);
 
 // False when `name` matches a mask of [ARC] SkipFiles.
 bool is_file_kept(const char* name);

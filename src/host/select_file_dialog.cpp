@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "config/file_dialog.h"
+#include "host/dialogs.h"
+
 SelectFileScript select_file_script;
 
 int select_file_dialog(const std::vector<std::string> &names)
@@ -18,6 +21,8 @@ int select_file_dialog(const std::vector<std::string> &names)
     select_file_script.choices.pop_front();
     return choice >= 0 && size_t(choice) < names.size() ? choice : -1;
   }
+  // Shown by the dialog layer when it can be; the terminal otherwise.
+  if (dialogs_can_show()) return run_select_archive_file(names);
   std::printf("Select file:\n");
   for (size_t i = 0; i < names.size(); ++i) std::printf("  %zu: %s\n", i + 1, names[i].c_str());
   if (!isatty(STDIN_FILENO)) return 0;

@@ -39,3 +39,10 @@ const DialogResource file_dialog_resource = {
         {IDC_SHOW_ERASED, ControlKind::CheckBox, "Show &Erased", 190, 165, 80, 10},
         {IDC_PREVIEW_LIST, ControlKind::ListView, "", 7, 178, 286, 96},
     }};
+
+const DialogResource select_file_resource = {
+    IDD_SELECT_FILE, "Select file", "MS Sans Serif", 8, 180, 120,
+    {
+        {IDC_MEMBER_LIST, ControlKind::ListBox, "", 4, 4, 172, 112},
+        {IDOK, ControlKind::Button, "OK", 200, 200, 6, 6, CS_DEFAULT | CS_HIDDEN},
+    }};

@@ -16,7 +16,11 @@ inline constexpr int IDC_FILE_FOLDER = 1100, IDC_FILE_UP = 1101, IDC_FILE_LIST =
 inline constexpr int IDD_FILE_PREVIEW = 1251, IDC_PREVIEW_LABEL = 1119, IDC_PREVIEW_LIST = 1252,
                      IDC_BASIC_ONLY = 1253, IDC_SHOW_ERASED = 1254;
 
+// "Select file" (117): the archive member list 1070 and a hidden OK.
+inline constexpr int IDD_SELECT_FILE = 117, IDC_MEMBER_LIST = 1070;
+
 extern const DialogResource poke_dialog_resource;
+extern const DialogResource select_file_resource;
 extern const DialogResource list_choice_resource;
 // The file dialog with the panel's controls appended.
 extern const DialogResource file_dialog_resource;

@@ -1,0 +1,198 @@
+// The dialog model: which calls notify the procedure and how, the modal
+// stack with nested dialogs, the scripted runner's end, message boxes and
+// the small list dialogs built on it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/file_dialog.h"
+#include "host/dialogs.h"
+#include "platform/dialog_model.h"
+
+namespace {
+
+const DialogResource sample = {
+    42, "Sample", "MS Sans Serif", 8, 100, 100,
+    {
+        {10, ControlKind::Edit, "", 0, 0, 50, 12},
+        {11, ControlKind::CheckBox, "&Check", 0, 14, 50, 10},
+        {12, ControlKind::ComboBox, "", 0, 26, 50, 12},
+        {13, ControlKind::ListBox, "", 0, 40, 50, 30},
+        {14, ControlKind::Button, "Go", 0, 72, 30, 14, CS_DEFAULT},
+        {15, ControlKind::UpDown, "", 40, 72, 10, 14},
+        {16, ControlKind::ListView, "", 50, 0, 50, 50},
+        {17, ControlKind::Static, "label", 50, 60, 40, 10},
+        {18, ControlKind::Button, "Off", 50, 72, 30, 14, CS_DISABLED},
+    }};
+
+std::vector<std::string> log;
+intptr_t recorder(Dialog& d, const DialogEvent& e) {
+  switch (e.message) {
+    case DialogMessage::Init: log.push_back("init " + std::to_string(e.param)); break;
+    case DialogMessage::Command:
+      log.push_back("cmd " + std::to_string(e.id) + " " + std::to_string(e.code));
+      if (e.id == IDCANCEL) d.end(IDCANCEL);
+      break;
+    case DialogMessage::Notify: log.push_back("notify " + std::to_string(e.id) + " " + std::to_string(e.code)); break;
+    case DialogMessage::UpDown: log.push_back("updown " + std::to_string(e.id) + " " + std::to_string(e.delta)); break;
+    case DialogMessage::Close: log.push_back("close"); break;
+    case DialogMessage::Size: log.push_back("size"); break;
+  }
+  return 0;
+}
+
+class DialogModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log.clear();
+    use_dialog_script();
+    dialog_script = {};
+  }
+  // Runs `sample` with one step and answers the log of what the step did.
+  std::vector<std::string> run(DialogStep step) {
+    dialog_steps.steps.push_back([step](Dialog& d) {
+      d.add_item(12, "a"), d.add_item(12, "b");
+      d.add_item(13, "x"), d.add_item(13, "y");
+      log.clear();
+      step(d);
+      if (!d.ended) d.end(0);
+    });
+    run_modal_dialog(sample, recorder, 7);
+    return log;
+  }
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(DialogModel, CodeChangesNotifyOnlyForEditTexts) {
+  EXPECT_EQ(run([](Dialog& d) {
+              d.set_text(10, "typed by code");
+              d.set_text(17, "static");
+              d.set_check(11, true);
+              d.set_selection(12, 1);
+              d.set_selection(13, 0);
+            }),
+            (Log{"cmd 10 768"}));
+}
+
+TEST_F(DialogModel, UserActionsSendWhatTheSystemSends) {
+  struct Case {
+    const char* what;
+    DialogStep step;
+    Log expected;
+  } cases[] = {
+      {"type", [](Dialog& d) { d.user_type(10, "12"); }, {"cmd 10 768"}},
+      {"check", [](Dialog& d) { d.user_click(11); EXPECT_TRUE(d.checked(11)); }, {"cmd 11 0"}},
+      {"combo", [](Dialog& d) { d.user_select(12, 1); EXPECT_EQ(d.selection(12), 1); }, {"cmd 12 1"}},
+      {"double click", [](Dialog& d) { d.user_double_click(13, 1); }, {"cmd 13 1", "cmd 13 2"}},
+      {"up-down", [](Dialog& d) { d.user_updown(15, -1); d.user_updown(15, 1); }, {"updown 15 -1", "updown 15 1"}},
+      {"list view", [](Dialog& d) { d.user_select(16, 0); }, {"notify 16 5"}},
+      {"enter", [](Dialog& d) { d.user_enter(); }, {"cmd 14 0"}},
+      {"disabled", [](Dialog& d) { d.user_click(18); }, {}},
+      {"close box", [](Dialog& d) { d.user_close(); EXPECT_EQ(d.result, IDCANCEL); }, {"close", "cmd 2 0"}},
+      {"resize", [](Dialog& d) { d.user_resize(120, 90); EXPECT_EQ(d.w, 120); }, {"size"}},
+  };
+  for (Case& c : cases) EXPECT_EQ(run(c.step), c.expected) << c.what;
+}
+
+TEST_F(DialogModel, NestedDialogsStackAndUnwind) {
+  std::vector<size_t> depths;
+  intptr_t inner = 0;
+  dialog_steps.steps.push_back([&](Dialog& outer) {
+    depths.push_back(modal_stack().size());
+    inner = run_modal_dialog(sample, [](Dialog& d, const DialogEvent& e) -> intptr_t {
+      if (e.message == DialogMessage::Command && e.id == 14) d.end(99);
+      return 0;
+    });
+    depths.push_back(modal_stack().size());
+    outer.end(5);
+  });
+  dialog_steps.steps.push_back([&](Dialog& d) {
+    depths.push_back(modal_stack().size());
+    d.user_click(14);
+  });
+  EXPECT_EQ(run_modal_dialog(sample, recorder, 1), 5);
+  EXPECT_EQ(inner, 99);
+  EXPECT_EQ(depths, (std::vector<size_t>{1, 2, 1}));
+  EXPECT_TRUE(modal_stack().empty());
+  EXPECT_EQ(dialog_steps.shown, (std::vector<std::string>{"Sample", "Sample"}));
+}
+
+TEST_F(DialogModel, WithoutStepsOrRunnerNothingIsChosen) {
+  // Steps run out: the dialog is cancelled the way its close box does.
+  EXPECT_EQ(run_modal_dialog(sample, recorder, 3), IDCANCEL);
+  EXPECT_EQ(log, (Log{"init 3", "close", "cmd 2 0"}));
+  // A procedure that ignores Cancel still ends.
+  EXPECT_EQ(run_modal_dialog(sample, nullptr), IDCANCEL);
+  // No runner at all: -1, and the procedure saw only its init.
+  dialog_runner = nullptr;
+  log.clear();
+  EXPECT_EQ(run_modal_dialog(sample, recorder, 4), -1);
+  EXPECT_EQ(log, (Log{"init 4"}));
+  use_dialog_script();
+}
+
+TEST_F(DialogModel, MessageBoxButtonsAndTheirCloseAnswers) {
+  struct Case {
+    Buttons buttons;
+    std::vector<int> ids;
+    int closed;
+  } cases[] = {
+      {Buttons::Ok, {IDOK}, ANSWER_OK},
+      {Buttons::OkCancel, {IDOK, IDCANCEL}, ANSWER_CANCEL},
+      {Buttons::YesNo, {IDYES, IDNO}, ANSWER_NO},
+      {Buttons::YesNoCancel, {IDYES, IDNO, IDCANCEL}, ANSWER_CANCEL},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> ids;
+    std::string text;
+    dialog_steps.steps.push_back([&](Dialog& d) {
+      for (const Control& k : d.controls)
+        if (k.res.kind == ControlKind::Button) ids.push_back(k.res.id);
+      text = d.caption + ": " + d.text(MSGBOX_TEXT);
+      d.user_close();
+    });
+    EXPECT_EQ(message_box("Disk A: changed. Save ?", "Save disk", c.buttons, BoxIcon::Question), c.closed);
+    EXPECT_EQ(ids, c.ids);
+    EXPECT_EQ(text, "Save disk: Disk A: changed. Save ?");
+    for (int id : c.ids) {
+      dialog_steps.steps.push_back([id](Dialog& d) { d.user_click(id); });
+      EXPECT_EQ(message_box("q", "c", c.buttons, BoxIcon::Warning), id == IDCANCEL ? ANSWER_CANCEL : id);
+    }
+  }
+  // The answer queue, while active, answers without a dialog.
+  dialog_script.active = true;
+  dialog_script.answers = {ANSWER_NO};
+  EXPECT_EQ(message_box("q", "c", Buttons::YesNo, BoxIcon::Question), ANSWER_NO);
+  EXPECT_TRUE(dialog_steps.steps.empty());
+}
+
+TEST_F(DialogModel, ListDialogsAnswerTheChosenRow) {
+  const std::vector<std::string> names = {"game.trd", "readme.txt", "intro.scl"};
+  struct Case {
+    const char* what;
+    DialogStep step;
+    int chosen;
+  } cases[] = {
+      {"OK at once takes the first", [](Dialog& d) { d.user_enter(); }, 0},
+      {"double click", [](Dialog& d) { d.user_double_click(1070, 2); }, 2},
+      {"select then OK", [](Dialog& d) { d.user_select(1070, 1); d.user_click(IDOK); }, 1},
+      {"cancel", [](Dialog& d) { d.user_close(); }, -1},
+  };
+  for (Case& c : cases) {
+    std::vector<std::string> items;
+    dialog_steps.steps.push_back([&](Dialog& d) {
+      EXPECT_EQ(d.caption, "Select file");
+      items = d.control(1070).items;
+      c.step(d);
+    });
+    EXPECT_EQ(run_select_archive_file(names), c.chosen) << c.what;
+    EXPECT_EQ(items, names);
+  }
+  dialog_steps.steps.push_back([](Dialog& d) { d.user_double_click(100, 1); });
+  EXPECT_EQ(run_popup_menu({"one", "two"}), 1);
+  EXPECT_EQ(run_popup_menu({"one", "two"}), -1);
+}
+
+}  // namespace
