@@ -124,6 +124,18 @@ TEST_F(Snapshots, SnaRoundTripThroughOurWriter)
   }
 }
 
+TEST_F(Snapshots, ShortWriteIsReported)
+{
+  std::FILE *full = std::fopen("/dev/full", "wb");
+  if (!full) GTEST_SKIP() << "no /dev/full";
+  std::setvbuf(full, nullptr, _IONBF, 0);
+  comp.latch_7ffd = 0x30;
+  EXPECT_FALSE(save_sna(full));
+  comp.latch_7ffd = 0x10;
+  EXPECT_FALSE(save_sna(full));
+  std::fclose(full);
+}
+
 TEST_F(Snapshots, OutsideConverterZ80LoadsToTheSameState)
 {
   if (!have_tool("snapconv")) GTEST_SKIP() << "fuse-emulator-utils is not installed";
