@@ -488,6 +488,54 @@ TEST(OutsideReader, BlockListMatchesTzxlist)
   std::filesystem::remove_all(dir);
 }
 
+// The pulses of a TAP against tape2pulses' list of the same file. They agree
+// pulse for pulse except in the pilot tones: we play 8,064 pilot pulses
+// before a header and 3,220 before data, where that reader plays 8,063 and
+// 3,223 (both are within what the ROM accepts).
+TEST(OutsideReader, PulsesMatchTape2pulsesExceptPilotCounts)
+{
+  using namespace storage_test;
+  if (!have_tool("zmakebas") || !have_tool("tape2pulses")) GTEST_SKIP() << "zmakebas / fuse-emulator-utils not installed";
+  char pattern[] = "/tmp/vantor-pulses-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  {
+    std::FILE *bas = std::fopen((dir + "/p.bas").c_str(), "w");
+    std::fputs("10 PRINT \"HELLO\"\n20 POKE 32768,42\n", bas);
+    std::fclose(bas);
+  }
+  ASSERT_EQ(std::system(("cd '" + dir + "' && zmakebas -n hello -a 10 -o p.tap p.bas && tape2pulses p.tap p.txt").c_str()), 0);
+  const Bytes f = read_file(dir + "/p.tap");
+  ASSERT_TRUE(load_tap_from(f.data(), uint32_t(f.size())));
+  // Both as runs of equal durations.
+  using Runs = std::vector<std::pair<uint32_t, uint32_t>>;  // duration, count
+  auto add = [](Runs &runs, uint32_t d) {
+    if (!runs.empty() && runs.back().first == d) ++runs.back().second;
+    else runs.push_back({d, 1});
+  };
+  Runs ours, theirs;
+  for (uint8_t code : tape_image.stream) add(ours, tape_image.pulses[code]);
+  const Bytes listing = read_file(dir + "/p.txt");
+  const std::string text(listing.begin(), listing.end());
+  for (size_t at = 0; at < text.size();) {
+    add(theirs, uint32_t(std::strtoul(text.c_str() + at, nullptr, 10)));
+    at = text.find('\n', at);
+    if (at == std::string::npos) break;
+    ++at;
+  }
+  ASSERT_EQ(ours.size(), theirs.size());
+  ASSERT_EQ(ours[0], (std::pair<uint32_t, uint32_t>{2168, 8064}));
+  EXPECT_EQ(theirs[0], (std::pair<uint32_t, uint32_t>{2168, 8063}));
+  for (size_t i = 1; i < ours.size(); ++i) {
+    if (ours[i].first == 2168 && ours[i].second == 3220) {
+      EXPECT_EQ(theirs[i], (std::pair<uint32_t, uint32_t>{2168, 3223}));
+      continue;
+    }
+    EXPECT_EQ(ours[i], theirs[i]) << "run " << i;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(Format, ListsPulseTableThenBlocks)
 {
   const Bytes f = tzx({text(0x30, "T"), pulses({100, 200, 100})});
