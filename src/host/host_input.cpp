@@ -101,7 +101,10 @@ uint32_t pump_messages() {
         if (e.vk_code) result = e.vk_code;
         break;
       case HostEventKind::KeyUp: atm_key(e.pc_code, false); break;
-      default: handle_window_event(e); break;
+      default:
+        // A dialog's own window is the dialog layer's business.
+        if (!e.window || e.window == window_id()) handle_window_event(e);
+        break;
     }
   }
   return result;

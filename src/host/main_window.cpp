@@ -35,16 +35,6 @@ unsigned filter_factor(uint32_t f) {
   return 1;
 }
 
-// A close-box question on the window when it can show one; the console's
-// question otherwise.
-bool window_question(const char *text, const char *caption, bool *shown) {
-  if (!window_exists()) {
-    *shown = false;
-    return false;
-  }
-  return message_box_yes_no(text, caption, shown);
-}
-
 void list_joysticks() {
   const size_t n = joystick_count();
   for (size_t i = 0; i < n; ++i) {
@@ -103,7 +93,6 @@ void init_host() {
     exit_emulator(EXIT_FATAL);
   }
   window_active = 1;
-  host_question_box = window_question;
   load_key_script_from_environment();
 
   set_console_color(CON_LABEL);
@@ -121,7 +110,6 @@ void init_host() {
 void release_host() {
   stop_sound();
   release_sound_output();
-  host_question_box = nullptr;
   release_video_objects();
   joystick_close();
   renderer_close();

@@ -122,6 +122,13 @@ bool video_start() {
   if (v.started) return true;
   // Ctrl+C stays with the console's handler (the exit question), not SDL's.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The close box is a question, not a quit: no quit event behind it (a
+  // dialog asking the question would take it for its own close).
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The window's own surface is a plain memory framebuffer: the surface
+  // drivers are the software paths, and the window is not re-created behind
+  // their back to give it a renderer.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     note_error("SDL_Init(video)");
     return false;
@@ -538,19 +545,4 @@ bool window_read_pixels(uint32_t *xrgb, int width, int height) {
   SDL_UnlockSurface(ws);
   if (rc != 0) note_error("SDL_ConvertPixels");
   return rc == 0;
-}
-
-bool message_box_yes_no(const char *text, const char *caption, bool *shown) {
-  const SDL_MessageBoxButtonData buttons[2] = {
-      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
-  };
-  const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION, v.window, caption, text, 2, buttons, nullptr};
-  int choice = 0;
-  if (video_headless() || SDL_ShowMessageBox(&box, &choice) != 0) {
-    if (shown) *shown = false;
-    return false;
-  }
-  if (shown) *shown = true;
-  return choice == 1;
 }

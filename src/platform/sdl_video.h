@@ -112,7 +112,3 @@ bool window_read_pixels(uint32_t *xrgb, int width, int height);
 
 // Text of the last platform video error.
 const char *video_last_error();
-
-// A modal Yes/No question box over the main window; false on No or when no
-// box can be shown (`shown` then false).
-bool message_box_yes_no(const char *text, const char *caption, bool *shown);

@@ -99,6 +99,11 @@ int start_xvfb(pid_t &pid) {
   return number.empty() ? -1 : std::atoi(number.c_str());
 }
 
+// The platform may replace the program's X window (SDL re-creates it to give
+// it a renderer): a window that vanished between the search and its use is
+// no error here, the next search finds its successor.
+int ignore_x_errors(Display *, XErrorEvent *) { return 0; }
+
 Window find_window(Display *d, Window w, const char *name) {
   // The name may be stored as UTF-8 text, which XFetchName does not return.
   XTextProperty title{};
@@ -161,6 +166,7 @@ class XWindow : public ::testing::Test {
     display_name = ":" + std::to_string(n);
     ASSERT_TRUE(wait_for([&] { return (display = XOpenDisplay(display_name.c_str())) != nullptr; }, 10000))
         << "Xvfb did not start on " << display_name;
+    XSetErrorHandler(ignore_x_errors);
   }
   void TearDown() override {
     stop(vantor);
@@ -181,16 +187,22 @@ class XWindow : public ::testing::Test {
                          15000))
         << folder.read("out.txt");
   }
+  Window main_window() {
+    const Window w = find_window(display, DefaultRootWindow(display), "VantorPlimby");
+    if (w) window = w;
+    return window;
+  }
   void xdotool(const std::string &args) {
     run_command("DISPLAY=" + display_name + " xdotool " + args);
   }
-  // Held long enough for a frame's poll to see it.
+  // Held for several frames so that a poll sees it on a busy host, and
+  // released well before the ROM's key repeat starts (35 frames).
   void type(std::initializer_list<const char *> keys) {
     for (const char *k : keys) {
       xdotool(std::string("keydown ") + k);
-      std::this_thread::sleep_for(std::chrono::milliseconds(90));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
       xdotool(std::string("keyup ") + k);
-      std::this_thread::sleep_for(std::chrono::milliseconds(90));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
   }
 
@@ -206,7 +218,7 @@ TEST_F(XWindow, TypedPrintShowsItsAnswerAndTheCloseBoxAsksBeforeExiting) {
   // OpenSE BASIC is up once its start-up line is shown.
   Capture shown;
   auto ink_pixels = [&] {
-    shown = capture(display, window);
+    shown = capture(display, main_window());
     size_t ink = 0;
     for (uint32_t p : shown.xrgb) ink += dark(p);
     return ink;
@@ -216,8 +228,29 @@ TEST_F(XWindow, TypedPrintShowsItsAnswerAndTheCloseBoxAsksBeforeExiting) {
   ASSERT_EQ(480, shown.height);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-  xdotool("windowfocus --sync " + std::to_string(window));
-  type({"p", "r", "i", "n", "t", "space", "2"});
+  xdotool("windowfocus --sync " + std::to_string(main_window()));
+  // Regaining the focus ignores the keyboard for 20 polls (the key that
+  // switched windows must not reach the machine), and a busy host may take a
+  // while to see the focus at all: the first key is pressed until the
+  // start-up line gives way to the typed line.
+  Capture before;
+  ASSERT_TRUE(wait_for([&] { return (before = capture(display, main_window())).width == 640; }, 5000));
+  auto bottom_line_changed = [&] {
+    const Capture now = capture(display, main_window());
+    if (now.width != before.width || now.height != before.height) return false;
+    for (int y = 48 + 23 * 16; y < 48 + 24 * 16; ++y)
+      for (int x = 0; x < now.width; ++x)
+        if (dark(now.at(x, y)) != dark(before.at(x, y))) return true;
+    return false;
+  };
+  bool taken = false;
+  for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    type({"p"});
+    taken = wait_for(bottom_line_changed, 1000);
+  }
+  ASSERT_TRUE(taken) << "no key reached the machine";
+  type({"r", "i", "n", "t", "space", "2"});
   xdotool("keydown ctrl");  // Symbol Shift + K is '+'
   type({"k"});
   xdotool("keyup ctrl");
@@ -229,7 +262,7 @@ TEST_F(XWindow, TypedPrintShowsItsAnswerAndTheCloseBoxAsksBeforeExiting) {
   const std::string font(std::istreambuf_iterator<char>(rom), {});
   ASSERT_GE(font.size(), 0x4000u) << "OpenSE ROM not installed";
   auto cell_rows = [&] {
-    shown = capture(display, window);
+    shown = capture(display, main_window());
     std::vector<uint8_t> rows;
     for (int row = 0; row < 8 && shown.width == 640; ++row) {
       uint8_t bits = 0;
@@ -239,10 +272,10 @@ TEST_F(XWindow, TypedPrintShowsItsAnswerAndTheCloseBoxAsksBeforeExiting) {
     return rows;
   };
   const std::vector<uint8_t> four(font.begin() + 0x3D00 + ('4' - 0x20) * 8, font.begin() + 0x3D00 + ('4' - 0x20) * 8 + 8);
-  wait_for([&] { return cell_rows() == four; }, 5000);
+  wait_for([&] { return cell_rows() == four; }, 10000);
   EXPECT_EQ(four, cell_rows()) << "the answer of PRINT 2+2";
 
-  press_close_box(display, window);
+  press_close_box(display, main_window());
   Window question = 0;
   ASSERT_TRUE(wait_for([&] { return (question = find_window(display, DefaultRootWindow(display), "Vantor")); }, 10000))
       << "no \"Exit ?\" box; exit " << wait_exit(vantor, 0) << "\n" << folder.read("out.txt");
