@@ -72,7 +72,8 @@ int run_archiver(const char *command, const char *name)
   if (go_on) {
     archive_members.clear();
     for (const fs::directory_entry &entry : fs::directory_iterator(folder, ec)) {
-      if (!entry.is_regular_file(ec)) continue;  // folders (and anything odd) are passed over
+      // Folders, links (which could point anywhere) and anything odd are passed over.
+      if (entry.is_symlink(ec) || !entry.is_regular_file(ec)) continue;
       const std::string member = entry.path().filename().string();
       if (!skipped_member(member.c_str())) archive_members.push_back(member);
     }

@@ -221,12 +221,17 @@ TEST_F(Archives, ZipWithOneTapeLoadsIt)
   EXPECT_GT(type_load_and_wait(300), 0);
 }
 
-TEST_F(Archives, FoldersInsideAreNotOfferedAndAreRemoved)
+TEST_F(Archives, FoldersAndLinksInsideAreNotOfferedAndAreRemoved)
 {
   if (!have_tool("unzip")) GTEST_SKIP() << "unzip not installed";
   fs::create_directories(path("sub"));
   fs::copy_file(tap, path("sub/inner.tap"));
-  const std::string zip = make_zip("nested.zip", {"sub/inner.tap"});
+  // A link member is not offered either (zip -y stores the link itself).
+  fs::create_symlink(tap, path("link.tap"));
+  std::string cmd = "cd '" + folder.string() + "' && zip -q -y nested.zip sub/inner.tap link.tap";
+  if (!have_tool("zip")) GTEST_SKIP() << "zip not installed";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string zip = path("nested.zip");
   const std::string tmp = private_tmp();
   const uint8_t loaded = load_any_file(zip.c_str());
   restore_tmp();
