@@ -11,6 +11,7 @@
 
 #include "host/console.h"
 #include "host/host_input.h"
+#include "host/host_services.h"
 #include "host/sound_out.h"
 #include "platform/dialog_model.h"
 #include "platform/dialog_view.h"
@@ -106,6 +107,9 @@ static bool question_through_box(const char* text, const char* caption, bool* sh
 }
 namespace {
 const bool question_hook = (host_question_box = question_through_box, true);
+// While a dialog runs, an uncovered main window shows its last frame again
+// (the picture in video_buffer has not changed meanwhile).
+const bool expose_hook = (dialog_view_foreign_expose = [] { present_frame(); }, true);
 }  // namespace
 
 int message_box(const char* text, const char* caption, Buttons buttons, BoxIcon icon) {

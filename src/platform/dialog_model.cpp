@@ -2,8 +2,11 @@
 // and the scripted runner.
 #include "platform/dialog_model.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 
 #include "platform/dialog_view.h"
 
@@ -195,4 +198,95 @@ int run_popup_menu(const std::vector<std::string>& items, const char* caption) {
     }
     return 0;
   }));
+}
+
+namespace {
+
+struct SheetState {
+  const std::vector<SheetPage>* pages;
+  std::vector<std::unique_ptr<Dialog>> created;  // by page index, null until shown
+  int active = -1;
+};
+
+Dialog& sheet_page(SheetState& s, int index) {
+  std::unique_ptr<Dialog>& page = s.created[size_t(index)];
+  if (!page) {
+    const SheetPage& p = (*s.pages)[size_t(index)];
+    page = std::make_unique<Dialog>(*p.resource, p.proc);
+    page->send({DialogMessage::Init, 0, 0, index});
+  }
+  return *page;
+}
+
+void show_sheet_page(Dialog& frame, SheetState& s, int index) {
+  Dialog& page = sheet_page(s, index);
+  s.active = index;
+  frame.set_selection(SHEET_TABS, index);
+  frame.embedded = &page;
+  page.send({DialogMessage::Notify, 0, PSN_SETACTIVE});
+}
+
+// Leaving the page shown: false when it refuses.
+bool leave_sheet_page(SheetState& s) {
+  return s.active < 0 || s.created[size_t(s.active)]->send({DialogMessage::Notify, 0, PSN_KILLACTIVE}) == 0;
+}
+
+std::map<Dialog*, SheetState*> sheets;
+
+}  // namespace
+
+int sheet_active_page(Dialog& frame) {
+  auto it = sheets.find(&frame);
+  return it == sheets.end() ? -1 : it->second->active;
+}
+
+intptr_t run_property_sheet(const char* caption, const std::vector<SheetPage>& pages, int start_page) {
+  int w = 100, h = 60;
+  for (const SheetPage& p : pages) {
+    w = std::max(w, p.resource->w);
+    h = std::max(h, p.resource->h);
+  }
+  DialogResource frame_res{0, caption, "MS Sans Serif", 8, w + 8, h + 40, {}};
+  frame_res.controls.push_back({SHEET_TABS, ControlKind::Tabs, "", 4, 2, w, 12});
+  frame_res.controls.push_back({IDOK, ControlKind::Button, "OK", w - 104, h + 22, 50, 14, CS_DEFAULT});
+  frame_res.controls.push_back({IDCANCEL, ControlKind::Button, "Cancel", w - 50, h + 22, 50, 14});
+  SheetState state{&pages, {}, -1};
+  state.created.resize(pages.size());
+  if (start_page < 0 || start_page >= int(pages.size())) start_page = 0;
+  return run_modal_dialog(frame_res, [&state, start_page](Dialog& d, const DialogEvent& e) -> intptr_t {
+    switch (e.message) {
+      case DialogMessage::Init:
+        sheets[&d] = &state;
+        d.embed_x = 4, d.embed_y = 16;
+        for (const SheetPage& p : *state.pages) d.add_item(SHEET_TABS, p.title);
+        if (!state.pages->empty()) show_sheet_page(d, state, start_page);
+        return 0;
+      case DialogMessage::Command:
+        if (e.id == SHEET_TABS && e.code == LBN_SELCHANGE) {
+          const int wanted = d.selection(SHEET_TABS);
+          if (wanted == state.active || wanted < 0) return 0;
+          if (!leave_sheet_page(state)) {
+            d.set_selection(SHEET_TABS, state.active);
+            return 0;
+          }
+          show_sheet_page(d, state, wanted);
+        } else if (e.id == IDOK && e.code == BN_CLICKED) {
+          if (!leave_sheet_page(state)) return 0;
+          for (auto& page : state.created)
+            if (page) page->send({DialogMessage::Notify, 0, PSN_APPLY});
+          sheets.erase(&d);
+          d.embedded = nullptr;
+          d.end(IDOK);
+        } else if (e.id == IDCANCEL) {
+          for (auto& page : state.created)
+            if (page) page->send({DialogMessage::Notify, 0, PSN_RESET});
+          sheets.erase(&d);
+          d.embedded = nullptr;
+          d.end(IDCANCEL);
+        }
+        return 0;
+      default:
+        return 0;
+    }
+  });
 }

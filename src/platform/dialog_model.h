@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-enum class ControlKind : uint8_t { Static, Edit, Button, CheckBox, ListBox, ComboBox, ListView, Group, UpDown };
+enum class ControlKind : uint8_t { Static, Edit, Button, CheckBox, ListBox, ComboBox, ListView, Group, UpDown, Tabs };
 
 // Control style bits.
 enum : uint32_t {
@@ -112,6 +112,9 @@ class Dialog {
   int focus_id = 0;
   bool ended = false;
   intptr_t result = 0;
+  // A property sheet's frame shows its active page inside, at (x, y).
+  Dialog* embedded = nullptr;
+  int embed_x = 0, embed_y = 0;
 
   Control* find(int id);
   Control& control(int id);  // aborts for an unknown id: a resource fault
@@ -164,6 +167,23 @@ intptr_t run_modal_dialog(const DialogResource& res, DialogProc proc, intptr_t p
 
 // The dialogs shown, innermost last.
 std::vector<Dialog*>& modal_stack();
+
+// A property sheet: one page per tab, each a dialog of its own (ids may
+// repeat between pages). A page is created (Init) when first shown, gets
+// PSN_SETACTIVE when shown and PSN_KILLACTIVE when left (a non-zero answer
+// keeps it). OK sends PSN_KILLACTIVE to the page shown, then PSN_APPLY to
+// every page created, in order; Cancel or the close box sends PSN_RESET to
+// them. Answers IDOK or IDCANCEL. The frame's tab strip is control
+// SHEET_TABS; the page shown is the frame's `embedded` dialog.
+struct SheetPage {
+  const char* title;
+  const DialogResource* resource;
+  DialogProc proc;
+};
+inline constexpr int SHEET_TABS = 0x3020;
+intptr_t run_property_sheet(const char* caption, const std::vector<SheetPage>& pages, int start_page = 0);
+// The pages created so far by the sheet being run (for its frame's code).
+int sheet_active_page(Dialog& frame);
 
 // Pop-up menu: items, answers the chosen index or -1. Shown as a small
 // list dialog through the same runner.

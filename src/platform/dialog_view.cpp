@@ -18,6 +18,7 @@
 
 void (*dialog_view_frame_hook)(Dialog&, unsigned) = nullptr;
 void (*dialog_view_foreign_event)(const void*) = nullptr;
+void (*dialog_view_foreign_expose)() = nullptr;
 
 namespace {
 
@@ -30,6 +31,7 @@ struct Action {
   int id = 0;
   int index = 0;
   std::string text;
+  Dialog* target = nullptr;  // null: the dialog on top; else a sheet's page
 };
 
 struct View {
@@ -47,8 +49,11 @@ struct View {
 };
 View view;
 
+// The dialog whose controls are being drawn when that is a sheet's page.
+Dialog* drawing_page = nullptr;
+
 void push_action(Action::Kind kind, int id = 0, int index = 0, std::string text = {}) {
-  view.actions.push_back({kind, id, index, std::move(text)});
+  view.actions.push_back({kind, id, index, std::move(text), drawing_page});
 }
 
 std::string strip_mnemonic(const char* text) {
@@ -157,6 +162,8 @@ void pump_events() {
     // Injected events carry window 0; they are ours.
     if (window_id && window_id != own) {
       if (dialog_view_foreign_event) dialog_view_foreign_event(&e);
+      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED && dialog_view_foreign_expose)
+        dialog_view_foreign_expose();
       continue;
     }
     switch (e.type) {
@@ -213,8 +220,8 @@ void record_rect(bool top, int id) {
   view.rects.push_back({id, int(a.x), int(a.y), int(b.x - a.x), int(b.y - a.y)});
 }
 
-void draw_control(Dialog& d, Control& c, bool top, float title_h) {
-  const ImVec2 pos(MARGIN + c.res.x * UNIT_X, title_h + MARGIN + c.res.y * UNIT_Y);
+void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0, int off_y = 0) {
+  const ImVec2 pos(MARGIN + (off_x + c.res.x) * UNIT_X, title_h + MARGIN + (off_y + c.res.y) * UNIT_Y);
   const ImVec2 size(c.w * UNIT_X, c.h * UNIT_Y);
   ImGui::SetCursorPos(pos);
   ImGui::PushID(c.res.id);
@@ -314,6 +321,20 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h) {
       }
       break;
     }
+    case ControlKind::Tabs:
+      if (ImGui::BeginTabBar("##t")) {
+        for (int i = 0; i < int(c.items.size()); ++i) {
+          // The model decides which page is shown (a page may refuse to
+          // be left), so its choice is forced on the tab bar every frame.
+          const bool open = ImGui::BeginTabItem(c.items[i].c_str(), nullptr,
+                                                i == c.selection ? ImGuiTabItemFlags_SetSelected : 0);
+          if (ImGui::IsItemClicked() && i != c.selection && top) push_action(Action::Select, c.res.id, i);
+          record_rect(top, c.res.id + 1 + i);  // each tab: the strip's id + 1 + its index
+          if (open) ImGui::EndTabItem();
+        }
+        ImGui::EndTabBar();
+      }
+      break;
     case ControlKind::UpDown:
       if (ImGui::ArrowButton("##u", ImGuiDir_Up) && top) push_action(Action::UpDown, c.res.id, 1);
       ImGui::SameLine(0, 1);
@@ -353,6 +374,12 @@ void draw_stack(int win_w, int win_h) {
     const float title_h = ImGui::GetFrameHeight();
     for (Control& c : d.controls)
       if (c.visible) draw_control(d, c, top, title_h);
+    if (d.embedded) {
+      drawing_page = d.embedded;
+      for (Control& c : d.embedded->controls)
+        if (c.visible) draw_control(*d.embedded, c, top, title_h, d.embed_x, d.embed_y);
+      drawing_page = nullptr;
+    }
     ImGui::EndDisabled();
     ImGui::End();
     ImGui::PopID();
@@ -364,12 +391,17 @@ void apply_actions(Dialog& top) {
   actions.swap(view.actions);
   for (const Action& a : actions) {
     if (top.ended) break;
+    // A page's action only while that page is still the one shown; Enter
+    // and Escape belong to the sheet's frame.
+    const bool on_page = a.target && a.kind != Action::Close && a.kind != Action::Enter;
+    if (on_page && top.embedded != a.target) continue;
+    Dialog& t = on_page ? *a.target : top;
     switch (a.kind) {
-      case Action::Type: top.user_type(a.id, a.text); break;
-      case Action::Click: top.user_click(a.id); break;
-      case Action::Select: top.user_select(a.id, a.index); break;
-      case Action::DoubleClick: top.user_double_click(a.id, a.index); break;
-      case Action::UpDown: top.user_updown(a.id, a.index); break;
+      case Action::Type: t.user_type(a.id, a.text); break;
+      case Action::Click: t.user_click(a.id); break;
+      case Action::Select: t.user_select(a.id, a.index); break;
+      case Action::DoubleClick: t.user_double_click(a.id, a.index); break;
+      case Action::UpDown: t.user_updown(a.id, a.index); break;
       case Action::Close: top.user_close(); break;
       case Action::Enter: top.user_enter(); break;
     }

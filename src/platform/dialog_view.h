@@ -23,7 +23,8 @@ bool dialog_view_usable();
 void run_dialog_view(Dialog& dialog);
 
 // Where the view drew a control of the innermost dialog in the last frame,
-// in window pixels.
+// in window pixels (a sheet's page controls included; tab i of a tab strip
+// is listed under the strip's id + 1 + i).
 struct DialogViewRect {
   int id;
   int x, y, w, h;
@@ -37,6 +38,9 @@ void dialog_view_window_size(int& w, int& h);
 extern void (*dialog_view_frame_hook)(Dialog& top, unsigned frame);
 // Called with an SDL_Event* for any event that belongs to another window.
 extern void (*dialog_view_foreign_event)(const void* sdl_event);
+// Called when another window (the main window) was uncovered and needs its
+// last frame shown again.
+extern void (*dialog_view_foreign_expose)();
 
 // Writes the last presented frame as a BMP; false when there is none.
 bool dialog_view_screenshot(const char* path);

@@ -196,3 +196,61 @@ TEST_F(DialogModel, ListDialogsAnswerTheChosenRow) {
 }
 
 }  // namespace
+
+namespace {
+
+const DialogResource page_a = {0, "", "MS Sans Serif", 8, 120, 50, {{10, ControlKind::Edit, "", 4, 4, 60, 12}}};
+const DialogResource page_b = {0, "", "MS Sans Serif", 8, 140, 40, {{10, ControlKind::CheckBox, "&On", 4, 4, 60, 12}}};
+
+class PropertySheet : public ::testing::Test {
+ protected:
+  std::vector<std::string> events;
+  bool refuse_leaving_b = false;
+  std::vector<SheetPage> pages() {
+    auto proc = [this](const char* name) {
+      return [this, name](Dialog&, const DialogEvent& e) -> intptr_t {
+        static const char* const notices[] = {"", "setactive", "killactive", "apply", "reset"};
+        if (e.message == DialogMessage::Init) events.push_back(std::string(name) + " init");
+        if (e.message == DialogMessage::Notify && e.code >= PSN_SETACTIVE && e.code <= PSN_RESET) {
+          events.push_back(std::string(name) + " " + notices[e.code]);
+          if (e.code == PSN_KILLACTIVE && refuse_leaving_b && name[0] == 'B') return 1;
+        }
+        return 0;
+      };
+    };
+    return {{"A", &page_a, proc("A")}, {"B", &page_b, proc("B")}};
+  }
+  void SetUp() override { use_dialog_script(); }
+};
+
+TEST_F(PropertySheet, PagesAreCreatedWhenShownAndAllApplyOnOk) {
+  dialog_steps.steps.push_back([this](Dialog& frame) {
+    EXPECT_EQ(frame.control(SHEET_TABS).items, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(sheet_active_page(frame), 1);
+    frame.embedded->user_click(10);  // B's check box
+    EXPECT_TRUE(frame.embedded->checked(10));
+    frame.user_select(SHEET_TABS, 0);
+    frame.embedded->user_type(10, "typed on A");  // the same id on another page
+    EXPECT_EQ(sheet_active_page(frame), 0);
+    frame.user_enter();
+  });
+  EXPECT_EQ(run_property_sheet("Emulation Settings", pages(), 1), IDOK);
+  EXPECT_EQ(events, (std::vector<std::string>{"B init", "B setactive", "B killactive", "A init", "A setactive",
+                                              "A killactive", "A apply", "B apply"}));
+}
+
+TEST_F(PropertySheet, APageMayRefuseToBeLeftAndCancelResetsThePages) {
+  refuse_leaving_b = true;
+  dialog_steps.steps.push_back([](Dialog& frame) {
+    frame.user_select(SHEET_TABS, 0);
+    EXPECT_EQ(sheet_active_page(frame), 1);
+    EXPECT_EQ(frame.selection(SHEET_TABS), 1);
+    frame.user_click(IDOK);  // refused as well
+    EXPECT_FALSE(frame.ended);
+    frame.user_close();
+  });
+  EXPECT_EQ(run_property_sheet("Emulation Settings", pages(), 1), IDCANCEL);
+  EXPECT_EQ(events, (std::vector<std::string>{"B init", "B setactive", "B killactive", "B killactive", "B reset"}));
+}
+
+}  // namespace

@@ -243,4 +243,37 @@ TEST_F(DialogView, FileDialogAndListChoiceAreDrawn) {
   EXPECT_EQ(config.filter_index, 0u);
 }
 
+TEST_F(DialogView, SheetTabsAndPageControlsTakeTheMouse) {
+  static const DialogResource page_a = {0, "", "MS Sans Serif", 8, 160, 60, {{10, ControlKind::Edit, "", 4, 4, 100, 12}}};
+  static const DialogResource page_b = {
+      0, "", "MS Sans Serif", 8, 160, 60, {{10, ControlKind::CheckBox, "&Fast", 4, 4, 80, 12}}};
+  std::string typed;
+  bool fast = false;
+  auto a = [&](Dialog& d, const DialogEvent& e) -> intptr_t {
+    if (e.message == DialogMessage::Notify && e.code == PSN_APPLY) typed = d.text(10);
+    return 0;
+  };
+  auto b = [&](Dialog& d, const DialogEvent& e) -> intptr_t {
+    if (e.message == DialogMessage::Notify && e.code == PSN_APPLY) fast = d.checked(10);
+    return 0;
+  };
+  bool tabs_drawn = false;
+  frame_actions[3] = [&](Dialog&) {
+    tabs_drawn = drawn(SHEET_TABS + 1, shot("sheet.bmp")) && drawn(SHEET_TABS + 2, shot("sheet.bmp")) &&
+                 drawn(10, shot("sheet.bmp"));
+    click_on(10);  // B's check box
+  };
+  frame_actions[7] = [](Dialog&) { click_on(SHEET_TABS + 1); };  // to page A
+  frame_actions[11] = [](Dialog& frame) {
+    EXPECT_EQ(sheet_active_page(frame), 0);
+    click_on(10);  // into A's edit box
+  };
+  frame_actions[14] = [](Dialog&) { dialog_view_inject_text("abc"); };
+  frame_actions[16] = [](Dialog&) { dialog_view_inject_key("Return"); };
+  EXPECT_EQ(run_property_sheet("Emulation Settings", {{"A", &page_a, a}, {"B", &page_b, b}}, 1), IDOK);
+  EXPECT_TRUE(tabs_drawn) << "see " << shot("sheet.bmp");
+  EXPECT_TRUE(fast);
+  EXPECT_EQ(typed, "abc");
+}
+
 }  // namespace
