@@ -94,6 +94,24 @@ TEST_F(VantorHeadless, ScreenshotKeyWritesThePngAndTheExitKeyEndsTheRun) {
   png_image_free(&image);
 }
 
+TEST_F(VantorHeadless, SaveVideoKeyWritesNumberedFramesUntilPressedAgain) {
+  if (!action_bound("main.savevideo") || !action_bound("main.exit"))
+    GTEST_SKIP() << "the hot-key actions are not bound in this build";
+  set_ini("Enabled", "0");
+  set_ini("ScrShot", "scr");
+  std::string script = "100 Left Alt down\n102 PrintScreen down\n104 PrintScreen up\n106 Left Alt up\n";
+  script += "130 Left Alt down\n132 PrintScreen down\n134 PrintScreen up\n136 Left Alt up\n";
+  unsigned poll = 160;
+  script += type_keys(poll, {"F10"});
+  const RunResult r = run(script);
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_TRUE(fs::exists(folder.file("video000000.scr"))) << r.output;
+  EXPECT_TRUE(fs::exists(folder.file("video000020.scr")));
+  EXPECT_FALSE(fs::exists(folder.file("video000040.scr"))) << "stopped by the second press";
+  EXPECT_FALSE(fs::exists(folder.file("sshot000000.scr"))) << "Alt+PrintScreen is not the screenshot key";
+  EXPECT_EQ(6912u, fs::file_size(folder.file("video000000.scr")));
+}
+
 TEST_F(VantorHeadless, TypedKeysReachBasic) {
   if (!action_bound("main.screenshot") || !action_bound("main.exit"))
     GTEST_SKIP() << "the hot-key actions are not bound in this build";
