@@ -72,16 +72,20 @@ DialogResource box_resource(const char* text, const char* caption, Buttons butto
     case Buttons::YesNo: row = {{IDYES, "&Yes"}, {IDNO, "&No"}}; break;
     case Buttons::YesNoCancel: row = {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}}; break;
   }
+  // About 5 dialog units a character; lines longer than the widest box wrap.
+  constexpr int MAX_CHARS = 58;
   int lines = 1, longest = 0, run = 0;
-  for (const char* p = text; *p; ++p) {
-    if (*p == '\n') {
+  for (const char* p = text;; ++p) {
+    if (*p == '\n' || !*p) {
+      lines += std::max(0, run - 1) / MAX_CHARS;
+      if (!*p) break;
       ++lines;
       run = 0;
     } else if (*p != '\r') {
       longest = std::max(longest, ++run);
     }
   }
-  const int text_w = std::min(300, std::max(60, longest * 5 + 8));
+  const int text_w = std::min(MAX_CHARS * 5 + 8, std::max(60, longest * 5 + 8));
   const int width = std::max(text_w + 40, int(row.size()) * 56 + 14);
   const int text_h = lines * 9 + 4;
   static const char* const icon_marks[] = {"(i)", "(?)", "(!)", "(x)"};

@@ -179,7 +179,7 @@ void use_dialog_script() {
 }
 
 // The pop-up menu is a one-list dialog: a click or Enter picks the item.
-int run_popup_menu(const std::vector<std::string>& items, const char* caption) {
+int run_menu_dialog(const std::vector<std::string>& items, const char* caption) {
   static const DialogResource menu = {
       0, "", "MS Sans Serif", 8, 120, 10,
       {{100, ControlKind::ListBox, "", 0, 0, 120, 10},

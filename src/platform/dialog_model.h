@@ -185,9 +185,10 @@ intptr_t run_property_sheet(const char* caption, const std::vector<SheetPage>& p
 // The pages created so far by the sheet being run (for its frame's code).
 int sheet_active_page(Dialog& frame);
 
-// Pop-up menu: items, answers the chosen index or -1. Shown as a small
-// list dialog through the same runner.
-int run_popup_menu(const std::vector<std::string>& items, const char* caption = "");
+// Pop-up menu of the dialogs (the monitor has its own, drawn on its text
+// screen): answers the chosen item's index or -1. Shown as a small list
+// dialog through the same runner.
+int run_menu_dialog(const std::vector<std::string>& items, const char* caption = "");
 
 // The scripted runner for tests: each step acts on the dialog being shown
 // (the innermost one), in the order dialogs appear; a dialog still open when

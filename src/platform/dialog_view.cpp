@@ -199,10 +199,6 @@ void pump_events() {
   }
 }
 
-struct EditCaret {
-  Control* control;
-};
-
 int edit_callback(ImGuiInputTextCallbackData* data) {
   Control* c = static_cast<Control*>(data->UserData);
   if (c->caret_moved) {

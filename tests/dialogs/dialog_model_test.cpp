@@ -191,8 +191,8 @@ TEST_F(DialogModel, ListDialogsAnswerTheChosenRow) {
     EXPECT_EQ(items, names);
   }
   dialog_steps.steps.push_back([](Dialog& d) { d.user_double_click(100, 1); });
-  EXPECT_EQ(run_popup_menu({"one", "two"}), 1);
-  EXPECT_EQ(run_popup_menu({"one", "two"}), -1);
+  EXPECT_EQ(run_menu_dialog({"one", "two"}), 1);
+  EXPECT_EQ(run_menu_dialog({"one", "two"}), -1);
 }
 
 }  // namespace
