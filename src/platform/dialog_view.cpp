@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/dialog_model.h"
+#include "platform/sdl_video.h"
 
 void (*dialog_view_frame_hook)(Dialog&, unsigned) = nullptr;
 void (*dialog_view_foreign_event)(const void*) = nullptr;
@@ -97,8 +98,17 @@ void clipboard_set(void*, const char* text) { SDL_SetClipboardText(text); }
 
 bool open_view(const Dialog& first) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  view.window = SDL_CreateWindow(first.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 dialog_px_w(first), dialog_px_h(first), SDL_WINDOW_RESIZABLE);
+  // Centred on the main window when there is one, as a dialog on its owner.
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  if (window_exists()) {
+    int mx, my, mw, mh;
+    window_position(mx, my);
+    window_client_size(mw, mh);
+    x = mx + (mw - dialog_px_w(first)) / 2;
+    y = my + (mh - dialog_px_h(first)) / 2;
+  }
+  view.window = SDL_CreateWindow(first.caption.c_str(), x, y, dialog_px_w(first), dialog_px_h(first),
+                                 SDL_WINDOW_RESIZABLE);
   if (!view.window) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;

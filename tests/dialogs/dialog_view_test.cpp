@@ -27,6 +27,7 @@
 #include "platform/dialog_model.h"
 #include "platform/dialog_resources.h"
 #include "platform/dialog_view.h"
+#include "platform/sdl_video.h"
 
 namespace {
 
@@ -241,6 +242,27 @@ TEST_F(DialogView, FileDialogAndListChoiceAreDrawn) {
   select_video_filter();
   EXPECT_TRUE(list_drawn) << "see " << shot("filter_choice.bmp");
   EXPECT_EQ(config.filter_index, 0u);
+}
+
+TEST_F(DialogView, TheMainWindowOutlivesTheDialog) {
+  ASSERT_TRUE(video_start());
+  ASSERT_TRUE(window_open("VantorPlimby", 100, 100, 320, 240));
+  int w = 0, h = 0;
+  frame_actions[3] = [&](Dialog&) {
+    dialog_view_window_size(w, h);
+    dialog_view_inject_key("Return");
+  };
+  EXPECT_EQ(message_box("Exit ?", "Vantor", Buttons::YesNo, BoxIcon::Question), ANSWER_YES);
+  EXPECT_GT(w, 0);
+  // Closing the dialog's window leaves the main window and the video
+  // subsystem as they were.
+  EXPECT_TRUE(window_exists());
+  int cw = 0, ch = 0;
+  window_client_size(cw, ch);
+  EXPECT_EQ(cw, 320);
+  EXPECT_EQ(ch, 240);
+  window_close();
+  video_stop();
 }
 
 TEST_F(DialogView, SheetTabsAndPageControlsTakeTheMouse) {
