@@ -140,7 +140,8 @@ int message_box(const char* text, const char* caption, Buttons buttons, BoxIcon 
     }
     return 0;
   });
-  return answer < 0 ? default_answer(buttons) : int(answer);
+  // A view that could not open after all: ask on the terminal instead.
+  return answer < 0 ? terminal_box(text, caption, buttons) : int(answer);
 }
 
 void set_main_window_title(const char* text) {
