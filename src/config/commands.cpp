@@ -16,6 +16,7 @@
 #include "config/settings.h"
 #include "debugger/debug_services.h"
 #include "host/console.h"
+#include "host/dialogs.h"
 #include "host/host_input.h"
 #include "host/host_services.h"
 #include "host/main_window.h"
@@ -57,9 +58,9 @@ const char *on_off(uint8_t value) { return value ? "on" : "off"; }
 
 void sleep_ms(unsigned ms) { usleep(ms * 1000u); }
 
-// The key (or button) that ended a dialog or the pause must be up before
-// emulation goes on, or it would reach the machine or fire its action again.
-void wait_for_input_release(uint32_t (*events)()) {
+// The key (or button) that ended the pause must be up before emulation goes
+// on, or it would reach the machine or fire its action again.
+void wait_for_release(uint32_t (*events)()) {
   sleep_ms(20);
   while (events()) sleep_ms(10);
 }
@@ -76,13 +77,6 @@ void quick_load_from(const char *name) {
 }  // namespace
 
 void report_not_available(const char *what) { show_status(30, "%s: not available", what); }
-
-void run_modal(void (*dialog)()) {
-  stop_sound();
-  dialog();
-  wait_for_input_release(pump_messages);
-  restart_sound();
-}
 
 // The monitor is not built yet: its entry would stop the CPU only to resume
 // at once, so the key says so instead of doing nothing visible.
@@ -110,7 +104,7 @@ void pause_emulation() {
   // program from the window's own event handling.
   if (window || pause_event_source != pump_messages) {
     while (!pause_event_source() && !exit_flag) sleep_ms(10);
-    wait_for_input_release(pause_event_source);
+    wait_for_release(pause_event_source);
   }
 
   window_active = 1;
@@ -212,11 +206,11 @@ void nmi_to_cache() { nmi_to_rom(ROM_MODE_CACHE); }
 void open_tape_browser() { report_not_available("tape browser"); }
 
 void save_with_dialog() {
-  run_modal([] { save_image_as(-1); });
+  under_modal_pattern([] { save_image_as(-1); });
 }
 
 void load_with_dialog() {
-  run_modal([] { load_file_dialog(0); });
+  under_modal_pattern([] { load_file_dialog(0); });
 }
 
 void quick_save_to(const char *name) {

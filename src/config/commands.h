@@ -57,11 +57,6 @@ void set_window_single();
 void set_window_double();
 void maximize_window();
 
-// Runs `dialog` the way every command with a modal dialog does: sound
-// stopped, the key that closed the dialog released before emulation goes
-// on, the sound restarted.
-void run_modal(void (*dialog)());
-
 // Where the commands read the host's clipboard text and the pause its
 // input events; tests replace them.
 extern bool (*clipboard_text_source)(std::string &text);

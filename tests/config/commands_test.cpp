@@ -16,6 +16,7 @@
 #include "config/commands.h"
 #include "config/key_bindings.h"
 #include "config/settings.h"
+#include "host/dialogs.h"
 #include "host/host_input.h"
 #include "host/host_services.h"
 #include "host/main_window.h"
@@ -37,6 +38,7 @@
 #include "screen/screen_tables.h"
 #include "screen/status.h"
 #include "screen/video_buffer.h"
+#include "storage/file_loader.h"
 #include "storage/tape_image.h"
 #include "storage/tape_player.h"
 
@@ -269,6 +271,22 @@ TEST_F(Commands, QuickSaveAndLoadRoundTripTheMachine) {
   EXPECT_EQ(peek(0x9000), 0x5A);
   EXPECT_EQ(cpu.bc.w, 0xBEEF);
   EXPECT_EQ(cpu.pc.w, 0x1234);
+}
+
+TEST_F(Commands, SaveGoesThroughTheSaveDialog) {
+  const DialogScript saved = dialog_script;
+  dialog_script = DialogScript{};
+  dialog_script.active = true;
+  const std::string chosen = (folder / "chosen.sna").string();
+  dialog_script.saves.push_back({true, chosen, 0});
+  poke(0x9000, 0xA5);
+  save_with_dialog();
+  ASSERT_EQ(dialog_script.requests.size(), 1u);
+  dialog_script = saved;
+  ASSERT_TRUE(fs::exists(chosen));
+  poke(0x9000, 0);
+  ASSERT_TRUE(load_any_file(chosen.c_str()));
+  EXPECT_EQ(peek(0x9000), 0xA5);
 }
 
 TEST_F(Commands, QuickLoadWithoutItsFileSaysNothing) {
