@@ -139,7 +139,8 @@ void choose(Dialog& d, Browser& b) {
                   BoxIcon::Warning);
       return;
     }
-    if (fs::exists(path) &&
+    std::error_code ec;
+    if (fs::exists(path, ec) &&
         message_box((name + " already exists.\nDo you want to replace it?").c_str(), title, Buttons::YesNo,
                     BoxIcon::Warning) != ANSWER_YES)
       return;
@@ -159,7 +160,8 @@ intptr_t browser_proc(Browser& s, Dialog& d, const DialogEvent& e) {
       d.set_selection(IDC_FILE_TYPES, index < s.request->filters.size() ? int(index) : 0);
       d.set_columns(IDC_PREVIEW_LIST, {"Filename", "Ext", "Size"}, {80, 40, 50});
       d.set_text(IDC_FILE_NAME, s.request->name);
-      enter_folder(d, s, file_dialog_folder[0] ? std::string(file_dialog_folder) : fs::current_path().string());
+      std::error_code ec;
+      enter_folder(d, s, file_dialog_folder[0] ? std::string(file_dialog_folder) : fs::current_path(ec).string());
       d.set_focus(IDC_FILE_NAME);
       return 0;
     }

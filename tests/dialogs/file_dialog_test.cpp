@@ -251,6 +251,24 @@ TEST_F(FileDialog, SaveAsksBeforeReplacingAFile) {
   EXPECT_EQ(error, 0u);
 }
 
+TEST_F(FileDialog, APathTooLongForTheCallerIsAnErrorWithItsCode) {
+  const std::string name(600, 'n');
+  step([&](Dialog& d) {
+    d.user_type(IDC_FILE_NAME, name);
+    d.user_click(IDOK);
+  });
+  FileDialogRequest r;
+  r.save = true;
+  r.filters = {{"Snapshot (SNA)", "*.sna"}};
+  const std::string before = file_dialog_folder;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(run_file_dialog(r));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(r.error, FILE_ERROR_BUFFER_TOO_SMALL);
+  EXPECT_NE(out.find("Error while selecting file. Code is 0x00003003"), std::string::npos) << out;
+  EXPECT_EQ(before, file_dialog_folder) << "no folder is remembered from a failed choice";
+}
+
 TEST(SkipFiles, MasksMatchWithoutCaseAndWholeNames) {
   static const char masks[] = "*.txt\0read*\0?\0a*b\0";
   std::memcpy(skip_file_masks, masks, sizeof masks);
