@@ -110,6 +110,27 @@ uint32_t pump_messages() {
   return result;
 }
 
+void read_mouse_into(ZxInput &in, MouseTotals m) {
+  in.strobe_t = 0;
+  if (config.swap_mouse) m.buttons = (m.buttons & ~3u) | ((m.buttons & 1) << 1) | ((m.buttons >> 1) & 1);
+  const int8_t scale = int8_t(config.mouse_scale);
+  in.kempston_x = scale_mouse(m.x, scale);
+  in.kempston_y = scale_mouse(-m.y, scale);
+  if (m.buttons & 1) in.mouse_buttons &= ~1u, pc_key_state[CODE_MOUSE_LEFT] = 0x80;
+  if (m.buttons & 2) in.mouse_buttons &= ~2u, pc_key_state[CODE_MOUSE_RIGHT] = 0x80;
+  if (m.buttons & 4) in.mouse_buttons &= ~4u, pc_key_state[CODE_MOUSE_MIDDLE] = 0x80;
+  const int32_t step = m.z - host_input.wheel_prev;
+  host_input.wheel_prev = m.z;
+  if (config.wheel == WHEEL_KEYBOARD) {
+    if (step > 0) pc_key_state[CODE_WHEEL_UP] = 0x80;
+    if (step < 0) pc_key_state[CODE_WHEEL_DOWN] = 0x80;
+  } else if (config.wheel == WHEEL_KEMPSTON) {
+    if (step > 0) host_input.wheel_nibble = uint8_t(host_input.wheel_nibble + 16);
+    if (step < 0) host_input.wheel_nibble = uint8_t(host_input.wheel_nibble - 16);
+    in.mouse_buttons = uint8_t((in.mouse_buttons & 0x0F) | (host_input.wheel_nibble & 0xF0));
+  }
+}
+
 bool poll_input(ZxInput &in) {
   ++host_input.poll_count;
   if (host_input.kbd_ignore) --host_input.kbd_ignore;
@@ -133,28 +154,8 @@ bool poll_input(ZxInput &in) {
   in.prev_kempston_y = in.kempston_y;
   in.mouse_buttons = 0xFF;
   for (unsigned c = CODE_MOUSE_LEFT; c <= CODE_WHEEL_DOWN; ++c) pc_key_state[c] = 0;
-  if ((config.full_scr || config.mouse_locked) && !host_input.mouse_ignore) {
-    in.strobe_t = 0;
-    MouseTotals m{0, 0, 0, 0};
-    if (window_active) m = mouse_totals();
-    if (config.swap_mouse) m.buttons = (m.buttons & ~3u) | ((m.buttons & 1) << 1) | ((m.buttons >> 1) & 1);
-    const int8_t scale = int8_t(config.mouse_scale);
-    in.kempston_x = scale_mouse(m.x, scale);
-    in.kempston_y = scale_mouse(-m.y, scale);
-    if (m.buttons & 1) in.mouse_buttons &= ~1u, pc_key_state[CODE_MOUSE_LEFT] = 0x80;
-    if (m.buttons & 2) in.mouse_buttons &= ~2u, pc_key_state[CODE_MOUSE_RIGHT] = 0x80;
-    if (m.buttons & 4) in.mouse_buttons &= ~4u, pc_key_state[CODE_MOUSE_MIDDLE] = 0x80;
-    const int32_t step = m.z - host_input.wheel_prev;
-    host_input.wheel_prev = m.z;
-    if (config.wheel == WHEEL_KEYBOARD) {
-      if (step > 0) pc_key_state[CODE_WHEEL_UP] = 0x80;
-      if (step < 0) pc_key_state[CODE_WHEEL_DOWN] = 0x80;
-    } else if (config.wheel == WHEEL_KEMPSTON) {
-      if (step > 0) host_input.wheel_nibble = uint8_t(host_input.wheel_nibble + 16);
-      if (step < 0) host_input.wheel_nibble = uint8_t(host_input.wheel_nibble - 16);
-      in.mouse_buttons = uint8_t((in.mouse_buttons & 0x0F) | (host_input.wheel_nibble & 0xF0));
-    }
-  }
+  if ((config.full_scr || config.mouse_locked) && !host_input.mouse_ignore)
+    read_mouse_into(in, window_active ? mouse_totals() : MouseTotals{0, 0, 0, 0});
 
   if (host_input.kbd_ignore) {
     // Scripted keys wait for the keyboard too.

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl_input.h"
+
 struct ZxInput;
 
 struct HostInputState {
@@ -35,6 +37,13 @@ uint32_t pump_messages();
 // The 256 PC key states (bit 7 down) and the lock toggles in bit 0 of codes
 // 58, 69, 70; nothing while the window is inactive.
 void read_keyboard_state(uint8_t state[256]);
+
+// The mouse step of a poll (the mouse locked or full screen): position
+// totals scaled into the Kempston counters (Y upwards), the button byte
+// (active low; [INPUT] SwapMouse exchanges left and right) and codes
+// 257-259, the wheel as codes 260/261 or as the button byte's high nibble
+// by [INPUT] Wheel. Expects the button byte and codes 257-261 cleared.
+void read_mouse_into(ZxInput &in, MouseTotals totals);
 
 // [INPUT] MouseScale applied to a mouse count: x 2^s, or / 2^-s towards zero.
 int32_t scale_mouse(int32_t value, int8_t scale);

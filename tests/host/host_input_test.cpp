@@ -217,3 +217,79 @@ TEST(WindowEvents, WindowScaleStatusCountsTheFilterFactor) {
 }
 
 }  // namespace
+
+namespace {
+
+class MouseStep : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_input = HostInputState{};
+    config.mouse_scale = 0;
+    config.swap_mouse = 0;
+    config.wheel = WHEEL_NONE;
+    fresh();
+  }
+  void fresh() {
+    input.mouse_buttons = 0xFF;
+    for (unsigned c = 257; c <= 261; ++c) pc_key_state[c] = 0;
+  }
+};
+
+TEST_F(MouseStep, ScaleAppliesToBothAxesAndYGrowsUpwards) {
+  config.mouse_scale = uint8_t(-1);
+  read_mouse_into(input, {3, 3, 0, 0});
+  EXPECT_EQ(1, input.kempston_x) << "3 counts at scale -1";
+  EXPECT_EQ(-1, input.kempston_y);
+  config.mouse_scale = 1;
+  read_mouse_into(input, {3, -3, 0, 0});
+  EXPECT_EQ(6, input.kempston_x);
+  EXPECT_EQ(6, input.kempston_y);
+}
+
+TEST_F(MouseStep, ButtonsAreActiveLowAndSwapMouseExchangesLeftAndRight) {
+  read_mouse_into(input, {0, 0, 0, 1 | 4});
+  EXPECT_EQ(0xFA, input.mouse_buttons);
+  EXPECT_EQ(0x80, pc_key_state[257]);
+  EXPECT_EQ(0, pc_key_state[258]);
+  EXPECT_EQ(0x80, pc_key_state[259]);
+  fresh();
+  config.swap_mouse = 1;
+  read_mouse_into(input, {0, 0, 0, 1});
+  EXPECT_EQ(0xFD, input.mouse_buttons) << "the left button reads as the right";
+  EXPECT_EQ(0x80, pc_key_state[258]);
+}
+
+TEST_F(MouseStep, KempstonWheelCyclesTheHighNibbleThroughSixteenValues) {
+  config.wheel = WHEEL_KEMPSTON;
+  int32_t z = 0;
+  std::vector<uint8_t> seen;
+  for (int notch = 0; notch < 16; ++notch) {
+    fresh();
+    z += 120;
+    read_mouse_into(input, {0, 0, z, 0});
+    seen.push_back(uint8_t(input.mouse_buttons >> 4));
+    EXPECT_EQ(0x0F, input.mouse_buttons & 0x0F);
+  }
+  EXPECT_EQ(uint8_t(1), seen.front());
+  EXPECT_EQ(uint8_t(0), seen.back()) << "sixteen notches come round again";
+  fresh();
+  read_mouse_into(input, {0, 0, z - 120, 0});
+  EXPECT_EQ(0xF, input.mouse_buttons >> 4) << "down one step";
+  fresh();
+  read_mouse_into(input, {0, 0, z - 120, 0});
+  EXPECT_EQ(0xF, input.mouse_buttons >> 4) << "no turn, no step";
+}
+
+TEST_F(MouseStep, KeyboardWheelGivesTheUpAndDownCodes) {
+  config.wheel = WHEEL_KEYBOARD;
+  read_mouse_into(input, {0, 0, 240, 0});
+  EXPECT_EQ(0x80, pc_key_state[260]);
+  EXPECT_EQ(0, pc_key_state[261]);
+  fresh();
+  read_mouse_into(input, {0, 0, 120, 0});
+  EXPECT_EQ(0, pc_key_state[260]);
+  EXPECT_EQ(0x80, pc_key_state[261]);
+  EXPECT_EQ(0xFF, input.mouse_buttons) << "the keyboard wheel leaves the button byte";
+}
+
+}  // namespace
