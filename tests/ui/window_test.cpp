@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,6 +48,9 @@ pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string>
             const std::string &log) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
+  // A test that dies on the way (a crash, a timeout) takes the X server and
+  // the program with it instead of leaving them running.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
   const int fd = open(log.empty() ? "/dev/null" : log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd >= 0) {
