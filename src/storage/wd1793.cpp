@@ -208,15 +208,24 @@ void command() {
   f.state = FDC_IDLE;
 }
 
-void read_byte() {
-  if (fast_drq_wait()) return;
+// Common start of one data byte: wait out a pending DRQ in fast mode, then
+// the track under the head; none (no disk, no track) ends the command.
+TrackView* transfer_track() {
+  if (fast_drq_wait()) return nullptr;
   reselect_track();
   TrackView& v = view();
   if (!v.data) {
     f.status |= WDS_NOT_FOUND;
     f.state = FDC_IDLE;
-    return;
+    return nullptr;
   }
+  return &v;
+}
+
+void read_byte() {
+  TrackView* t = transfer_track();
+  if (!t) return;
+  TrackView& v = *t;
   if (f.rw_count > 0) {
     fdc_led_read = 16;
     if (f.rqs & FDC_DRQ) f.status |= WDS_LOST_DATA;
@@ -271,14 +280,9 @@ void write_start() {
 }
 
 void write_byte() {
-  if (fast_drq_wait()) return;
-  reselect_track();
-  TrackView& v = view();
-  if (!v.data) {
-    f.status |= WDS_NOT_FOUND;
-    f.state = FDC_IDLE;
-    return;
-  }
+  TrackView* t = transfer_track();
+  if (!t) return;
+  TrackView& v = *t;
   uint8_t b = f.data;
   if (f.rqs & FDC_DRQ) {
     b = 0;
