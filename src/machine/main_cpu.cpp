@@ -308,19 +308,28 @@ void step_main_cpu() {
   if (comp.machine_flags & MF_PROF_ROM) profrom_switch();
 }
 
-void run_cpu_frame() {
-  const bool pentagon = config.model == MODEL_PENTAGON;
+namespace {
+// The interrupt window at the start of the frame, shared by both loops; `step`
+// runs one instruction the loop's way. Ends early once the interrupt is taken.
+template <class Step>
+[[gnu::always_inline]] inline void run_interrupt_window(Step step) {
   const uint32_t intlen = config.intlen;
   cpu.halt_t = 0;
   cpu.int_pending = 1;
   while (cpu.t < intlen) {
     if (atm3_magic_nmi()) continue;
     accept_interrupt();
-    step_fast(pentagon);
+    step();
     if (!cpu.int_pending) break;
   }
   cpu.int_pending = 0;
   cpu.ei_t = 0xFFFFFFFFu;
+}
+}  // namespace
+
+void run_cpu_frame() {
+  const bool pentagon = config.model == MODEL_PENTAGON;
+  run_interrupt_window([pentagon] { step_fast(pentagon); });
   const uint32_t frame = cpu.frame_t;
   // Two instructions per pass: two dispatch sites predict better on the host.
   while (cpu.t < frame) {
@@ -333,18 +342,10 @@ void run_cpu_frame() {
 }
 
 void run_cpu_frame_debug() {
-  const uint32_t intlen = config.intlen;
-  cpu.halt_t = 0;
-  cpu.int_pending = 1;
-  while (cpu.t < intlen) {
-    if (atm3_magic_nmi()) continue;
-    accept_interrupt();
+  run_interrupt_window([] {
     check_debug_step(cpu);
     step_main_cpu();
-    if (!cpu.int_pending) break;
-  }
-  cpu.int_pending = 0;
-  cpu.ei_t = 0xFFFFFFFFu;
+  });
   while (cpu.t < cpu.frame_t) {
     check_debug_step(cpu);
     step_main_cpu();
