@@ -355,8 +355,11 @@ void op_alu(Z80Cpu &c) {
   }
 }
 
-template <int R, int X>
-void op_inc_r(Z80Cpu &c) {
+// INC r and DEC r: D is +1 or -1; the flags come from the matching table and
+// keep the carry.
+template <int D, int R, int X>
+void op_incdec_r(Z80Cpu &c) {
+  const auto &flags = D > 0 ? flags_inc : flags_dec;
   if constexpr (R == 6) {
     uint16_t a;
     if constexpr (X == kHL) {
@@ -365,43 +368,18 @@ void op_inc_r(Z80Cpu &c) {
       a = index_addr<X>(c);
     }
     const uint8_t v = rd(c, a);
-    c.af.l = flags_inc[v] | (c.af.l & Z80_CF);
+    c.af.l = flags[v] | (c.af.l & Z80_CF);
     if constexpr (X == kHL) {
       c.t += 7;
-      wr(c, a, static_cast<uint8_t>(v + 1));
+      wr(c, a, static_cast<uint8_t>(v + D));
     } else {
-      wr(c, a, static_cast<uint8_t>(v + 1));
+      wr(c, a, static_cast<uint8_t>(v + D));
       c.t += 15;
     }
   } else {
     uint8_t &r = r8<R, X>(c);
-    c.af.l = flags_inc[r] | (c.af.l & Z80_CF);
-    ++r;
-  }
-}
-
-template <int R, int X>
-void op_dec_r(Z80Cpu &c) {
-  if constexpr (R == 6) {
-    uint16_t a;
-    if constexpr (X == kHL) {
-      a = c.hl.w;
-    } else {
-      a = index_addr<X>(c);
-    }
-    const uint8_t v = rd(c, a);
-    c.af.l = flags_dec[v] | (c.af.l & Z80_CF);
-    if constexpr (X == kHL) {
-      c.t += 7;
-      wr(c, a, static_cast<uint8_t>(v - 1));
-    } else {
-      wr(c, a, static_cast<uint8_t>(v - 1));
-      c.t += 15;
-    }
-  } else {
-    uint8_t &r = r8<R, X>(c);
-    c.af.l = flags_dec[r] | (c.af.l & Z80_CF);
-    --r;
+    c.af.l = flags[r] | (c.af.l & Z80_CF);
+    r = static_cast<uint8_t>(r + D);
   }
 }
 
@@ -668,8 +646,8 @@ constexpr Z80Op main_slot() {
     else if constexpr (OP == 0x3A) return op_ld_a_mnn;
     else if constexpr (z == 3 && !q) return op_inc_rr<p, X>;
     else if constexpr (z == 3) return op_dec_rr<p, X>;
-    else if constexpr (z == 4) return op_inc_r<y, X>;
-    else if constexpr (z == 5) return op_dec_r<y, X>;
+    else if constexpr (z == 4) return op_incdec_r<1, y, X>;
+    else if constexpr (z == 5) return op_incdec_r<-1, y, X>;
     else if constexpr (z == 6) return op_ld_r_n<y, X>;
     else if constexpr (OP == 0x07) return op_rlca;
     else if constexpr (OP == 0x0F) return op_rrca;
