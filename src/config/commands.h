@@ -70,7 +70,5 @@ void report_not_available(const char *what);
 // stand-in there and declares the command in its own header.
 void open_settings();
 void open_memory_search();
-void show_help();
-void show_monitor_help();
 // Every monitor-window action while the monitor does not exist.
 void monitor_action();

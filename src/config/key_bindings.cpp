@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "config/commands.h"
+#include "config/help.h"
 #include "config/ini_reader.h"
 #include "config/live_keys.h"
 #include "config/pc_key_names.h"
