@@ -30,12 +30,14 @@ class CommandsOnXvfb : public ::testing::Test {
     const size_t end = ini.find('\n', at + 1);
     ini.replace(at + 1, end - at - 1, key + "=" + value);
   }
+  // The time limit is on the program itself (inside xvfb-run), so a run that
+  // never reaches its exit key is ended rather than left behind.
   RunResult run(const std::string &script) {
     folder.write("vantor.ini", ini);
     folder.write("keys.txt", script);
     return run_command("cd " + folder.path() +
-                       " && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy VANTOR_KEY_SCRIPT=keys.txt timeout 60 "
-                       "xvfb-run -a ./vantor");
+                       " && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy VANTOR_KEY_SCRIPT=keys.txt timeout -s KILL 90 "
+                       "xvfb-run -a timeout -s KILL 60 ./vantor");
   }
 };
 

@@ -174,6 +174,18 @@ TEST_F(Commands, NmiPushesThePcAndStepsOverAHalt) {
   }
 }
 
+TEST_F(Commands, NmiOnTheAtm3IsLeftToItsInterruptWindow) {
+  const uint32_t model = config.model;
+  config.model = MODEL_ATM3;
+  cpu.pc.w = 0x8000;
+  nmi_in_place();
+  config.model = model;
+  EXPECT_EQ(magic_nmi_pending, 1);
+  EXPECT_EQ(cpu.pc.w, 0x8000);
+  EXPECT_EQ(status(), "");
+  magic_nmi_pending = 0;
+}
+
 TEST_F(Commands, NmiToDosWaitsOnAScorpionRunningItsRom) {
   const uint32_t model = config.model;
   config.model = MODEL_SCORPION;
