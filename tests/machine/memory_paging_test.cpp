@@ -183,6 +183,9 @@ const PagingCase paging_cases[] = {
     {"igrosoft after reset", MODEL_IGROSOFT, 128, {}, {}, "O0 O1 O2 R2", 0},
 };
 
+// Failure messages name the case rather than dump its bytes.
+void PrintTo(const PagingCase &c, std::ostream *os) { *os << c.what; }
+
 class PagingTable : public ::testing::TestWithParam<PagingCase> {};
 
 TEST_P(PagingTable, WindowsAndFlags) {

@@ -364,6 +364,9 @@ const InCase in_cases[] = {
     {"undecoded port", MODEL_PENTAGON, nullptr, 0x00F7, 0xFF, {}, ""},
 };
 
+// Failure messages name the case rather than dump its bytes.
+void PrintTo(const InCase &c, std::ostream *os) { *os << c.what; }
+
 class PortInCase : public testing::TestWithParam<InCase> {};
 
 TEST_P(PortInCase, ValueCallsAndLatches) {

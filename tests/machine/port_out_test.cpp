@@ -357,6 +357,9 @@ const OutCase out_cases[] = {
     {"Igrosoft has no port FE", MODEL_IGROSOFT, nullptr, 0x00FE, 0x07, {}, "border=0"},
 };
 
+// Failure messages name the case rather than dump its bytes.
+void PrintTo(const OutCase &c, std::ostream *os) { *os << c.what; }
+
 class PortOutCase : public testing::TestWithParam<OutCase> {};
 
 TEST_P(PortOutCase, CallsAndLatches) {

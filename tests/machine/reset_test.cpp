@@ -87,6 +87,9 @@ const ResetCase reset_cases[] = {
     {"igrosoft", MODEL_IGROSOFT, 128, ROM_MODE_128, 1, 0, "128 sos sys R2", 0x00, 0},
 };
 
+// Failure messages name the case rather than dump its bytes.
+void PrintTo(const ResetCase &c, std::ostream *os) { *os << c.what; }
+
 class ResetTable : public ::testing::TestWithParam<ResetCase> {};
 
 TEST_P(ResetTable, PagingAfterReset) {

@@ -16,6 +16,9 @@ struct BorderCase {
   bool scan;
 };
 
+// Failure messages name the case rather than dump its bytes.
+void PrintTo(const BorderCase &c, std::ostream *os) { *os << c.name; }
+
 class BorderOnly : public ::testing::TestWithParam<BorderCase> {};
 
 TEST_P(BorderOnly, DrawsTheBorderAndLeavesThePaperAlone) {

@@ -19,6 +19,9 @@ struct SizeCase {
   unsigned border;
 };
 
+// Failure messages name the case rather than dump its bytes.
+void PrintTo(const SizeCase &c, std::ostream *os) { *os << c.name; }
+
 class PlainRenderers : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(PlainRenderers, EveryOutputPixelShowsItsSourcePixel) {

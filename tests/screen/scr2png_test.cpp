@@ -21,6 +21,9 @@ struct ToolCase {
   unsigned size, bpp, border, border_colour;
 };
 
+// Failure messages name the case rather than dump its bytes.
+void PrintTo(const ToolCase &c, std::ostream *os) { *os << c.size << "x" << c.bpp << " border " << c.border << " colour " << c.border_colour; }
+
 class Scr2Png : public ::testing::TestWithParam<ToolCase> {};
 
 // The 8-bit scanline colour: the colour mixed with black in the palette.

@@ -90,6 +90,9 @@ const DetectCase detect_cases[] = {
     {"udi_wrong_length", "x.udi", 64, "UDI!" + le32(64) + std::string("\0\x50\x01", 3), BETA_ON, FT_UNKNOWN},
 };
 
+// Failure messages name the case rather than dump its bytes.
+void PrintTo(const DetectCase &c, std::ostream *os) { *os << c.label; }
+
 class Detect : public ::testing::TestWithParam<DetectCase> {};
 
 TEST_P(Detect, Classifies)
