@@ -476,6 +476,8 @@ TEST_F(Commands, HotKeysRunThroughTheHostLoop) {
   EXPECT_EQ(comp.latch_7ffd, 0x30);
   press_keys({"Escape"});  // main.monitor
   EXPECT_EQ(status(), "monitor: not available");
+  press_keys({"Left Alt", "F7"});  // main.savesound
+  EXPECT_EQ(status(), "sound recording: not available");
 }
 
 TEST_F(Commands, AtmModeLeavesOnlyItsOwnHotKey) {
