@@ -57,22 +57,12 @@ void oped_adc_hl_rr(Z80Cpu &c) {
 
 template <int P>
 void oped_ld_mnn_rr(Z80Cpu &c) {
-  const uint16_t nn = imm16(c);
-  const Z80Reg &r = rr<P>(c);
-  wr(c, nn, r.l);
-  wr(c, static_cast<uint16_t>(nn + 1), r.h);
-  c.t += 12;
-  c.memptr.w = static_cast<uint16_t>(nn + 1);
+  store16_mnn(c, rr<P>(c));
 }
 
 template <int P>
 void oped_ld_rr_mnn(Z80Cpu &c) {
-  const uint16_t nn = imm16(c);
-  c.t += 12;
-  Z80Reg &r = rr<P>(c);
-  r.l = rd(c, nn);
-  r.h = rd(c, static_cast<uint16_t>(nn + 1));
-  c.memptr.w = static_cast<uint16_t>(nn + 1);
+  load16_mnn(c, rr<P>(c));
 }
 
 void oped_neg(Z80Cpu &c) {
@@ -185,6 +175,16 @@ void oped_cp_block(Z80Cpu &c) {  // CPI, CPD, CPIR, CPDR
   }
 }
 
+// The repeating INIR/INDR/OTIR/OTDR: P tells whether B is still non-zero,
+// and then the instruction goes round again.
+inline uint8_t repeat_io_block(Z80Cpu &c, uint8_t f, uint8_t b) {
+  if (b) {
+    repeat_block(c);
+    return static_cast<uint8_t>(f | Z80_PF);
+  }
+  return static_cast<uint8_t>(f & ~Z80_PF);
+}
+
 template <int Step, bool Repeat>
 void oped_in_block(Z80Cpu &c) {  // INI, IND, INIR, INDR
   c.memptr.w = static_cast<uint16_t>(c.bc.w + Step);
@@ -194,14 +194,7 @@ void oped_in_block(Z80Cpu &c) {  // INI, IND, INIR, INDR
   c.hl.w = static_cast<uint16_t>(c.hl.w + Step);
   uint8_t f = flags_dec[c.bc.h] | (c.af.l & Z80_CF);
   const uint8_t b = --c.bc.h;
-  if constexpr (Repeat) {
-    if (b) {
-      f |= Z80_PF;
-      repeat_block(c);
-    } else {
-      f &= static_cast<uint8_t>(~Z80_PF);
-    }
-  }
+  if constexpr (Repeat) f = repeat_io_block(c, f, b);
   c.af.l = f;
 }
 
@@ -213,14 +206,7 @@ void oped_out_block(Z80Cpu &c) {  // OUTI, OUTD, OTIR, OTDR
   c.hl.w = static_cast<uint16_t>(c.hl.w + Step);
   c.t += 8;
   c.write_port(c.bc.w, v);
-  if constexpr (Repeat) {
-    if (b) {
-      f |= Z80_PF;
-      repeat_block(c);
-    } else {
-      f &= static_cast<uint8_t>(~Z80_PF);
-    }
-  }
+  if constexpr (Repeat) f = repeat_io_block(c, f, b);
   f &= static_cast<uint8_t>(~Z80_CF);
   if (c.hl.l == (Step > 0 ? 0x00 : 0xFF)) f |= Z80_CF;
   c.af.l = f;
