@@ -247,31 +247,41 @@ void op_ld_a_mrr(Z80Cpu &c) {  // LD A,(BC) / LD A,(DE)
   c.memptr.w = static_cast<uint16_t>(rr<P>(c).w + 1);
 }
 
-template <int X>
-void op_ld_mnn_hl(Z80Cpu &c) {
+// LD (nn),rr and LD rr,(nn) with the prefixed timing, shared by the DD/FD
+// forms of the HL opcodes and the ED forms for every pair.
+inline void store16_mnn(Z80Cpu &c, const Z80Reg &r) {
   const uint16_t nn = imm16(c);
-  Z80Reg &h = xr<X>(c);
-  if constexpr (X == kHL) {
-    c.t += 9;
-    wr(c, nn, h.l);
-    c.t += 3;
-    wr(c, static_cast<uint16_t>(nn + 1), h.h);
-  } else {
-    wr(c, nn, h.l);
-    wr(c, static_cast<uint16_t>(nn + 1), h.h);
-    c.t += 12;
-  }
+  wr(c, nn, r.l);
+  wr(c, static_cast<uint16_t>(nn + 1), r.h);
+  c.t += 12;
+  c.memptr.w = static_cast<uint16_t>(nn + 1);
+}
+
+inline void load16_mnn(Z80Cpu &c, Z80Reg &r) {
+  const uint16_t nn = imm16(c);
+  c.t += 12;
+  r.l = rd(c, nn);
+  r.h = rd(c, static_cast<uint16_t>(nn + 1));
   c.memptr.w = static_cast<uint16_t>(nn + 1);
 }
 
 template <int X>
+void op_ld_mnn_hl(Z80Cpu &c) {
+  if constexpr (X == kHL) {
+    const uint16_t nn = imm16(c);
+    c.t += 9;
+    wr(c, nn, c.hl.l);
+    c.t += 3;
+    wr(c, static_cast<uint16_t>(nn + 1), c.hl.h);
+    c.memptr.w = static_cast<uint16_t>(nn + 1);
+  } else {
+    store16_mnn(c, xr<X>(c));
+  }
+}
+
+template <int X>
 void op_ld_hl_mnn(Z80Cpu &c) {
-  const uint16_t nn = imm16(c);
-  c.t += 12;
-  Z80Reg &h = xr<X>(c);
-  h.l = rd(c, nn);
-  h.h = rd(c, static_cast<uint16_t>(nn + 1));
-  c.memptr.w = static_cast<uint16_t>(nn + 1);
+  load16_mnn(c, xr<X>(c));
 }
 
 inline void op_ld_mnn_a(Z80Cpu &c) {
