@@ -100,10 +100,14 @@ void pause_emulation() {
     window_grab_mouse(false);
   }
 
-  // Nothing can end the wait without a window; a close request ends the
-  // program from the window's own event handling.
+  // Nothing can end the wait without a window. A close request ends the
+  // program from the window's own event handling; Ctrl+C in the console is
+  // taken here as the host loop would, and ends the pause once confirmed.
   if (window || pause_event_source != pump_messages) {
-    while (!pause_event_source() && !exit_flag) sleep_ms(10);
+    while (!pause_event_source() && !exit_flag) {
+      poll_console_interrupt();
+      sleep_ms(10);
+    }
     wait_for_release(pause_event_source);
   }
 

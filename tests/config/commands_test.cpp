@@ -22,6 +22,7 @@
 #include "host/main_window.h"
 #include "host/temp_state.h"
 #include "host/video_mode.h"
+#include "machine/exit_path.h"
 #include "machine/frame.h"
 #include "machine/host_loop.h"
 #include "machine/machine_state.h"
@@ -466,6 +467,15 @@ TEST_F(Commands, PauseShowsTheWordAndWaitsForAnEvent) {
   for (size_t line = 0; line < 8; ++line)
     for (size_t b = 0; b < 8; b += 2) drawn |= word[line * row_bytes + b] != 0;
   EXPECT_TRUE(drawn);
+}
+
+TEST_F(Commands, PauseEndsWhenTheProgramIsAskedToExit) {
+  pause_event_source = [] { return 0u; };  // no key ever comes
+  exit_flag = 1;
+  pause_emulation();
+  exit_flag = 0;
+  pause_event_source = pump_messages;
+  EXPECT_EQ(pause_active, 0);
 }
 
 TEST_F(Commands, HotKeysRunThroughTheHostLoop) {
