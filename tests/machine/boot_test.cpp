@@ -18,6 +18,7 @@
 #include "machine/memory.h"
 #include "machine/models.h"
 #include "machine/z80_cpu.h"
+#include "../support/shipped_machine.h"
 #include "filters/resampler.h"
 #include "screen/frame.h"
 #include "screen/ray.h"
@@ -61,28 +62,13 @@ std::string screen_text() {
   return text;
 }
 
-class Boot : public ::testing::Test {
+class Boot : public ShippedMachineTest {
  protected:
-  fs::path folder;
-  std::string saved_program;
-
   void SetUp() override {
     if (!fs::exists(OPENSE_ROM)) GTEST_SKIP() << "opense-basic is not installed";
-    folder = fs::temp_directory_path() / ("vantor_boot_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    saved_program = program_path();
-    // Files the program keeps next to itself go to a scratch folder.
-    set_program_path((folder / "vantor").c_str());
-    make_z80_flag_tables();
-    init_video_tables();
+    ASSERT_NO_FATAL_FAILURE(enter_scratch_folder("vantor_boot_"));
     video_mode_setter = set_headless_video_mode;  // no window
-    load_config((fs::path(VANTOR_SOURCE_DIR) / "res" / "vantor.ini").c_str());
-    apply_config();
-    reset_to_default();
-  }
-  void TearDown() override {
-    if (!saved_program.empty()) set_program_path(saved_program.c_str());
-    if (!folder.empty()) fs::remove_all(folder);
+    boot_shipped_settings();
   }
 };
 

@@ -15,6 +15,7 @@
 #include "machine/main_cpu.h"
 #include "machine/zx_input.h"
 #include "machine/z80_cpu.h"
+#include "../support/shipped_machine.h"
 #include "screen/screen_tables.h"
 
 namespace fs = std::filesystem;
@@ -26,28 +27,17 @@ constexpr const char *OPENSE_ROM = "/usr/share/spectrum-roms/opense.rom";
 uint8_t peek(uint16_t a) { return *cpu.get_mem_ptr(a); }
 uint16_t peek16(uint16_t a) { return uint16_t(peek(a) | peek(uint16_t(a + 1)) << 8); }
 
-class PasteIntoBasic : public testing::Test {
+class PasteIntoBasic : public ShippedMachineTest {
  protected:
-  fs::path folder;
-  std::string saved_program;
-
   void SetUp() override {
     if (!fs::exists(OPENSE_ROM)) GTEST_SKIP() << "opense-basic is not installed";
-    folder = fs::temp_directory_path() / ("vantor_paste_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    saved_program = program_path();
-    set_program_path((folder / "vantor").c_str());
-    make_z80_flag_tables();
-    init_video_tables();
-    load_config((fs::path(VANTOR_SOURCE_DIR) / "res" / "vantor.ini").c_str());
-    apply_config();
-    reset_to_default();
+    ASSERT_NO_FATAL_FAILURE(enter_scratch_folder("vantor_paste_"));
+    boot_shipped_settings();
     for (int i = 0; i < 300; ++i) emulate_frame();  // boot to the editor
   }
   void TearDown() override {
     clear_paste_text(input);
-    if (!saved_program.empty()) set_program_path(saved_program.c_str());
-    if (!folder.empty()) fs::remove_all(folder);
+    ShippedMachineTest::TearDown();
   }
 
   // The first program line as bytes: number (big-endian), length, text.

@@ -23,6 +23,7 @@
 #include "machine/main_cpu.h"
 #include "machine/z80_cpu.h"
 #include "machine/zx_input.h"
+#include "../support/shipped_machine.h"
 #include "screen/screen_tables.h"
 #include "sound/sound_frame.h"
 
@@ -69,32 +70,20 @@ double measured_frequency(const std::vector<int16_t>& s, double rate) {
   return double(best_count) * rate / double(rises[best_first + best_count] - rises[best_first]);
 }
 
-class BeepInBasic : public testing::Test {
+class BeepInBasic : public ShippedMachineTest {
  protected:
-  fs::path folder;
-  std::string saved_program;
-
   void SetUp() override {
     if (!fs::exists(OPENSE_ROM)) GTEST_SKIP() << "opense-basic is not installed";
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    folder = fs::temp_directory_path() / ("vantor_beep_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    saved_program = program_path();
-    set_program_path((folder / "vantor").c_str());
-    make_z80_flag_tables();
-    init_video_tables();
-    load_config((fs::path(VANTOR_SOURCE_DIR) / "res" / "vantor.ini").c_str());
-    config.sound_output = null_output_frame;
-    apply_config();
-    reset_to_default();
+    ASSERT_NO_FATAL_FAILURE(enter_scratch_folder("vantor_beep_"));
+    boot_shipped_settings([] { config.sound_output = null_output_frame; });
     temp.sound_off = 0;
     for (int i = 0; i < 300; ++i) emulate_frame();  // boot to the editor
   }
   void TearDown() override {
     release_sound_output();
     clear_paste_text(input);
-    if (!saved_program.empty()) set_program_path(saved_program.c_str());
-    if (!folder.empty()) fs::remove_all(folder);
+    ShippedMachineTest::TearDown();
   }
 
   static void type(const char* text) {

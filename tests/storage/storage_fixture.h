@@ -26,6 +26,7 @@
 #include "machine/z80_cpu.h"
 #include "screen/screen_tables.h"
 #include "storage/file_types.h"
+#include "../support/shipped_machine.h"
 
 namespace storage_test {
 
@@ -112,30 +113,13 @@ inline std::string describe_difference(const MachineImage &a, const MachineImage
 }
 
 // A booted machine on the shipped INI with a scratch program folder.
-class MachineTest : public ::testing::Test {
+class MachineTest : public ShippedMachineTest {
  protected:
-  fs::path folder;
-  std::string saved_program;
-
   void SetUp() override
   {
     if (!fs::exists(OPENSE_ROM)) GTEST_SKIP() << "opense-basic is not installed";
-    char pattern[] = "/tmp/vantor-storage-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    saved_program = program_path();
-    set_program_path((folder / "vantor").c_str());
-    make_z80_flag_tables();
-    init_video_tables();
-    load_config((fs::path(VANTOR_SOURCE_DIR) / "res" / "vantor.ini").c_str());
-    apply_config();
-    reset_to_default();
-  }
-  void TearDown() override
-  {
-    if (!saved_program.empty()) set_program_path(saved_program.c_str());
-    std::error_code ec;
-    if (!folder.empty()) fs::remove_all(folder, ec);
+    ASSERT_NO_FATAL_FAILURE(enter_scratch_folder("vantor-storage-"));
+    boot_shipped_settings();
   }
   std::string path(const std::string &name) const { return (folder / name).string(); }
   void frames(int n)
