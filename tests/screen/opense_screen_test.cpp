@@ -12,6 +12,7 @@
 #include "machine/z80_cpu.h"
 #include "screen/renderers.h"
 #include "screen_fixture.h"
+#include "../support/shipped_machine.h"
 
 namespace fs = std::filesystem;
 using namespace screen_test;
@@ -20,18 +21,13 @@ namespace {
 
 constexpr const char* OPENSE_ROM = "/usr/share/spectrum-roms/opense.rom";
 
-TEST(OpenSeScreen, NormalRendererShowsTheScreenPagePixelForPixel) {
+class OpenSeScreen : public ShippedMachineTest {};
+
+TEST_F(OpenSeScreen, NormalRendererShowsTheScreenPagePixelForPixel) {
   if (!fs::exists(OPENSE_ROM)) GTEST_SKIP() << "opense-basic is not installed";
-  const fs::path folder = fs::temp_directory_path() / ("vantor_screen_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  const std::string saved_program = program_path();
-  set_program_path((folder / "vantor").c_str());
-  make_z80_flag_tables();
-  init_video_tables();
+  ASSERT_NO_FATAL_FAILURE(enter_scratch_folder("vantor_screen_"));
   video_mode_setter = set_headless_video_mode;  // no display: the picture goes to plain memory
-  load_config((fs::path(VANTOR_SOURCE_DIR) / "res" / "vantor.ini").c_str());
-  apply_config();
-  reset_to_default();
+  boot_shipped_settings();
   // Colours of the default preset without blending, so that the reference
   // below can name every pixel's colour on its own.
   config.palette_index = 0;
@@ -55,8 +51,6 @@ TEST(OpenSeScreen, NormalRendererShowsTheScreenPagePixelForPixel) {
   for (unsigned i = 0; i < 6144; ++i) ink_pixels += unsigned(__builtin_popcount(page[i]));
   EXPECT_GT(ink_pixels, 200u) << "the copyright line is on the screen";
   for (unsigned x = 0; x < w; ++x) EXPECT_EQ(out.at(x, 0), rgb_of_index(comp.border_attr)) << "border";
-  set_program_path(saved_program.c_str());
-  fs::remove_all(folder);
 }
 
 }  // namespace
