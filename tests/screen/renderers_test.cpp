@@ -22,6 +22,23 @@ struct SizeCase {
 // Failure messages name the case rather than dump its bytes.
 void PrintTo(const SizeCase &c, std::ostream *os) { *os << c.name; }
 
+// Every pixel of an output `s` times the source size against `want(x, y)`;
+// the first five that differ are reported with their source pixel.
+template <class Want>
+void expect_every_pixel(const Surface& out, unsigned w, unsigned h, unsigned s, const char* name, Want want) {
+  unsigned bad = 0;
+  for (unsigned y = 0; y < h * s && bad < 5; ++y)
+    for (unsigned x = 0; x < w * s && bad < 5; ++x) {
+      const uint32_t expected = want(x, y);
+      const uint32_t got = out.at(x, y);
+      if (got != expected) {
+        ++bad;
+        ADD_FAILURE() << name << " pixel (" << x << "," << y << ") of source (" << x / s << "," << y / s
+                      << "): got 0x" << std::hex << got << " want 0x" << expected;
+      }
+    }
+}
+
 class PlainRenderers : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(PlainRenderers, EveryOutputPixelShowsItsSourcePixel) {
@@ -31,20 +48,12 @@ TEST_P(PlainRenderers, EveryOutputPixelShowsItsSourcePixel) {
   const unsigned w = temp.src_width, h = temp.src_height, s = c.scale;
   Surface out(w * s, h * s, c.bpp);
   c.render(out.data(), out.pitch);
-  unsigned bad = 0;
-  for (unsigned y = 0; y < h * s && bad < 5; ++y)
-    for (unsigned x = 0; x < w * s && bad < 5; ++x) {
-      const unsigned idx = index_at(video_buffer, x / s, y / s);
-      // Only the doubled size has scanline rows.
-      const unsigned scan = (s == 2 && (y & 1)) ? config.scan_intens : 100;
-      const uint32_t want = expected_plain(idx, c.bpp, scan);
-      const uint32_t got = out.at(x, y);
-      if (got != want) {
-        ++bad;
-        ADD_FAILURE() << c.name << " pixel (" << x << "," << y << ") index " << idx << ": got 0x" << std::hex
-                      << got << " want 0x" << want;
-      }
-    }
+  expect_every_pixel(out, w, h, s, c.name, [&](unsigned x, unsigned y) {
+    const unsigned idx = index_at(video_buffer, x / s, y / s);
+    // Only the doubled size has scanline rows.
+    const unsigned scan = (s == 2 && (y & 1)) ? config.scan_intens : 100;
+    return expected_plain(idx, c.bpp, scan);
+  });
   // Nothing is written to the right of the picture.
   EXPECT_EQ(out.bytes[size_t(w * s * c.bpp / 8)], 0xA5);
 }
@@ -75,24 +84,13 @@ TEST_P(NoFlicRenderers, BlendWithThePreviousPictureAndKeepTheCurrentOne) {
   const unsigned w = temp.src_width, h = temp.src_height, s = c.scale;
   Surface out(w * s, h * s, c.bpp);
   c.render(out.data(), out.pitch);
-  unsigned bad = 0;
-  for (unsigned y = 0; y < h * s && bad < 5; ++y)
-    for (unsigned x = 0; x < w * s && bad < 5; ++x) {
-      const unsigned cur = index_at(current.data(), x / s, y / s), prev = index_at(previous.data(), x / s, y / s);
-      const unsigned scan = (s == 2 && (y & 1)) ? config.scan_intens : 100;
-      uint32_t want;
-      if (c.bpp == 8) {
-        want = cur + 16 * prev;  // with NoFlic the 8-bit scanline rows are not darkened
-      } else {
-        auto half = [](uint32_t v) { return (v & 0xFEFEFEFEu) >> 1; };
-        want = half(rgb_of_index(cur, scan)) + half(rgb_of_index(prev, scan));
-      }
-      if (out.at(x, y) != want) {
-        ++bad;
-        ADD_FAILURE() << c.name << " pixel (" << x << "," << y << "): got 0x" << std::hex << out.at(x, y)
-                      << " want 0x" << want;
-      }
-    }
+  expect_every_pixel(out, w, h, s, c.name, [&](unsigned x, unsigned y) -> uint32_t {
+    const unsigned cur = index_at(current.data(), x / s, y / s), prev = index_at(previous.data(), x / s, y / s);
+    const unsigned scan = (s == 2 && (y & 1)) ? config.scan_intens : 100;
+    if (c.bpp == 8) return cur + 16 * prev;  // with NoFlic the 8-bit scanline rows are not darkened
+    auto half = [](uint32_t v) { return (v & 0xFEFEFEFEu) >> 1; };
+    return half(rgb_of_index(cur, scan)) + half(rgb_of_index(prev, scan));
+  });
   EXPECT_TRUE(std::equal(current.begin(), current.end(), frame_ring)) << "slot 0 holds the current picture";
 }
 
