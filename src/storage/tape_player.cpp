@@ -74,6 +74,27 @@ void stop_tape()
   show_status(message);
 }
 
+namespace {
+
+// The next pulse of the stream into `d`; at the end of the stream or at a
+// stop marker the tape is stopped instead and there is none.
+bool next_pulse(TapePlayer &tp, uint32_t &d)
+{
+  if (tp.play_ptr >= tp.end_ptr) {
+    tp.play_ptr = tp.end_ptr;  // so that stopping says "end of tape"
+    stop_tape();
+    return false;
+  }
+  d = tape_image.pulses[*tp.play_ptr++];
+  if (d == TAPE_STOP_MARKER) {
+    stop_tape();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 uint32_t sample_tape_level()
 {
   TapePlayer &tp = comp.tape;
@@ -83,15 +104,8 @@ uint32_t sample_tape_level()
     const int64_t t = int64_t(tp.next_edge - comp.frame_start_t) - int64_t(temp.sound_frame_t);
     if (t >= 0) tape_sound_edge(uint32_t(t), tp.level);
     tp.level = ~tp.level;
-    if (tp.play_ptr == tp.end_ptr) {
-      stop_tape();
-      break;
-    }
-    const uint32_t d = tape_image.pulses[*tp.play_ptr++];
-    if (d == TAPE_STOP_MARKER) {
-      stop_tape();
-      break;
-    }
+    uint32_t d;
+    if (!next_pulse(tp, d)) break;
     tp.next_edge += d;
   }
   return tp.level;
@@ -146,16 +160,8 @@ void tape_load_trap()
   TapePlayer &tp = comp.tape;
   if (!tp.play_ptr) return;
   for (;;) {
-    if (tp.play_ptr >= tp.end_ptr) {
-      tp.play_ptr = tp.end_ptr;
-      stop_tape();
-      return;
-    }
-    const uint32_t d = tape_image.pulses[*tp.play_ptr++];
-    if (d == TAPE_STOP_MARKER) {
-      stop_tape();
-      return;
-    }
+    uint32_t d;
+    if (!next_pulse(tp, d)) return;
     if (d <= 770) break;  // the first sync pulse
   }
   if (tp.play_ptr < tp.end_ptr) ++tp.play_ptr;  // the second sync pulse
