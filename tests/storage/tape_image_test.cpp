@@ -451,6 +451,19 @@ TEST(PulseTable, FullTableTakesTheNearestEntry)
   EXPECT_EQ(count, 1u) << printed;
 }
 
+// A fresh scratch folder holding p.bas, the two-line program the outside
+// tools turn into a tape.
+void scratch_with_basic_program(const char *prefix, std::string &dir)
+{
+  std::string pattern = std::string(prefix) + "XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  dir = pattern;
+  std::FILE *bas = std::fopen((dir + "/p.bas").c_str(), "w");
+  ASSERT_NE(bas, nullptr);
+  std::fputs("10 PRINT \"HELLO\"\n20 POKE 32768,42\n", bas);
+  std::fclose(bas);
+}
+
 // The block list of a tape made by Debian's zmakebas and tapeconv, against
 // tzxlist's listing of the same file. Our texts differ on purpose: the name
 // loses its padding and the autostart/length pair is printed as "10,39";
@@ -460,14 +473,8 @@ TEST(OutsideReader, BlockListMatchesTzxlist)
   using namespace storage_test;
   if (!have_tool("zmakebas") || !have_tool("tapeconv") || !have_tool("tzxlist"))
     GTEST_SKIP() << "zmakebas / fuse-emulator-utils not installed";
-  char pattern[] = "/tmp/vantor-tzx-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  {
-    std::FILE *bas = std::fopen((dir + "/p.bas").c_str(), "w");
-    std::fputs("10 PRINT \"HELLO\"\n20 POKE 32768,42\n", bas);
-    std::fclose(bas);
-  }
+  std::string dir;
+  ASSERT_NO_FATAL_FAILURE(scratch_with_basic_program("/tmp/vantor-tzx-", dir));
   const std::string cmd = "cd '" + dir + "' && zmakebas -n hello -a 10 -o p.tap p.bas && tapeconv p.tap p.tzx && tzxlist p.tzx > list.txt";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const Bytes f = read_file(dir + "/p.tzx");
@@ -496,14 +503,8 @@ TEST(OutsideReader, PulsesMatchTape2pulsesExceptPilotCounts)
 {
   using namespace storage_test;
   if (!have_tool("zmakebas") || !have_tool("tape2pulses")) GTEST_SKIP() << "zmakebas / fuse-emulator-utils not installed";
-  char pattern[] = "/tmp/vantor-pulses-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  {
-    std::FILE *bas = std::fopen((dir + "/p.bas").c_str(), "w");
-    std::fputs("10 PRINT \"HELLO\"\n20 POKE 32768,42\n", bas);
-    std::fclose(bas);
-  }
+  std::string dir;
+  ASSERT_NO_FATAL_FAILURE(scratch_with_basic_program("/tmp/vantor-pulses-", dir));
   ASSERT_EQ(std::system(("cd '" + dir + "' && zmakebas -n hello -a 10 -o p.tap p.bas && tape2pulses p.tap p.txt").c_str()), 0);
   const Bytes f = read_file(dir + "/p.tap");
   ASSERT_TRUE(load_tap_from(f.data(), uint32_t(f.size())));
