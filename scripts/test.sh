@@ -7,8 +7,9 @@ BUILD_DIR=${BUILD_DIR:-build}
 # No display is needed: the test programs default to SDL's dummy drivers, and
 # the tests that want a real window start an Xvfb of their own.
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-# The tests that type into a real X window wait on what they see; they run on
-# their own after the rest, so a busy machine does not starve them.
-ON_DISPLAY='^(XWindow|DialogView|CommandsOnXvfb)\.'
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 600 -E "$ON_DISPLAY"
-ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -R "$ON_DISPLAY"
+# The tests that type into a real X window, and those that hold the sound
+# output to the wall clock, run on their own after the rest, so a busy machine
+# does not starve them.
+ON_THEIR_OWN='^(XWindow|DialogView|CommandsOnXvfb|BeepInBasic|SoundOut)\.'
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 600 -E "$ON_THEIR_OWN"
+ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -R "$ON_THEIR_OWN"
