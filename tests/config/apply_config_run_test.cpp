@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "../support/shipped_machine.h"
 #include "config/apply_config.h"
 #include "config/ini_reader.h"
 #include "config/settings.h"
@@ -31,28 +32,21 @@ namespace {
 
 constexpr const char *OPENSE_ROM = "/usr/share/spectrum-roms/opense.rom";
 
-class ApplyConfig : public ::testing::Test {
+class ApplyConfig : public ShippedMachineTest {
  protected:
-  fs::path folder;
-  std::string saved_program;
   void (*saved_setter)() = nullptr;
 
   void SetUp() override {
     if (!fs::exists(OPENSE_ROM)) GTEST_SKIP() << "opense-basic is not installed";
-    folder = fs::temp_directory_path() / ("vantor_apply_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    saved_program = program_path();
-    set_program_path((folder / "vantor").c_str());
+    enter_scratch_folder("vantor_apply_");
     saved_setter = video_mode_setter;
     video_mode_setter = set_headless_video_mode;
     make_z80_flag_tables();
     init_video_tables();
   }
   void TearDown() override {
-    if (saved_program.empty()) return;
-    video_mode_setter = saved_setter;
-    set_program_path(saved_program.c_str());
-    fs::remove_all(folder);
+    if (!saved_program.empty()) video_mode_setter = saved_setter;
+    ShippedMachineTest::TearDown();
   }
   // The shipped INI with `replace` lines put in place of the lines that
   // begin with the same key in the same section (or added to it).

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "../support/shipped_machine.h"
 #include "config/apply_config.h"
 #include "config/commands.h"
 #include "config/key_bindings.h"
@@ -59,18 +60,13 @@ bool read_fake_clipboard(std::string &text) {
   return fake_clipboard_ok;
 }
 
-class Commands : public ::testing::Test {
+class Commands : public ShippedMachineTest {
  protected:
-  fs::path folder;
-  std::string saved_program;
   void (*saved_setter)() = nullptr;
 
   void SetUp() override {
     if (!fs::exists(OPENSE_ROM)) GTEST_SKIP() << "opense-basic is not installed";
-    folder = fs::temp_directory_path() / ("vantor_commands_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    saved_program = program_path();
-    set_program_path((folder / "vantor").c_str());
+    enter_scratch_folder("vantor_commands_");
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     saved_setter = video_mode_setter;
     video_mode_setter = set_video_mode;
@@ -89,13 +85,13 @@ class Commands : public ::testing::Test {
     clipboard_text_source = read_fake_clipboard;
   }
   void TearDown() override {
-    if (saved_program.empty()) return;
-    set_key_script({});
-    release_host();
-    video_mode_setter = saved_setter;
-    clipboard_text_source = read_clipboard_text;
-    set_program_path(saved_program.c_str());
-    fs::remove_all(folder);
+    if (!saved_program.empty()) {
+      set_key_script({});
+      release_host();
+      video_mode_setter = saved_setter;
+      clipboard_text_source = read_clipboard_text;
+    }
+    ShippedMachineTest::TearDown();
   }
   static std::string status() { return status_frames ? std::string(status_text) : std::string(); }
   // Runs host-loop passes with the key script until something changes the
