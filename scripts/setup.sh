@@ -12,6 +12,7 @@ PACKAGES=(
   unzip p7zip-full zip
   zmakebas fuse-emulator-utils
   xvfb xdotool libx11-dev
+  imagemagick
 )
 
 SUDO=
