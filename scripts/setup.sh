@@ -13,6 +13,7 @@ PACKAGES=(
   zmakebas fuse-emulator-utils
   xvfb xdotool libx11-dev
   imagemagick
+  z80dasm
 )
 
 SUDO=
