@@ -40,7 +40,6 @@ bool needs_debug_path(const Z80Cpu& c) {
   return false;
 }
 
-void load_label_file(const char*, const uint8_t*, uint32_t) {}
 void load_breakpoints() {}
 void save_breakpoints() {}
 

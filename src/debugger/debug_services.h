@@ -34,9 +34,9 @@ bool needs_debug_path(const Z80Cpu& cpu);
 void load_breakpoints();
 void save_breakpoints();
 
-// Loads a label file for `size` bytes of memory at `base` (labels are not
-// kept yet).
-void load_label_file(const char* path, const uint8_t* base, uint32_t size);
+// Replaces the labels of `size` bytes of memory at `base` by those of a
+// label file; the number loaded (debugger/labels.h).
+int load_label_file(const char* path, const uint8_t* base, uint32_t size);
 
 // The main CPU's callbacks that belong to the debugger.
 void main_cpu_page_name(unsigned window, char* text);
