@@ -239,11 +239,17 @@ unsigned prev_instruction_addr(Z80Cpu &cpu, unsigned address) {
 
 namespace {
 
-bool condition_holds(uint8_t opcode, uint8_t f) {
+// Bit 3 of the opcode: taken on the flag set (1) or clear (0).
+bool condition_holds(uint8_t opcode, uint8_t flag, uint8_t f) { return ((f & flag) != 0) == ((opcode & 0x08) != 0); }
+
+// RET, JP and CALL cc test Z, C, P/V, S by bits 5-4.
+bool cc_holds(uint8_t opcode, uint8_t f) {
   static const uint8_t flag_by_group[4] = {Z80_ZF, Z80_CF, Z80_PF, Z80_SF};
-  const bool set = (f & flag_by_group[(opcode >> 4) & 3]) != 0;
-  return (opcode & 0x08) ? set : !set;
+  return condition_holds(opcode, flag_by_group[(opcode >> 4) & 3], f);
 }
+
+// JR cc has only Z (20, 28) and C (30, 38).
+bool jr_holds(uint8_t opcode, uint8_t f) { return condition_holds(opcode, (opcode & 0x10) ? Z80_CF : Z80_ZF, f); }
 
 uint32_t return_target(Z80Cpu &cpu) {
   const unsigned sp = cpu.sp.w;
@@ -285,7 +291,7 @@ uint32_t analyse_branch(Z80Cpu &cpu) {
   if (op == 0xC3) return BR_TARGET | word;
   if (op == 0xCD) return BR_TARGET | BR_CALL | word;
   if ((op & 0xC1) == 0xC0) {
-    if (!condition_holds(op, f)) return 0;
+    if (!cc_holds(op, f)) return 0;
     switch (op & 0xC7) {
     case 0xC0: return return_target(cpu);
     case 0xC4: return BR_TARGET | BR_CALL | word;
@@ -300,5 +306,5 @@ uint32_t analyse_branch(Z80Cpu &cpu) {
   const unsigned target = (cpu.pc.w + pos + 2 + int8_t(code[pos + 1])) & 0xFFFF;
   if (op == 0x18) return BR_TARGET | target;
   if (op == 0x10) return cpu.bc.h == 1 ? 0 : BR_TARGET | BR_CONDITIONAL | target;
-  return condition_holds(op, f) ? BR_TARGET | BR_CONDITIONAL | target : 0;
+  return jr_holds(op, f) ? BR_TARGET | BR_CONDITIONAL | target : 0;
 }

@@ -26,6 +26,8 @@ class ProgramRun : public ::testing::Test {
   void SetUp() override
   {
     std::filesystem::copy_file(std::string(VANTOR_BIN_DIR) + "/vantor", folder.file("vantor"));
+    // The Basic ROM's labels ship beside the program.
+    std::filesystem::copy_file(std::string(VANTOR_BIN_DIR) + "/sos.l", folder.file("sos.l"));
   }
   // Fatal start-ups end by themselves; a start-up that succeeds runs until
   // the user's Ctrl+C, sent once the INI line is out.
