@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xdotool libx11-dev
   imagemagick
   z80dasm
+  dosfstools mtools socat
 )
 
 SUDO=
