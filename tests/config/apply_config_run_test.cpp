@@ -48,35 +48,6 @@ class ApplyConfig : public ShippedMachineTest {
     if (!saved_program.empty()) video_mode_setter = saved_setter;
     ShippedMachineTest::TearDown();
   }
-  // The shipped INI with `replace` lines put in place of the lines that
-  // begin with the same key in the same section (or added to it).
-  void load_shipped_with(const std::string &section, const std::string &lines) {
-    std::ifstream in(fs::path(VANTOR_SOURCE_DIR) / "res" / "vantor.ini");
-    std::stringstream text;
-    std::string line, current;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line[0] == '[') {
-        current = line;
-        text << line << "\n";
-        if (current == "[" + section + "]") text << lines;
-        continue;
-      }
-      bool replaced = false;
-      if (current == "[" + section + "]") {
-        std::istringstream added(lines);
-        std::string a;
-        while (std::getline(added, a))
-          if (a.find('=') != std::string::npos && line.rfind(a.substr(0, a.find('=') + 1), 0) == 0) replaced = true;
-      }
-      if (!replaced) text << line << "\n";
-    }
-    const fs::path ini = folder / "vantor.ini";
-    std::ofstream(ini) << text.str();
-    ini_forget(ini.c_str());
-    testing::internal::CaptureStdout();
-    load_config(ini.c_str());
-    testing::internal::GetCapturedStdout();
-  }
 };
 
 TEST_F(ApplyConfig, HostAndSoundFrameSizes) {

@@ -93,12 +93,7 @@ class Loading : public MachineTest {
   // or -1.
   int type_load_and_wait(int limit)
   {
-    // The ROM takes the same key twice (the two quotes) only after it has
-    // seen it released for five frames.
-    config.hold_delay = 2;
-    config.release_delay = 6;
-    config.newline_delay = 5;
-    paste_text_utf8(input, "LOAD \"\"\n");
+    type_text("LOAD \"\"\n");
     for (int n = 1; n <= limit; ++n) {
       emulate_frame();
       if (peek(MARK) == 123) return n;

@@ -24,6 +24,7 @@
 #include "machine/main_cpu.h"
 #include "machine/memory.h"
 #include "machine/z80_cpu.h"
+#include "machine/zx_input.h"
 #include "screen/screen_tables.h"
 #include "storage/file_types.h"
 #include "../support/shipped_machine.h"
@@ -125,6 +126,16 @@ class MachineTest : public ShippedMachineTest {
   void frames(int n)
   {
     for (int i = 0; i < n; ++i) emulate_frame();
+  }
+  // Types `text` through the paste typer. The ROM takes the same key twice
+  // (the two quotes of LOAD "") only after it has seen it released for five
+  // frames.
+  void type_text(const char *text)
+  {
+    config.hold_delay = 2;
+    config.release_delay = 6;
+    config.newline_delay = 5;
+    paste_text_utf8(input, text);
   }
 };
 

@@ -8,10 +8,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "config/apply_config.h"
+#include "config/ini_reader.h"
 #include "config/settings.h"
 #include "machine/host_loop.h"
 #include "machine/z80_cpu.h"
@@ -40,6 +45,44 @@ class ShippedMachineTest : public ::testing::Test {
     if (before_apply) before_apply();
     apply_config();
     reset_to_default();
+  }
+
+  // Loads the shipped INI with each change's lines put in place of the
+  // lines of its section that begin with the same key (or added to the
+  // section), written into the scratch folder; returns what the load printed.
+  using IniChange = std::pair<std::string, std::string>;  // section, lines
+  std::string load_shipped_with(std::initializer_list<IniChange> changes) {
+    std::ifstream in(std::filesystem::path(VANTOR_SOURCE_DIR) / "res" / "vantor.ini");
+    std::stringstream text;
+    std::string line;
+    const std::string *lines = nullptr;  // the changes of the current section
+    while (std::getline(in, line)) {
+      if (!line.empty() && line[0] == '[') {
+        text << line << "\n";
+        lines = nullptr;
+        for (const IniChange &c : changes)
+          if (line == "[" + c.first + "]") lines = &c.second;
+        if (lines) text << *lines;
+        continue;
+      }
+      bool replaced = false;
+      if (lines) {
+        std::istringstream added(*lines);
+        std::string a;
+        while (std::getline(added, a))
+          if (a.find('=') != std::string::npos && line.rfind(a.substr(0, a.find('=') + 1), 0) == 0) replaced = true;
+      }
+      if (!replaced) text << line << "\n";
+    }
+    const std::filesystem::path ini = folder / "vantor.ini";
+    std::ofstream(ini) << text.str();
+    ini_forget(ini.c_str());
+    testing::internal::CaptureStdout();
+    load_config(ini.c_str());
+    return testing::internal::GetCapturedStdout();
+  }
+  std::string load_shipped_with(const std::string &section, const std::string &lines) {
+    return load_shipped_with({{section, lines}});
   }
 
   void TearDown() override {
