@@ -17,6 +17,7 @@
 #include "screen/filters.h"
 #include "sound/ay_chip.h"
 #include "sound/sound_frame.h"
+#include "storage/sdcard.h"
 
 namespace {
 
@@ -112,6 +113,16 @@ void apply_config() {
   build_ay_mixer();
 
   if (config.atm_kbd) std::memset(&input.atm_kbd, 0xFF, 8);
+
+  // The cards keep their protocol state; only the image files change.
+  if (config.gs_type == GS_Z80) {
+    close_sdcard_image(sd_ngs);
+    open_sdcard_image(sd_ngs, config.ngs_sdcard);
+  }
+  if (config.zc) {
+    close_sdcard_image(sd_zc);
+    open_sdcard_image(sd_zc, config.zc_sdcard);
+  }
 
   // The host palette was loaded by the filter's palette build above.
   set_process_priority();
