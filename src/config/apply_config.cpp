@@ -17,6 +17,7 @@
 #include "screen/filters.h"
 #include "sound/ay_chip.h"
 #include "sound/sound_frame.h"
+#include "storage/modem.h"
 #include "storage/sdcard.h"
 
 namespace {
@@ -104,6 +105,8 @@ void apply_config() {
 
   reset_key_matrix();
   input.autofire_count = 1;
+
+  open_com_port(config.modem);
 
   load_atari_palette();
   apply_video_filter();

@@ -296,8 +296,10 @@ void read_misc_rest()
   char modem[64];
   read_text("MISC", "Modem", "", modem, sizeof modem);
   int port = 0;
-  if (std::sscanf(modem, "COM%d", &port) != 1) port = 0;
+  // The UART keeps the port number in a byte; COM1 to COM255 exist.
+  if (std::sscanf(modem, "COM%d", &port) != 1 || port < 0 || port > 255) port = 0;
   config.modem = uint32_t(port);
+  read_text("MISC", "ModemPath", "", config.modem_path, sizeof config.modem_path);
 
   char absolute[PATH_LEN];
   absolute_dir(config.dir, absolute, sizeof absolute);

@@ -113,6 +113,7 @@ struct ConfigRecord {
   uint8_t float_dos;           // [ULA] FloatDOS
   uint8_t port_ff;             // [ULA] PortFF: 0 or 1
   uint32_t modem;              // [MISC] Modem: host COM port number, 0 = none
+  char modem_path[PATH_LEN];   // [MISC] ModemPath: the device in place of /dev/ttyS(Modem-1)
   uint8_t noise;               // [Beta128] Noise
   uint8_t beta128;             // [Beta128] beta128
   uint8_t interleave;          // [Beta128] IL: 0..2 (the key's value minus 1)

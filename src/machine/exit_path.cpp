@@ -16,6 +16,7 @@
 #include "sound/sound_record.h"
 #include "sound/ym2203.h"
 #include "storage/disk_writers.h"
+#include "storage/modem.h"
 #include "storage/tape_player.h"
 
 uint8_t exit_flag;
@@ -60,6 +61,7 @@ void exit_emulator(int code)
   // file): a fatal error before the start-up read them must not replace
   // them with empty images.
   save_cmos_nvram();
+  close_com_port();
   save_breakpoints();
   free_fm_chips();
   set_console_color(CON_NORMAL);

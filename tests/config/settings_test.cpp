@@ -158,7 +158,7 @@ TEST_F(LoadConfigTest, EveryKeyReachesItsField)
   load(version +
        "[MISC]\nHelp=/doc/h.html\nConfirmExit=1\nShareCPU=1\nHighPriority=1\nTapeTraps=0\n"
        "TapeAutoStart=0\nEFF7mask=255\nSMUC=1\nCMOS=512Bu1\nCache=32\nHIMEM=ATM3\nRamSize=1024\n"
-       "DIR=" + folder.file("dirs/work") + "\nRESET=SYS\nModem=COM3\nZC=1\n"
+       "DIR=" + folder.file("dirs/work") + "\nRESET=SYS\nModem=COM3\nModemPath=/dev/pts/7\nZC=1\n"
        "[ROM]\nATM1=a1.rom\nATM2=/r/a2.rom\nATM3=a3.rom\nSCORP=s.rom\nPROFROM=p.rom:2\nPROFI=pf.rom\n"
        "PLUS3=p3.rom\nQUORUM=q.rom\nIGROSOFT=i.rom\nGS=gs.rom\nROMSET=mine\n"
        "[ROM.mine]\nsos=sos.rom\ndos=/roms/dos.rom\n128=?ignored\nsys=\n"
@@ -200,6 +200,7 @@ TEST_F(LoadConfigTest, EveryKeyReachesItsField)
   EXPECT_STREQ(file_dialog_folder, folder.file("dirs/work").c_str());
   EXPECT_EQ(c.reset_rom, 3);
   EXPECT_EQ(c.modem, 3u);
+  EXPECT_STREQ(c.modem_path, "/dev/pts/7");
   EXPECT_EQ(c.zc, 1);
 
   EXPECT_EQ(c.rom_atm1, f + "a1.rom");
@@ -388,6 +389,8 @@ TEST_F(LoadConfigTest, KeywordsAndFallbacks)
       {"MISC", "Cache", "16", [] { return uint32_t(config.cache); }, 16},
       {"MISC", "Cache", "272", [] { return uint32_t(config.cache); }, 16},  // its low byte is 16
       {"MISC", "Modem", "LPT1", [] { return config.modem; }, 0},
+      {"MISC", "Modem", "COM256", [] { return config.modem; }, 0},  // the UART keeps a byte
+      {"MISC", "Modem", "COM-1", [] { return config.modem; }, 0},
       {"ULA", "int", "0", [] { return config.int_fq; }, 50},  // a divisor elsewhere
       {"ULA", "int", "60", [] { return config.int_fq; }, 60},
       {"LEDS", "BandBpp", "100", [] { return config.band_bpp; }, 512},
