@@ -43,6 +43,26 @@ void read_block(SdCard &card, uint64_t offset)
   std::memset(card.buf + got, 0, sizeof card.buf - size_t(got));
 }
 
+// The responses that only move the protocol on: command, state, the state
+// after the byte, the byte.
+struct FixedAnswer {
+  int32_t cmd;
+  uint32_t state, next;
+  uint8_t value;
+};
+const FixedAnswer fixed_answers[] = {
+    {0, 3, 0, 0x01},  // idle
+    {1, 3, 0, 0x00},  {16, 3, 0, 0x00}, {41, 3, 0, 0x00}, {55, 3, 0, 0x00}, {59, 3, 0, 0x00},
+    {8, 7, 0, 0x05},  // illegal command: a card of the first generation
+    {12, 3, 4, 0x00}, {12, 4, 0, 0xFF},
+    {58, 3, 6, 0x00},  // then the OCR
+    // The start token of a register or block; no R1 comes before it.
+    {9, 3, 9, 0xFE},  {9, 8, 9, 0xFE},  {10, 3, 9, 0xFE}, {10, 8, 9, 0xFE}, {17, 3, 9, 0xFE}, {17, 8, 9, 0xFE},
+    // CMD18: the token, then the data phase (state 0); two CRC bytes after
+    // each block lead to the next token.
+    {18, 3, 0, 0xFE}, {18, 8, 0, 0xFE}, {18, 10, 11, 0xFF}, {18, 11, 8, 0xFF},
+};
+
 // buf into the image in one call. Only a whole block that reached the file
 // is accepted: the host must never be told 0x05 for data that is not there.
 uint8_t write_block(SdCard &card, uint64_t offset)
@@ -228,75 +248,24 @@ uint8_t sd_spi_read(SdCard &card)
 {
   if (card.image < 0) return 0xFF;
   const uint32_t state = card.state;
-  switch (card.cmd) {
-    case 0:
-      if (state == 3) {
-        card.state = 0;
-        return 0x01;  // idle
-      }
-      break;
-    case 1: case 16: case 41: case 55: case 59:
-      if (state == 3) {
-        card.state = 0;
-        return 0x00;
-      }
-      break;
-    case 8:
-      if (state == 7) {
-        card.state = 0;
-        return 0x05;  // illegal command: a first-generation card
-      }
-      break;
-    case 12:
-      if (state == 3) {
-        card.state = 4;
-        return 0x00;
-      }
-      if (state == 4) {
-        card.state = 0;
-        return 0xFF;
-      }
-      break;
-    case 58:
-      if (state == 3) {
-        card.state = 6;
-        return 0x00;
-      }
-      break;
-    case 9: case 10: case 17:
-      if (state == 3 || state == 8) {
-        card.state = 9;
-        return 0xFE;  // start token; no R1 before it
-      }
-      if (state == 9) return send_register_byte(card);
-      break;
-    case 18:
-      if (state == 3 || state == 8) {
-        card.state = 0;
-        return 0xFE;
-      }
-      if (state == 0) return send_stream_byte(card);
-      if (state == 10) {
-        card.state = 11;
-        return 0xFF;
-      }
-      if (state == 11) {
-        card.state = 8;
-        return 0xFF;
-      }
-      break;
-    case 24: case 25:
-      if ((state == 12 || state == 18) && card.r1_pending) {
-        card.r1_pending = 0;
-        return 0x00;
-      }
-      if (state == 17) {
-        card.state = card.cmd == 24 ? 0 : 18;
-        return card.data_response;
-      }
-      break;
-    default:
-      break;
+  for (const FixedAnswer &a : fixed_answers) {
+    if (a.cmd == card.cmd && a.state == state) {
+      card.state = a.next;
+      return a.value;
+    }
+  }
+  const int32_t cmd = card.cmd;
+  if ((cmd == 9 || cmd == 10 || cmd == 17) && state == 9) return send_register_byte(card);
+  if (cmd == 18 && state == 0) return send_stream_byte(card);
+  if (cmd == 24 || cmd == 25) {
+    if ((state == 12 || state == 18) && card.r1_pending) {
+      card.r1_pending = 0;
+      return 0x00;
+    }
+    if (state == 17) {
+      card.state = cmd == 24 ? 0 : 18;
+      return card.data_response;
+    }
   }
   if (state == 6) {
     const uint8_t value = uint8_t(card.ocr >> (24 - 8 * card.ocr_index));
