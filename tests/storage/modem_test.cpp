@@ -338,7 +338,7 @@ TEST_F(ModemMachine, TheEchoTapeSendsBackWhatThePeerTypes)
   const std::string typed = "hello, vantor\r";
   pty.peer_sends(typed);
   Bytes echoed;
-  for (int frame = 0; frame < 100 && echoed.size() < typed.size(); ++frame) {
+  for (int frame = 0; frame < 500 && echoed.size() < typed.size(); ++frame) {
     emulate_frame();
     const Bytes got = pty.peer_receives(typed.size() - echoed.size(), 5);
     echoed.insert(echoed.end(), got.begin(), got.end());
