@@ -7,6 +7,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -326,9 +329,10 @@ TEST_F(Commands, FailedQuickSaveKeepsTheOldFile) {
   EXPECT_NE(printed.find("quick save"), std::string::npos) << printed;
   std::ifstream in(old_file);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the previous quick save");
-  size_t files = 0;
-  for ([[maybe_unused]] const auto &e : fs::directory_iterator(folder)) ++files;
-  EXPECT_EQ(files, 1u) << "no temporary file is left behind";
+  std::vector<std::string> files;
+  for (const auto &e : fs::directory_iterator(folder)) files.push_back(e.path().filename());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"qsave3.sna", "sos.l"})) << "no temporary file is left behind";
 }
 
 TEST_F(Commands, PasteTypesTheClipboardAndAnEmptyOneStopsTyping) {

@@ -27,13 +27,16 @@ class ShippedMachineTest : public ::testing::Test {
   std::filesystem::path folder;
   std::string saved_program;
 
-  // A fresh scratch folder named after `tag` becomes the program's folder.
+  // A fresh scratch folder named after `tag` becomes the program's folder,
+  // with the label file the program ships.
   void enter_scratch_folder(const char *tag) {
     std::string pattern = (std::filesystem::temp_directory_path() / (std::string(tag) + "XXXXXX")).string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
     folder = pattern;
     saved_program = program_path();
     set_program_path((folder / "vantor").c_str());
+    // The program's folder holds what the build ships beside the program.
+    std::filesystem::copy_file(std::filesystem::path(VANTOR_SOURCE_DIR) / "res" / "sos.l", folder / "sos.l");
   }
 
   // Loads res/vantor.ini, applies it and resets; `before_apply` may change
