@@ -15,6 +15,7 @@ PACKAGES=(
   imagemagick
   z80dasm
   dosfstools mtools socat
+  genisoimage
 )
 
 SUDO=

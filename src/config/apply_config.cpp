@@ -17,6 +17,8 @@
 #include "screen/filters.h"
 #include "sound/ay_chip.h"
 #include "sound/sound_frame.h"
+#include "storage/hddio.h"
+#include "storage/ide.h"
 #include "storage/modem.h"
 #include "storage/sdcard.h"
 
@@ -114,6 +116,9 @@ void apply_config() {
   cpu.frame_t = config.frame;
 
   build_ay_mixer();
+
+  open_ata_device(ide[0], config.hdd[0]);
+  open_ata_device(ide[1], config.hdd[1]);
 
   if (config.atm_kbd) std::memset(&input.atm_kbd, 0xFF, 8);
 

@@ -601,10 +601,11 @@ void read_hdd_device(int n)
   dev.cd = uint8_t(read_int("HDD", key, 0));
 
   if (!dev.cd && dev.lba == 0 && dev.image[0] && dev.image[0] != '<') {
+    // The end offset, not the file size: a drive node has no size of its own.
     int fd = open(dev.image, O_RDONLY);
     if (fd >= 0) {
-      struct stat st {};
-      if (fstat(fd, &st) == 0) dev.lba = uint32_t(uint64_t(st.st_size) / 512);
+      const off_t end = lseek(fd, 0, SEEK_END);
+      if (end > 0) dev.lba = uint32_t(uint64_t(end) / 512);
       close(fd);
     }
   }

@@ -28,6 +28,7 @@
 #include "sound/gs_services.h"
 #include "sound/sound_frame.h"
 #include "storage/file_loader.h"
+#include "storage/hddio.h"
 #include "storage/tape_player.h"
 
 namespace {
@@ -142,6 +143,7 @@ void init_emulator(int count, char **args)
   init_gs();
   open_kbd_led_device();
   free_tape();
+  scan_physical_drives();
   init_host();
   apply_config();
   reset_to_default();

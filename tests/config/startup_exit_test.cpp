@@ -102,7 +102,8 @@ TEST_F(ProgramRun, HddGeometryMessages)
 
 TEST_F(ProgramRun, StartupLinesAndNormalEnd)
 {
-  folder.write("cfg/mine.ini", version);
+  // The host's drives differ from machine to machine: their list stays out.
+  folder.write("cfg/mine.ini", version + "[HDD]\nSkipReal=1\n");
   RunResult r = run({"-I", "cfg/mine.ini"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_TRUE(contains(r.output, "vantor 0.37.6")) << r.output;
