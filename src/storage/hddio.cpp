@@ -143,7 +143,6 @@ int scan_hard_disks(const std::vector<HostDrive> &drives, DeviceDescriptor *tabl
     make_device_name(d.display_name, sizeof d.display_name, d);
     ++n;
   }
-  set_console_color(CON_NORMAL);
   return n;
 }
 
