@@ -25,6 +25,7 @@
 #include "screen/screen_tables.h"
 #include "sound/ay_chip.h"
 #include "sound/sound_frame.h"
+#include "storage/ide.h"
 
 namespace fs = std::filesystem;
 
@@ -120,6 +121,41 @@ TEST_F(ApplyConfig, SecondRunChangesNothing) {
   EXPECT_EQ(comp.latch_eff7, eff7);
   EXPECT_TRUE(eff7 & 0x10);
   EXPECT_EQ(cpu.frame_t, frame_t);
+}
+
+// The IDE devices are reopened from the [HDD] settings on every run: a
+// second run leaves both as the first left them, with no descriptor more.
+TEST_F(ApplyConfig, SecondRunLeavesBothIdeDevicesAsTheyWere) {
+  std::ofstream(folder / "disk.img", std::ios::binary) << std::string(1280 * 512, 'd');
+  std::ofstream(folder / "cd.iso", std::ios::binary) << std::string(16 * 2048, 'c');
+  load_shipped_with("HDD", "SCHEME=DIVIDE\nImage0=disk.img\nCHS0=20/4/16\nImage1=cd.iso\nCD1=1\n");
+  auto open_descriptors = [] {
+    size_t n = 0;
+    for (const auto &e : fs::directory_iterator("/proc/self/fd")) n += e.is_symlink() ? 1 : 0;
+    return n;
+  };
+  auto state = [](const AtaDevice &d) {
+    std::ostringstream s;
+    s << d.cylinders << "/" << d.heads << "/" << d.sectors << " lba " << d.lba_count << " atapi " << int(d.atapi)
+      << " ro " << int(d.read_only) << " host " << d.host_device << " phase " << d.phase << " pos " << d.position
+      << " disk " << (d.disk.fd >= 0) << " " << d.disk.descriptor.kind << " " << d.disk.descriptor.path << " cd "
+      << (d.scsi.fd >= 0) << " " << d.scsi.descriptor.kind << " " << d.scsi.descriptor.path << " regs";
+    for (uint8_t r : d.regs) s << " " << int(r);
+    return s.str();
+  };
+  apply_config();
+  const std::string master = state(ide[0]), slave = state(ide[1]);
+  const size_t descriptors = open_descriptors();
+  EXPECT_NE(master.find("20/4/16 lba 1280 atapi 0 ro 0 host -1"), std::string::npos) << master;
+  EXPECT_NE(slave.find("atapi 1"), std::string::npos) << slave;
+  EXPECT_NE(master.find("disk 1 1 "), std::string::npos) << master;
+  EXPECT_NE(slave.find("cd 1 5 "), std::string::npos) << slave;
+  apply_config();
+  EXPECT_EQ(state(ide[0]), master);
+  EXPECT_EQ(state(ide[1]), slave);
+  EXPECT_EQ(open_descriptors(), descriptors);
+  EXPECT_STREQ(config.hdd[1].image, (folder / "cd.iso").c_str());
+  close_ide_devices();
 }
 
 }  // namespace

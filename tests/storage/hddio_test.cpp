@@ -286,7 +286,7 @@ TEST_F(FakeHost, PassThroughIdentifyReplacesTheBuiltBlock)
   select_device(0);
   reg_out(R_STATUS, 0xEC);
   const Bytes id = read_bytes(512);
-  EXPECT_EQ(as_text(id).substr(54, 10), "ERLAD IREV");
+  EXPECT_EQ(ata_string(id, 27, 5), "REAL DRIVE");
 }
 
 TEST_F(FakeHost, DriveInUseIsRefusedAndLeftAbsent)

@@ -113,6 +113,17 @@ inline Bytes pattern_cd(uint32_t blocks)
 
 inline std::string as_text(const Bytes &b) { return std::string(b.begin(), b.end()); }
 
+inline uint16_t word_at(const Bytes &b, unsigned word) { return uint16_t(b[2 * word] | b[2 * word + 1] << 8); }
+
+// An identify string in reading order (the two characters of each word are
+// stored swapped).
+inline std::string ata_string(const Bytes &b, unsigned first_word, unsigned words)
+{
+  std::string s;
+  for (unsigned i = 0; i < 2 * words; ++i) s += char(b[2 * first_word + (i ^ 1)]);
+  return s;
+}
+
 inline void set_device(HddDeviceConfig &d, const std::string &image, uint32_t c, uint32_t h, uint32_t s, uint32_t lba,
                        bool cd = false, bool read_only = false)
 {

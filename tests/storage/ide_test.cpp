@@ -15,15 +15,6 @@ using namespace ide_test;
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStdout;
 
-uint16_t word_at(const Bytes &b, unsigned word) { return uint16_t(b[2 * word] | b[2 * word + 1] << 8); }
-
-std::string ata_string(const Bytes &b, unsigned first, unsigned words)
-{
-  std::string s;
-  for (unsigned i = 0; i < 2 * words; ++i) s += char(b[2 * first + (i ^ 1)]);
-  return s;
-}
-
 Bytes slice(const Bytes &b, size_t at, size_t n) { return Bytes(b.begin() + long(at), b.begin() + long(at + n)); }
 
 class IdeChannel : public IdeTest {
