@@ -3,8 +3,11 @@
 // listed into `phys_devices` (from sysfs alone: no device node is opened
 // then); a device's [HDD] "Image%d" names an image path or one of those
 // drives by its display name "<model,serial>". Host CD drives answer ATAPI
-// packets through SCSI pass-through. The system calls are in
-// platform/host_drives, platform/disk_file and platform/scsi_pass_through.
+// packets through SCSI pass-through. There is no ASPI manager and no volume
+// locking here: [HDD] CDROM=ASPI takes the SG_IO path too, and a host disk
+// in use (mounted, swap, held) is refused rather than taken from the host.
+// The system calls are in platform/host_drives, platform/disk_file and
+// platform/scsi_pass_through.
 #pragma once
 
 #include <cstddef>
