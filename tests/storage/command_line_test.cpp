@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../config/test_folder.h"
+#include "typed_load.h"
 
 namespace {
 
@@ -26,31 +26,14 @@ TEST(CommandLine, TapeNamedOnTheCommandLineLoadsThroughTheTrap)
   f.write("p.bas", "10 POKE 40000,123\n");
   ASSERT_EQ(run_command("cd '" + f.path() + "' && zmakebas -n prog -a 10 -o prog.tap p.bas").exit_code, 0);
 
-  // L O A D space " " Enter, each held 2 polls and released 6 (the ROM takes
-  // the second quote only after it saw the key up for five frames), then
-  // the close box once the program has had time to run.
-  std::string script;
-  unsigned poll = 150;
-  for (const char *key : {"L", "O", "A", "D", "Space", "'", "'", "Return"}) {
-    if (std::string(key) == "'") {
-      script += std::to_string(poll) + " Right Ctrl down\n";
-      script += std::to_string(poll + 1) + " P down\n";
-      script += std::to_string(poll + 3) + " P up\n";
-      script += std::to_string(poll + 3) + " Right Ctrl up\n";
-    } else {
-      script += std::to_string(poll) + " " + key + " down\n";
-      script += std::to_string(poll + 2) + " " + key + " up\n";
-    }
-    poll += 10;
-  }
+  // LOAD "", then the quick save and the close box once the program has had
+  // time to run.
+  unsigned poll;
+  std::string script = typed_load_keys(poll);
   script += std::to_string(poll + 100) + " F5 down\n";
   script += std::to_string(poll + 102) + " F5 up\n";
   script += std::to_string(poll + 120) + " close\n";
-  f.write("keys.txt", script);
-
-  setenv("VANTOR_KEY_SCRIPT", f.file("keys.txt").c_str(), 1);
-  const RunResult r = run_until_interrupted(f.path(), f.file("vantor"), {"prog.tap"}, "\x01never", 60000);
-  unsetenv("VANTOR_KEY_SCRIPT");
+  const RunResult r = run_with_tape(f, "prog.tap", script);
   ASSERT_NE(r.exit_code, -1) << "the program did not end:\n" << r.output;
   EXPECT_EQ(r.output.find("error loading"), std::string::npos) << r.output;
   const std::string sna = f.read("qsave1.sna");

@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "ide_fixture.h"
+#include "typed_load.h"
 #include "host/temp_state.h"
 #include "machine/machine_state.h"
 #include "machine/main_cpu.h"
@@ -241,30 +242,13 @@ TEST(IdeVolumeName, PrintedAfterLoad)
   set("CD1", "1");
   f.write("vantor.ini", ini);
 
-  // L O A D " " Enter as the tape test types them, then the screenshot key
-  // and the close box.
-  std::string script;
-  unsigned poll = 150;
-  for (const char *key : {"L", "O", "A", "D", "Space", "'", "'", "Return"}) {
-    if (std::string(key) == "'") {
-      script += std::to_string(poll) + " Right Ctrl down\n";
-      script += std::to_string(poll + 1) + " P down\n";
-      script += std::to_string(poll + 3) + " P up\n";
-      script += std::to_string(poll + 3) + " Right Ctrl up\n";
-    } else {
-      script += std::to_string(poll) + " " + key + " down\n";
-      script += std::to_string(poll + 2) + " " + key + " up\n";
-    }
-    poll += 10;
-  }
+  // LOAD "", then the screenshot key and the close box.
+  unsigned poll;
+  std::string script = typed_load_keys(poll);
   script += std::to_string(poll + 200) + " PrintScreen down\n";
   script += std::to_string(poll + 202) + " PrintScreen up\n";
   script += std::to_string(poll + 220) + " close\n";
-  f.write("keys.txt", script);
-
-  setenv("VANTOR_KEY_SCRIPT", f.file("keys.txt").c_str(), 1);
-  const RunResult r = run_until_interrupted(f.path(), f.file("vantor"), {"prog.tap"}, "\x01never", 60000);
-  unsetenv("VANTOR_KEY_SCRIPT");
+  const RunResult r = run_with_tape(f, "prog.tap", script);
   ASSERT_NE(r.exit_code, -1) << "the program did not end:\n" << r.output;
   EXPECT_EQ(r.output.find("failed to open"), std::string::npos) << r.output;
   const std::string scr = f.read("sshot000000.scr");
