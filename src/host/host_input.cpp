@@ -22,8 +22,12 @@ namespace {
 
 std::vector<ScriptedKey> script;
 size_t script_pos;
-uint8_t scripted_state[256];
-uint32_t scripted_event;
+
+// Keys and buttons that went down in the last pump_messages: a key pressed
+// and released between two polls is drained in one go, and still counts as
+// held for the poll that saw it go down.
+uint8_t keys_pressed[256];
+uint32_t buttons_pressed;
 
 enum : unsigned {
   CODE_MOUSE_LEFT = 257,
@@ -38,27 +42,28 @@ enum : unsigned {
   CODE_JOY_BUTTON0 = 266,
 };
 
+// The feed takes the Shift, Ctrl, Alt and lock keys from pc_key_state; they
+// are given to it as they stand at this key's message, since the poll reads
+// the keyboard only once the queue is drained.
 void atm_key(uint8_t pc_code, bool down) {
   if (!config.atm_kbd || !pc_code) return;
+  if (!host_input.kbd_ignore && window_active) {
+    uint8_t now[256] = {};
+    read_keyboard_state(now);
+    for (uint8_t c : {0x2A, 0x36, 0x1D, 0x9D, 0x38, 0xB8, 0x3A, 0x45, 0x46}) pc_key_state[c] = now[c];
+  }
   translate_xt_scancode((pc_code & 0x7Fu) | ((pc_code & 0x80u) ? 0x100u : 0u), down ? 1 : 0);
 }
 
-// The script's keys of this poll: held keys for the keyboard read, a
-// key-down as the poll's event, the close box as a window event.
+// The script's events of this poll go into the window's queue, where a real
+// keyboard's would be.
 void run_key_script() {
-  scripted_event = 0;
   while (script_pos < script.size() && script[script_pos].poll <= host_input.poll_count) {
     const ScriptedKey &k = script[script_pos++];
-    if (k.close) {
+    if (k.close)
       push_close_request(window_id());
-      continue;
-    }
-    const uint8_t pc = pc_code_of_scancode(k.scancode);
-    if (!pc) continue;
-    scripted_state[pc] = k.down ? 0x80 : 0;
-    pc_key_state[pc] = scripted_state[pc];
-    atm_key(pc, k.down);
-    if (k.down) scripted_event = vk_code_of_scancode(k.scancode) ? vk_code_of_scancode(k.scancode) : pc;
+    else
+      push_key_event(window_id(), k.scancode, k.down);
   }
 }
 
@@ -84,6 +89,8 @@ void read_keyboard_state(uint8_t state[256]) {
 
 uint32_t pump_messages() {
   uint32_t result = 0;
+  std::memset(keys_pressed, 0, sizeof keys_pressed);
+  buttons_pressed = 0;
   HostEvent e;
   while (next_host_event(e)) {
     switch (e.kind) {
@@ -91,12 +98,14 @@ uint32_t pump_messages() {
         result = e.button == 1 ? CODE_MOUSE_LEFT : e.button == 3 ? CODE_MOUSE_RIGHT : CODE_MOUSE_MIDDLE;
         host_input.last_click = (uint32_t(e.y & 0xFFFF) << 16) | uint32_t(e.x & 0xFFFF);
         if (e.button != 1) host_input.last_click |= 0x80000000u;
+        buttons_pressed |= e.button == 1 ? 1u : e.button == 3 ? 2u : 4u;
         handle_window_event(e);
         break;
       case HostEventKind::Wheel:
         if (e.wheel && inside_client(e.x, e.y)) result = e.wheel > 0 ? CODE_WHEEL_UP : CODE_WHEEL_DOWN;
         break;
       case HostEventKind::KeyDown:
+        keys_pressed[e.pc_code] = 0x80;
         atm_key(e.pc_code, true);
         if (e.vk_code) result = e.vk_code;
         break;
@@ -136,6 +145,11 @@ bool poll_input(ZxInput &in) {
   if (host_input.kbd_ignore) --host_input.kbd_ignore;
   if (host_input.mouse_ignore) --host_input.mouse_ignore;
 
+  // The queue first, so that the states read below are those its messages
+  // leave: a key-down seen now is also a key held now.
+  run_key_script();
+  const uint32_t event = pump_messages();
+
   for (unsigned c = CODE_JOY_LEFT; c < CODE_JOY_BUTTON0 + 32; ++c) pc_key_state[c] = 0;
   if (window_active) {
     int x = 0, y = 0;
@@ -154,21 +168,24 @@ bool poll_input(ZxInput &in) {
   in.prev_kempston_y = in.kempston_y;
   in.mouse_buttons = 0xFF;
   for (unsigned c = CODE_MOUSE_LEFT; c <= CODE_WHEEL_DOWN; ++c) pc_key_state[c] = 0;
-  if ((config.full_scr || config.mouse_locked) && !host_input.mouse_ignore)
-    read_mouse_into(in, window_active ? mouse_totals() : MouseTotals{0, 0, 0, 0});
-
-  if (host_input.kbd_ignore) {
-    // Scripted keys wait for the keyboard too.
-    std::memset(pc_key_state, 0, sizeof pc_key_state);
-  } else {
-    read_keyboard_state(pc_key_state);
-    for (unsigned c = 0; c < 256; ++c) pc_key_state[c] |= scripted_state[c];
-    run_key_script();
+  if ((config.full_scr || config.mouse_locked) && !host_input.mouse_ignore) {
+    MouseTotals m{0, 0, 0, 0};
+    if (window_active) {
+      m = mouse_totals();
+      m.buttons |= buttons_pressed;
+    }
+    read_mouse_into(in, m);
   }
 
-  const uint32_t event = pump_messages();
-  host_input.last_event = scripted_event ? scripted_event : event;
-  return host_input.last_event != 0;
+  if (host_input.kbd_ignore) {
+    std::memset(pc_key_state, 0, sizeof pc_key_state);
+  } else if (window_active) {
+    read_keyboard_state(pc_key_state);
+    for (unsigned c = 0; c < 256; ++c) pc_key_state[c] |= keys_pressed[c];
+  }
+
+  host_input.last_event = event;
+  return event != 0;
 }
 
 bool parse_key_script(const std::string &text, std::vector<ScriptedKey> &keys, std::string &error) {
@@ -217,7 +234,6 @@ bool parse_key_script(const std::string &text, std::vector<ScriptedKey> &keys, s
 void set_key_script(const std::vector<ScriptedKey> &keys) {
   script = keys;
   script_pos = 0;
-  std::memset(scripted_state, 0, sizeof scripted_state);
 }
 
 void load_key_script_from_environment() {

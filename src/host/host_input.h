@@ -1,13 +1,16 @@
-// Host input: once per emulated frame the keyboard, mouse and joystick go
-// into pc_key_state and the emulated mouse fields of `input`, and the
-// window's event queue is drained (clicks, wheel turns and key presses seen
-// there are the poll's event).
+// Host input: once per emulated frame the window's event queue is drained
+// (clicks, wheel turns and key presses seen there are the poll's event), and
+// then the keyboard, mouse and joystick go into pc_key_state and the
+// emulated mouse fields of `input`, as the drained events leave them. A key
+// or button that went down during the drain counts as held for that poll
+// even when it came up again before it.
 //
-// For tests a key script can stand in for the keyboard: the file named by
-// the environment variable VANTOR_KEY_SCRIPT holds lines
+// For tests a key script can type into the queue: the file named by the
+// environment variable VANTOR_KEY_SCRIPT holds lines
 // "<poll number> <key name> down|up" (key names as the platform layer
 // spells them: "F10", "Return", "PrintScreen", "Left Alt", "A"; "close" is
-// the window's close box), applied when the poll of that number runs.
+// the window's close box); the poll of that number pushes them into the
+// window's queue before it drains it, as a keyboard would have.
 #pragma once
 
 #include <cstdint>

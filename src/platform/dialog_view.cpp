@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/dialog_model.h"
+#include "platform/sdl_input.h"
 #include "platform/sdl_video.h"
 
 void (*dialog_view_frame_hook)(Dialog&, unsigned) = nullptr;
@@ -159,6 +160,7 @@ void pump_events() {
   const Uint32 own = SDL_GetWindowID(view.window);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    track_input_event(&e);
     Uint32 window_id = 0;
     switch (e.type) {
       case SDL_WINDOWEVENT: window_id = e.window.windowID; break;

@@ -1,4 +1,6 @@
-// Events, keyboard, mouse and joysticks over SDL2.
+// Events, keyboard, mouse and joysticks over SDL2. The key and button states
+// are those of the events taken from the queue so far, not SDL's own: events
+// pushed into the queue (the key script, tests) count as a real keyboard's.
 #include "platform/sdl_input.h"
 
 #include <SDL.h>
@@ -29,7 +31,17 @@ const KeyMaps &maps() {
 }
 
 MouseTotals totals{};
+bool key_down[SDL_NUM_SCANCODES];
 SDL_Joystick *joystick = nullptr;
+
+uint32_t button_bit(uint8_t button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 4;
+    default: return 0;
+  }
+}
 
 void fill_key(HostEvent &e, const SDL_KeyboardEvent &k) {
   e.window = k.windowID;
@@ -56,10 +68,24 @@ uint32_t scancode_from_name(const char *name) {
   return s == SDL_SCANCODE_UNKNOWN ? 0 : uint32_t(s);
 }
 
+void track_input_event(const void *sdl_event) {
+  const SDL_Event &ev = *static_cast<const SDL_Event *>(sdl_event);
+  switch (ev.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (unsigned(ev.key.keysym.scancode) < SDL_NUM_SCANCODES) key_down[ev.key.keysym.scancode] = ev.type == SDL_KEYDOWN;
+      break;
+    case SDL_MOUSEBUTTONDOWN: totals.buttons |= button_bit(ev.button.button); break;
+    case SDL_MOUSEBUTTONUP: totals.buttons &= ~button_bit(ev.button.button); break;
+    default: break;
+  }
+}
+
 bool next_host_event(HostEvent &e) {
   SDL_Event ev;
   for (;;) {
     if (!SDL_PollEvent(&ev)) return false;
+    track_input_event(&ev);
     std::memset(&e, 0, sizeof e);
     switch (ev.type) {
       case SDL_KEYDOWN: e.kind = HostEventKind::KeyDown; fill_key(e, ev.key); return true;
@@ -71,9 +97,6 @@ bool next_host_event(HostEvent &e) {
         e.x = ev.button.x;
         e.y = ev.button.y;
         e.button = ev.button.button == SDL_BUTTON_LEFT ? 1 : ev.button.button == SDL_BUTTON_MIDDLE ? 2 : 3;
-        if (ev.button.button == SDL_BUTTON_LEFT) totals.buttons = (totals.buttons & ~1u) | (e.kind == HostEventKind::ButtonDown ? 1u : 0u);
-        if (ev.button.button == SDL_BUTTON_RIGHT) totals.buttons = (totals.buttons & ~2u) | (e.kind == HostEventKind::ButtonDown ? 2u : 0u);
-        if (ev.button.button == SDL_BUTTON_MIDDLE) totals.buttons = (totals.buttons & ~4u) | (e.kind == HostEventKind::ButtonDown ? 4u : 0u);
         return true;
       case SDL_MOUSEMOTION:
         totals.x += ev.motion.xrel;
@@ -135,13 +158,21 @@ void push_close_request(uint32_t window) {
   SDL_PushEvent(&ev);
 }
 
+void push_key_event(uint32_t window, uint32_t scancode, bool down) {
+  SDL_Event ev{};
+  ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  ev.key.windowID = window;
+  ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  ev.key.keysym.scancode = SDL_Scancode(scancode);
+  ev.key.keysym.sym = SDL_GetKeyFromScancode(SDL_Scancode(scancode));
+  SDL_PushEvent(&ev);
+}
+
 void read_pc_keyboard(uint8_t state[256]) {
-  int count = 0;
-  const uint8_t *keys = SDL_GetKeyboardState(&count);
   std::memset(state, 0, 256);
   const KeyMaps &m = maps();
-  for (int s = 0; s < count && s < SDL_NUM_SCANCODES; ++s)
-    if (keys[s] && m.pc[s]) state[m.pc[s]] = 0x80;
+  for (unsigned s = 0; s < SDL_NUM_SCANCODES; ++s)
+    if (key_down[s] && m.pc[s]) state[m.pc[s]] = 0x80;
 }
 
 uint32_t lock_key_states() {

@@ -42,8 +42,15 @@ struct HostEvent {
 
 // Takes the next event of the queue; false when it is empty.
 bool next_host_event(HostEvent &event);
+// Every other platform unit that takes events from the queue (the dialog
+// view) hands each of them (an SDL_Event) here, so the key and button states
+// below follow every event, whoever took it.
+void track_input_event(const void *sdl_event);
 // Pushes a close request for the main window (tests, the key script).
 void push_close_request(uint32_t window);
+// Pushes a key going down or up into the queue, as the keyboard would (the
+// key script).
+void push_key_event(uint32_t window, uint32_t scancode, bool down);
 
 // PC key code and virtual-key code of a platform scancode (0 when none).
 uint8_t pc_code_of_scancode(uint32_t scancode);
@@ -54,13 +61,15 @@ uint32_t scancode_from_name(const char *name);
 // The scancode for a PC key code, 0 when none maps there.
 uint32_t scancode_of_pc_code(uint8_t pc_code);
 
-// Bit 7 of state[code] set for every PC key held down now.
+// Bit 7 of state[code] set for every PC key down as of the last event taken
+// from the queue: drained, that is the keyboard as it is now.
 void read_pc_keyboard(uint8_t state[256]);
 // Caps Lock, Num Lock, Scroll Lock toggle states (bits 0, 1, 2).
 uint32_t lock_key_states();
 
 // Mouse position totals since start (relative motion summed) and the wheel
-// total; buttons bit 0 left, 1 right, 2 middle.
+// total; buttons bit 0 left, 1 right, 2 middle, down as of the last event
+// taken.
 struct MouseTotals {
   int32_t x, y, z;
   uint32_t buttons;

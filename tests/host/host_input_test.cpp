@@ -1,12 +1,15 @@
 // Host input: the key table, the mouse scale, the test key script and how
-// polls see it (the keyboard-ignore count after a focus change, the ATM key
-// feed), and the window events that act on input (JoyMouse zones, the click
-// that locks the mouse, focus loss, the window scale).
+// polls see the events it pushes into the queue (held keys, keys pressed and
+// released between two polls, the keyboard-ignore count after a focus
+// change, the ATM key feed, a click), and the window events that act on
+// input (JoyMouse zones, the click that locks the mouse, focus loss, the
+// window scale).
 #include <gtest/gtest.h>
 
 #include "host/host_input.h"
 #include "host_fixture.h"
 #include "machine/zx_input.h"
+#include "platform/dialog_view.h"
 #include "platform/sdl_input.h"
 
 using namespace host_test;
@@ -103,11 +106,28 @@ TEST_F(Polls, ScriptedKeyIsHeldFromItsPollToItsRelease) {
   EXPECT_EQ(0, pc_key_state[0x1E]);
   EXPECT_TRUE(poll_input(input)) << "a key going down is the poll's event";
   EXPECT_EQ(uint32_t('A'), host_input.last_event);
-  EXPECT_EQ(0x80, pc_key_state[0x1E]);
+  EXPECT_EQ(0x80, pc_key_state[0x1E]) << "and held in the same poll";
   EXPECT_FALSE(poll_input(input)) << "held, no new event";
   EXPECT_EQ(0x80, pc_key_state[0x1E]);
   poll_input(input);
   EXPECT_EQ(0, pc_key_state[0x1E]);
+}
+
+TEST_F(Polls, KeyPressedAndReleasedBetweenPollsCountsForOnePoll) {
+  set_key_script({key(1, "F5", true), key(1, "F5", false), key(3, "Left Alt", true), key(3, "Q", true),
+                  key(3, "Q", false), key(3, "Left Alt", false)});
+  EXPECT_TRUE(poll_input(input));
+  EXPECT_EQ(0x74u, host_input.last_event);
+  EXPECT_EQ(0x80, pc_key_state[0x3F]) << "F5 came up before the poll, yet its press is seen";
+  EXPECT_FALSE(poll_input(input));
+  EXPECT_EQ(0, pc_key_state[0x3F]);
+  EXPECT_TRUE(poll_input(input));
+  EXPECT_EQ(uint32_t('Q'), host_input.last_event) << "the last key-down of the drain is the event";
+  EXPECT_EQ(0x80, pc_key_state[0x38]);
+  EXPECT_EQ(0x80, pc_key_state[0x10]);
+  poll_input(input);
+  EXPECT_EQ(0, pc_key_state[0x38]);
+  EXPECT_EQ(0, pc_key_state[0x10]);
 }
 
 TEST_F(Polls, KeyboardIsIgnoredAfterTheFocusComesBack) {
@@ -115,13 +135,15 @@ TEST_F(Polls, KeyboardIsIgnoredAfterTheFocusComesBack) {
   focus.kind = HostEventKind::FocusGained;
   handle_window_event(focus);
   EXPECT_EQ(20, host_input.kbd_ignore);
-  set_key_script({key(1, "Return", true)});
+  // Return goes down during the ignore and stays down; A is typed and let go.
+  set_key_script({key(1, "Return", true), key(3, "A", true), key(5, "A", false)});
   for (int i = 1; i < 20; ++i) {
     poll_input(input);
     ASSERT_EQ(0, pc_key_state[0x1C]) << "poll " << i;
   }
-  EXPECT_TRUE(poll_input(input));
-  EXPECT_EQ(0x80, pc_key_state[0x1C]);
+  EXPECT_FALSE(poll_input(input)) << "the presses were seen while ignored";
+  EXPECT_EQ(0x80, pc_key_state[0x1C]) << "a key still held reads as held once the ignore ends";
+  EXPECT_EQ(0, pc_key_state[0x1E]);
 }
 
 TEST_F(Polls, AtmKeyboardGetsXtScanCodesOfPressAndRelease) {
@@ -134,6 +156,31 @@ TEST_F(Polls, AtmKeyboardGetsXtScanCodesOfPressAndRelease) {
   EXPECT_EQ(0x9E, input.atm_kbd.last_code) << "released: bit 7 set";
   poll_input(input);
   EXPECT_EQ(0x1D, input.atm_kbd.last_code) << "the E0 key sends its scan code";
+}
+
+TEST_F(Polls, AtmKeyboardSeesTheShiftPressedJustBeforeTheKey) {
+  config.atm_kbd = 1;
+  input.atm_kbd.mode = 0;
+  set_key_script({key(1, "Left Shift", true), key(1, "A", true), key(1, "A", false), key(1, "Left Shift", false),
+                  key(2, "B", true)});
+  poll_input(input);
+  EXPECT_EQ(0xAA, input.atm_kbd.last_code) << "Shift's release came last";
+  EXPECT_EQ(1, input.atm_kbd.kbd_flags & 1) << "Shift was down at A's message";
+  poll_input(input);
+  EXPECT_EQ(0x30, input.atm_kbd.last_code);
+  EXPECT_EQ(0, input.atm_kbd.kbd_flags & 1) << "and up again before B's";
+}
+
+TEST_F(Polls, ClickBetweenPollsReachesTheKempstonButtonsOnce) {
+  config.mouse_locked = 1;
+  dialog_view_inject_click(10, 10);  // pointer motion, button down, button up
+  EXPECT_TRUE(poll_input(input));
+  EXPECT_EQ(257u, host_input.last_event);
+  EXPECT_EQ(0xFE, input.mouse_buttons) << "the left button, active low";
+  EXPECT_EQ(0x80, pc_key_state[257]);
+  EXPECT_FALSE(poll_input(input));
+  EXPECT_EQ(0xFF, input.mouse_buttons);
+  config.mouse_locked = 0;
 }
 
 TEST_F(Polls, MouseIsReadOnlyWhenLockedOrFullScreen) {
