@@ -1,6 +1,7 @@
 // Sound benchmarks: the cost of one frame of a busy AY chip through the
 // mixer, and the frame rate the two output drivers pace the emulation at
-// (50 frames a second of 882 samples over SDL's audio device for 10 s each).
+// (50 frames a second of 882 samples over SDL's audio device for 10 s each,
+// and by the host clock when there is no device).
 // `fps` is against the wall clock, `fps_by_device` against the samples the
 // device consumed in the same time: SDL's dummy and disk drivers sleep a
 // whole number of milliseconds per period and so run a little slow on a
@@ -97,5 +98,21 @@ void BM_PacedByRing(benchmark::State& state) { paced(state, ds_output_frame); }
 void BM_PacedByQueue(benchmark::State& state) { paced(state, wave_output_frame); }
 BENCHMARK(BM_PacedByRing)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_PacedByQueue)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Without a sound device the host clock paces the frames (goal: 50 within
+// 2 % over 10 s).
+void BM_PacedByClock(benchmark::State& state) {
+  set_up_sound();
+  double fps = 0;
+  for (auto _ : state) {
+    clock_output_frame();
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int FRAMES = 500;
+    for (int i = 0; i < FRAMES; ++i) clock_output_frame();
+    fps = FRAMES / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["fps"] = fps;
+}
+BENCHMARK(BM_PacedByClock)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -30,6 +30,9 @@ uint32_t wave_done, wave_next;
 // the wait gives up and the frame's sound is dropped.
 constexpr auto STALL_LIMIT = std::chrono::seconds(1);
 
+// Frames the clock's pacing makes up after falling behind.
+constexpr int CLOCK_CATCH_UP = 5;
+
 class StallWatch {
  public:
   explicit StallWatch(uint64_t progress) : last_(progress), since_(std::chrono::steady_clock::now()) {}
@@ -62,11 +65,24 @@ uint32_t ring_distance(uint32_t from, uint32_t to) {
 
 void ds_clear_buffer() { audio_ring_clear(); }
 
+// The host clock's pacing: when the frame in hand may end. Unset after a
+// pause, so the first frame after it starts the count afresh.
+using Clock = std::chrono::steady_clock;
+Clock::time_point clock_frame_end;
+bool clock_running;
+
+// A device that would not open leaves the emulation to the host clock:
+// without its wait nothing would hold the machine to real time.
+void fall_back_to_clock(const char *call, const char *error) {
+  print_dx_error(call, error);
+  config.sound_output = clock_output_frame;
+  clock_running = false;
+}
+
 void open_ring() {
   const char *error = "";
   if (!config.sound_fq || !audio_ring_open(config.sound_fq, DS_BUFFER_SIZE, &error)) {
-    print_dx_error("SDL_OpenAudioDevice() [ring]", config.sound_fq ? error : "sample rate 0");
-    config.sound_output = null_output_frame;
+    fall_back_to_clock("SDL_OpenAudioDevice() [ring]", config.sound_fq ? error : "sample rate 0");
     return;
   }
   // There is no primary buffer to write to here.
@@ -77,8 +93,7 @@ void open_ring() {
 void open_queue() {
   const char *error = "";
   if (!config.sound_fq || !audio_queue_open(config.sound_fq, &error)) {
-    print_dx_error("SDL_OpenAudioDevice() [queue]", config.sound_fq ? error : "sample rate 0");
-    config.sound_output = null_output_frame;
+    fall_back_to_clock("SDL_OpenAudioDevice() [queue]", config.sound_fq ? error : "sample rate 0");
     return;
   }
   wave_done = wave_next = 0;
@@ -105,6 +120,7 @@ void release_sound_output() {
 }
 
 void stop_sound() {
+  clock_running = false;
   if (!audio_ring_is_open()) return;
   audio_ring_stop();
   ds_clear_buffer();
@@ -117,6 +133,18 @@ uint64_t sound_output_consumed() {
 }
 
 void null_output_frame() {}
+
+void clock_output_frame() {
+  if (!config.int_fq) return;
+  const auto frame = std::chrono::nanoseconds(1000000000 / config.int_fq);
+  const Clock::time_point now = Clock::now();
+  // A few frames late (a slow host) are made up; more than that (a dialog,
+  // a stall) start the count again rather than race to catch up.
+  if (!clock_running || now - clock_frame_end > CLOCK_CATCH_UP * frame) clock_frame_end = now;
+  clock_running = true;
+  clock_frame_end += frame;
+  while (Clock::now() < clock_frame_end) wait_a_little();
+}
 
 void ds_output_frame() {
   if (!audio_ring_is_open()) return;

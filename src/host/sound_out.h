@@ -1,10 +1,12 @@
 // The sound output drivers. After every emulated frame the host loop calls
 // config.sound_output, one of ds_output_frame (the host sound device through
 // a looping ring, [SOUND] SoundDrv "ds"), wave_output_frame (a queue of
-// whole-frame blocks, "wave") or null_output_frame (anything else, and after
-// a failed set-up). The first two block until the output has room: that
-// wait is what paces the emulation at the machine's frame rate. The
-// routines themselves are declared with the settings (config/settings.h).
+// whole-frame blocks, "wave"), null_output_frame (anything else) or
+// clock_output_frame (after the device of "ds" or "wave" failed to open).
+// The first two block until the output has room: that wait is what paces
+// the emulation at the machine's frame rate; the clock's output is silent
+// and waits for the host clock instead. The first three are declared with
+// the settings (config/settings.h).
 #pragma once
 
 #include <cstdint>
@@ -22,11 +24,15 @@ constexpr uint32_t DS_BUFFER_SIZE = 352800;
 extern uint32_t ds_offset;
 
 // Opens the device of the routine in config.sound_output (from init_host);
-// a failure prints the reason and leaves null_output_frame there.
+// a failure prints the reason and leaves clock_output_frame there.
 void init_sound_output();
+// No sound: waits until the frame's time at [ULA] int frames a second has
+// passed on the host clock (at once with a rate of 0).
+void clock_output_frame();
 // Closes whatever init_sound_output opened (from release_host).
 void release_sound_output();
-// Stops and silences the ring device; nothing for the others.
+// Stops and silences the ring device; the clock's pacing starts its count
+// afresh with the next frame.
 void stop_sound();
 
 // The waveOut-like ring of blocks: [SOUND] SoundBuffer blocks, at most

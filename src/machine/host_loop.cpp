@@ -1,7 +1,8 @@
 // The host frame loop. It does no waiting of its own: with sound on the
-// output blocks until its buffer has room; with sound off (or a null host)
-// the emulation runs as fast as the host allows, showing one frame in
-// skip_frames + 1.
+// output blocks until its buffer has room (or, when no sound device would
+// open, until the frame's time has passed on the host clock); with sound off
+// (or a null host) the emulation runs as fast as the host allows, showing
+// one frame in skip_frames + 1.
 #include "machine/host_loop.h"
 
 #include <cstdio>

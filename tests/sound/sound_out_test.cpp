@@ -1,7 +1,7 @@
 // The output drivers over SDL's dummy device (which plays at the true
 // rate): the ring's restart rule and pacing, the block queue's ring with
 // its full rule, frames of any length, a one-block ring, and the fallback
-// to silence. The timing checks are loose on the slow side so that a
+// to the host clock. The timing checks are loose on the slow side so that a
 // loaded machine does not fail them; the exact rate is measured by
 // bench/sound_bench.cpp.
 #include "host/sound_out.h"
@@ -131,16 +131,51 @@ TEST_F(SoundOut, StalledDeviceDoesNotHangEitherDriver) {
   }
 }
 
-TEST_F(SoundOut, SampleRateZeroLeavesASilentUnpacedOutput) {
-  config.sound_fq = 0;
-  for (SoundOutputFn fn : {ds_output_frame, wave_output_frame}) {
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(open(fn));
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(config.sound_output, null_output_frame);
-    EXPECT_NE(printed.find("sample rate 0"), std::string::npos) << printed;
-    config.sound_output();  // returns at once
+// A device that will not open (no such audio driver here; a sample rate of
+// 0) is reported once and leaves a silent output paced by the host clock:
+// without it the machine would run as fast as the host allows.
+TEST_F(SoundOut, DeviceThatWillNotOpenLeavesTheHostClockPacing) {
+  const std::string saved_driver = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
+  struct Row {
+    const char* driver;
+    uint32_t rate;
+    const char* reason;
+  } rows[] = {{"no-such-driver", 44100, "no-such-driver"}, {"dummy", 0, "sample rate 0"}};
+  config.int_fq = 50;
+  for (const Row& r : rows) {
+    for (SoundOutputFn fn : {ds_output_frame, wave_output_frame}) {
+      setenv("SDL_AUDIODRIVER", r.driver, 1);
+      config.sound_fq = r.rate;
+      testing::internal::CaptureStdout();
+      EXPECT_FALSE(open(fn));
+      const auto start = Clock::now();
+      for (int i = 0; i < 25; ++i) config.sound_output();
+      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      const std::string printed = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(config.sound_output, clock_output_frame) << r.driver;
+      EXPECT_NE(printed.find(r.reason), std::string::npos) << printed;
+      EXPECT_EQ(printed.find("SDL_OpenAudioDevice"), printed.rfind("SDL_OpenAudioDevice")) << "said once: " << printed;
+      EXPECT_GT(seconds, 0.45) << r.driver;
+      EXPECT_LT(seconds, 1.2) << r.driver;
+    }
   }
+  setenv("SDL_AUDIODRIVER", saved_driver.c_str(), 1);
+}
+
+// After a pause (stop_sound) the clock starts over instead of running the
+// frames it missed at full speed.
+TEST_F(SoundOut, ClockPacingStartsOverAfterAPause) {
+  config.int_fq = 50;
+  for (int i = 0; i < 5; ++i) clock_output_frame();
+  stop_sound();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto start = Clock::now();
+  for (int i = 0; i < 5; ++i) clock_output_frame();
+  EXPECT_GT(Clock::now() - start, std::chrono::milliseconds(90)) << "the 300 ms of the pause are not made up";
+  config.int_fq = 0;
+  const auto unpaced = Clock::now();
+  for (int i = 0; i < 100; ++i) clock_output_frame();
+  EXPECT_LT(Clock::now() - unpaced, std::chrono::milliseconds(20)) << "no frame rate, no pacing";
 }
 
 TEST_F(SoundOut, BothDriversPaceAtTheFrameRate) {
