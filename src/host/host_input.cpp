@@ -23,11 +23,12 @@ namespace {
 std::vector<ScriptedKey> script;
 size_t script_pos;
 
-// Keys and buttons that went down in the last pump_messages: a key pressed
-// and released between two polls is drained in one go, and still counts as
-// held for the poll that saw it go down.
-uint8_t keys_pressed[256];
-uint32_t buttons_pressed;
+// Keys and buttons that were down at some moment of the last
+// pump_messages: a key pressed and released between two polls, or one let go
+// just after the key it was held for (a chord typed quickly), still counts
+// as held for the poll that drained it.
+uint8_t keys_seen[256];
+uint32_t buttons_seen;
 
 enum : unsigned {
   CODE_MOUSE_LEFT = 257,
@@ -89,8 +90,8 @@ void read_keyboard_state(uint8_t state[256]) {
 
 uint32_t pump_messages() {
   uint32_t result = 0;
-  std::memset(keys_pressed, 0, sizeof keys_pressed);
-  buttons_pressed = 0;
+  read_pc_keyboard(keys_seen);
+  buttons_seen = mouse_totals().buttons;
   HostEvent e;
   while (next_host_event(e)) {
     switch (e.kind) {
@@ -98,14 +99,14 @@ uint32_t pump_messages() {
         result = e.button == 1 ? CODE_MOUSE_LEFT : e.button == 3 ? CODE_MOUSE_RIGHT : CODE_MOUSE_MIDDLE;
         host_input.last_click = (uint32_t(e.y & 0xFFFF) << 16) | uint32_t(e.x & 0xFFFF);
         if (e.button != 1) host_input.last_click |= 0x80000000u;
-        buttons_pressed |= e.button == 1 ? 1u : e.button == 3 ? 2u : 4u;
+        buttons_seen |= e.button == 1 ? 1u : e.button == 3 ? 2u : 4u;
         handle_window_event(e);
         break;
       case HostEventKind::Wheel:
         if (e.wheel && inside_client(e.x, e.y)) result = e.wheel > 0 ? CODE_WHEEL_UP : CODE_WHEEL_DOWN;
         break;
       case HostEventKind::KeyDown:
-        keys_pressed[e.pc_code] = 0x80;
+        keys_seen[e.pc_code] = 0x80;
         atm_key(e.pc_code, true);
         if (e.vk_code) result = e.vk_code;
         break;
@@ -172,7 +173,7 @@ bool poll_input(ZxInput &in) {
     MouseTotals m{0, 0, 0, 0};
     if (window_active) {
       m = mouse_totals();
-      m.buttons |= buttons_pressed;
+      m.buttons |= buttons_seen;
     }
     read_mouse_into(in, m);
   }
@@ -181,7 +182,7 @@ bool poll_input(ZxInput &in) {
     std::memset(pc_key_state, 0, sizeof pc_key_state);
   } else if (window_active) {
     read_keyboard_state(pc_key_state);
-    for (unsigned c = 0; c < 256; ++c) pc_key_state[c] |= keys_pressed[c];
+    for (unsigned c = 0; c < 256; ++c) pc_key_state[c] |= keys_seen[c];
   }
 
   host_input.last_event = event;

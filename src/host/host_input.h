@@ -2,8 +2,8 @@
 // (clicks, wheel turns and key presses seen there are the poll's event), and
 // then the keyboard, mouse and joystick go into pc_key_state and the
 // emulated mouse fields of `input`, as the drained events leave them. A key
-// or button that went down during the drain counts as held for that poll
-// even when it came up again before it.
+// or button that was down at any moment of the drain counts as held for that
+// poll even when it came up again before its end.
 //
 // For tests a key script can type into the queue: the file named by the
 // environment variable VANTOR_KEY_SCRIPT holds lines

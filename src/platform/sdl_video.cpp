@@ -31,6 +31,8 @@ struct VideoState {
   std::string title;
   bool fullscreen = false;
   DisplayModeInfo fullscreen_mode{};
+  bool windowed_saved = false;  // the geometry below is kept while full screen
+  SDL_Rect windowed{};
   SDL_Palette *image_palette = nullptr;
   HostTexture *last_texture = nullptr;
   bool last_has_dst = false;
@@ -89,6 +91,24 @@ bool create_window(int x, int y, int w, int h, bool maximized) {
     return false;
   }
   return true;
+}
+
+// A full screen is the window manager's to carry out; without one (a bare X
+// server) the window would keep its size while the platform takes it for
+// the mode's, and show a corner of the picture. So the window first covers
+// the display at that size by itself. Its windowed geometry is kept for the
+// return.
+void cover_display(int width, int height) {
+  if (!v.windowed_saved) {
+    SDL_GetWindowPosition(v.window, &v.windowed.x, &v.windowed.y);
+    SDL_GetWindowSize(v.window, &v.windowed.w, &v.windowed.h);
+    v.windowed_saved = true;
+  }
+  SDL_Rect display{0, 0, 0, 0};
+  SDL_GetDisplayBounds(0, &display);
+  SDL_SetWindowBordered(v.window, SDL_FALSE);
+  SDL_SetWindowPosition(v.window, display.x, display.y);
+  SDL_SetWindowSize(v.window, width, height);
 }
 
 // A window that has shown its own surface cannot take a renderer and the
@@ -205,6 +225,7 @@ bool window_open(const char *title, int x, int y, int client_width, int client_h
   v.title = title ? title : "";
   v.family = Family::None;
   v.fullscreen = false;
+  v.windowed_saved = false;
   return create_window(x, y, client_width, client_height, false);
 }
 
@@ -255,16 +276,27 @@ bool window_set_fullscreen(const DisplayModeInfo *mode) {
   if (!v.window) return false;
   if (!mode) {
     v.fullscreen = false;
-    return SDL_SetWindowFullscreen(v.window, 0) == 0;
+    const bool left = SDL_SetWindowFullscreen(v.window, 0) == 0;
+    if (v.windowed_saved) {
+      SDL_SetWindowBordered(v.window, SDL_TRUE);
+      SDL_SetWindowSize(v.window, v.windowed.w, v.windowed.h);
+      SDL_SetWindowPosition(v.window, v.windowed.x, v.windowed.y);
+      v.windowed_saved = false;
+    }
+    return left;
   }
   v.fullscreen = true;
   v.fullscreen_mode = *mode;
   SDL_DisplayMode want{SDL_PIXELFORMAT_UNKNOWN, int(mode->width), int(mode->height), int(mode->refresh), nullptr};
   SDL_DisplayMode got;
   if (SDL_GetClosestDisplayMode(0, &want, &got)) {
+    cover_display(got.w, got.h);
     SDL_SetWindowDisplayMode(v.window, &got);
     if (SDL_SetWindowFullscreen(v.window, SDL_WINDOW_FULLSCREEN) == 0) return true;
   }
+  SDL_Rect display{0, 0, 0, 0};
+  SDL_GetDisplayBounds(0, &display);
+  cover_display(display.w, display.h);
   if (SDL_SetWindowFullscreen(v.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) return true;
   note_error("SDL_SetWindowFullscreen");
   return false;

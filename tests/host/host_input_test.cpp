@@ -110,6 +110,8 @@ TEST_F(Polls, ScriptedKeyIsHeldFromItsPollToItsRelease) {
   EXPECT_FALSE(poll_input(input)) << "held, no new event";
   EXPECT_EQ(0x80, pc_key_state[0x1E]);
   poll_input(input);
+  EXPECT_EQ(0x80, pc_key_state[0x1E]) << "down until its release during the drain";
+  poll_input(input);
   EXPECT_EQ(0, pc_key_state[0x1E]);
 }
 
@@ -128,6 +130,19 @@ TEST_F(Polls, KeyPressedAndReleasedBetweenPollsCountsForOnePoll) {
   poll_input(input);
   EXPECT_EQ(0, pc_key_state[0x38]);
   EXPECT_EQ(0, pc_key_state[0x10]);
+}
+
+TEST_F(Polls, ModifierLetGoWithItsKeyStillHoldsForThatPoll) {
+  // A chord typed quickly: Alt goes down in one poll, F5 goes down and both
+  // come up before the next.
+  set_key_script({key(1, "Left Alt", true), key(2, "F5", true), key(2, "F5", false), key(2, "Left Alt", false)});
+  poll_input(input);
+  EXPECT_TRUE(poll_input(input));
+  EXPECT_EQ(0x74u, host_input.last_event);
+  EXPECT_EQ(0x80, pc_key_state[0x38]) << "Alt was down when F5 went down";
+  EXPECT_EQ(0x80, pc_key_state[0x3F]);
+  poll_input(input);
+  EXPECT_EQ(0, pc_key_state[0x38]);
 }
 
 TEST_F(Polls, KeyboardIsIgnoredAfterTheFocusComesBack) {
