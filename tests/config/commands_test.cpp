@@ -490,6 +490,35 @@ TEST_F(Commands, HotKeysRunThroughTheHostLoop) {
   EXPECT_EQ(status(), "sound recording: not available");
 }
 
+// Keys reach the queue as a keyboard sends them: tapped (down and up before
+// the next poll) or held over many polls, a hot key runs its action once.
+TEST_F(Commands, TappedOrHeldHotKeyRunsItsActionOnce) {
+  const uint32_t f9 = scancode_from_name("F9");  // main.leds, a toggle
+  for (uint32_t held_polls : {0u, 20u}) {
+    const uint8_t before = config.leds;
+    const uint32_t at = host_input.poll_count + 1;
+    set_key_script({{at, f9, true, false}, {at + held_polls, f9, false, false}});
+    host_input.kbd_ignore = 0;
+    volatile uint8_t flag = 0;
+    for (uint32_t i = 0; i < held_polls + 5; ++i) host_loop_pass(&flag);
+    EXPECT_NE(before, config.leds) << "held for " << held_polls << " polls: toggled once";
+  }
+}
+
+TEST_F(Commands, KeyTappedBetweenTwoPollsReachesTheMatrixForAFrame) {
+  const uint32_t at = host_input.poll_count + 1;
+  const uint32_t a = scancode_from_name("A");  // row 1 (port FDFE), bit 0
+  set_key_script({{at, a, true, false}, {at, a, false, false}});
+  host_input.kbd_ignore = 0;
+  volatile uint8_t flag = 0;
+  host_loop_pass(&flag);  // the poll after this frame drains the tap
+  host_loop_pass(&flag);  // the frame after it sees the key
+  EXPECT_EQ(0, input.matrix[1] & 1);
+  host_loop_pass(&flag);
+  host_loop_pass(&flag);
+  EXPECT_EQ(1, input.matrix[1] & 1) << "released again";
+}
+
 TEST_F(Commands, AtmModeLeavesOnlyItsOwnHotKey) {
   toggle_xt_keyboard();
   ASSERT_EQ(config.atm_kbd, 1);
