@@ -50,8 +50,11 @@ void window_position(int &x, int &y);  // client top-left in screen coordinates
 void window_move(int x, int y);
 void window_maximize();
 void window_restore();
-// Full screen with the given mode (null: leave full screen). Falls back to a
-// full-desktop window when the mode cannot be set. False when neither works.
+// Full screen with the given mode (null: leave full screen, back to the
+// window's earlier place and size). The window is first made to cover the
+// display at the mode's size, so full screen holds without a window manager
+// too. Falls back to a full-desktop window when the mode cannot be set.
+// False when neither works.
 bool window_set_fullscreen(const DisplayModeInfo *mode);
 bool window_is_fullscreen();
 void window_raise();
