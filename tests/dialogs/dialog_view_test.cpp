@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 
+#include "../config/test_folder.h"
 #include "../support/port_machine.h"
 #include "config/file_dialog.h"
 #include "config/live_keys.h"
@@ -141,7 +142,9 @@ class DialogView : public ::testing::Test {
     dialog_view_frame_hook = nullptr;
     frame_actions.clear();
   }
-  std::string shot(const char* name) { return std::string(VANTOR_BIN_DIR) + "/" + name; }
+  // The pictures of the view go to a scratch folder, not beside the program.
+  TestFolder pictures;
+  std::string shot(const char* name) { return pictures.file(name); }
 };
 
 TEST_F(DialogView, PokeDialogIsDrawnAndTakesTypedKeys) {
