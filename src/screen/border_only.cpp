@@ -1,6 +1,7 @@
 // Border-only update: the rows above and below the 256 x 192 paper and the
 // strips beside it, for the pictures whose paper a renderer draws from video
 // memory (16-colour, 512 x 192, ATM text, Anti-Text64, chunky filters).
+#include "config/settings.h"
 #include "host/temp_state.h"
 #include "screen/palette.h"
 #include "screen/renderers.h"
@@ -57,3 +58,24 @@ void draw_border_2x_16(uint8_t* d, int32_t p) { draw_border(d, p, 4, expand_cell
 void draw_border_2x_16_scan(uint8_t* d, int32_t p) { draw_border(d, p, 4, expand_cells_2x_16, paper_ink16(0), paper_ink16(1)); }
 void draw_border_2x_32(uint8_t* d, int32_t p) { draw_border(d, p, 8, expand_cells_2x_32, paper_ink32(0), nullptr); }
 void draw_border_2x_32_scan(uint8_t* d, int32_t p) { draw_border(d, p, 8, expand_cells_2x_32, paper_ink32(0), paper_ink32(1)); }
+
+void draw_zx_border_1x(uint8_t* surface, int32_t pitch) {
+  if (!config.update) return;
+  switch (temp.out_bpp) {
+    case 8: draw_border_1x_8(surface, pitch); break;
+    case 16: draw_border_1x_16(surface, pitch); break;
+    case 32: draw_border_1x_32(surface, pitch); break;
+  }
+}
+
+void draw_zx_border_2x(uint8_t* surface, int32_t pitch) {
+  if (!config.update) return;
+  // fastlines: one row per source row, every second surface row when doubled.
+  const bool one_row = config.fastlines;
+  const int32_t p = one_row && temp.out_height > temp.src_height ? 2 * pitch : pitch;
+  switch (temp.out_bpp) {
+    case 8: (one_row ? draw_border_2x_8 : draw_border_2x_8_scan)(surface, p); break;
+    case 16: (one_row ? draw_border_2x_16 : draw_border_2x_16_scan)(surface, p); break;
+    case 32: (one_row ? draw_border_2x_32 : draw_border_2x_32_scan)(surface, p); break;
+  }
+}

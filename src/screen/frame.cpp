@@ -12,9 +12,12 @@
 #include "machine/main_cpu.h"
 #include "machine/memory.h"
 #include "machine/models.h"
+#include "config/filter_names.h"
+#include "screen/atm_screen.h"
 #include "screen/filters.h"
 #include "screen/palette.h"
 #include "screen/ray.h"
+#include "screen/renderers.h"
 #include "screen/screen_tables.h"
 #include "screen/video_buffer.h"
 
@@ -51,13 +54,21 @@ static void fill_atm_lines() {
   atm_switch_line = atm_switch_carry = atm_switch_carry_late = 0;
 }
 
+// Only the Double size filter draws the Profi picture; the others go on
+// showing the ZX screen, which must then still be painted.
+static bool profi_picture_shown() {
+  const size_t rows = filter_row_count();
+  return filters[config.filter_index < rows ? config.filter_index : 0].renderer == render_double;
+}
+
 static bool painter_follows_beam() {
   if (temp.render_flags & RF_CHUNKY) return false;
   switch (config.model) {
-    case MODEL_PROFI: return !(comp.latch_dffd & 0x80);
+    case MODEL_PROFI: return !(comp.latch_dffd & 0x80) || !profi_picture_shown();
+    // Without a border the ATM picture does not fit: the ZX screen is shown.
     case MODEL_ATM710:
-    case MODEL_ATM3: return (comp.latch_77 & 7) == 3;
-    case MODEL_ATM450: return (comp.atm450_ctrl[0] & 0x60) == 0x60;
+    case MODEL_ATM3: return (comp.latch_77 & 7) == 3 || !atm_frame_fits();
+    case MODEL_ATM450: return (comp.atm450_ctrl[0] & 0x60) == 0x60 || !atm_frame_fits();
     default: return true;
   }
 }

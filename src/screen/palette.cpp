@@ -271,6 +271,14 @@ void build_color_tables() {
   }
 }
 
+void follow_machine_palette() {
+  if (!temp.palette_dirty) return;
+  build_color_tables();
+  // Mode 7's tables are copies of the ones just rebuilt.
+  if (is_atm_model(config.model)) build_atm_color_tables();
+  temp.palette_dirty = 0;
+}
+
 void build_attr_colors(bool flash_phase) {
   const bool flash_color = config.flash_color;
   for (unsigned a = 0; a < 256; ++a) {

@@ -60,6 +60,10 @@ void build_palette();
 // paper_map, ink_map and the colour_tables members other than the ATM and
 // chunky ones (also after a machine palette change: temp.palette_dirty).
 void build_color_tables();
+// The tables again when the machine palette has changed (temp.palette_dirty,
+// set by the ATM palette port): the pictures drawn from video memory call it
+// before they draw.
+void follow_machine_palette();
 // One host_palette entry as the output pattern of a depth (8, 16, 32).
 uint32_t palette_color(unsigned index, unsigned row_kind, unsigned depth);
 

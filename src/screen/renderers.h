@@ -41,6 +41,10 @@ void draw_border_2x_16(uint8_t* dest, int32_t pitch);
 void draw_border_2x_16_scan(uint8_t* dest, int32_t pitch);
 void draw_border_2x_32(uint8_t* dest, int32_t pitch);
 void draw_border_2x_32_scan(uint8_t* dest, int32_t pitch);
+// With [VIDEO] Update, the routine of temp.out_bpp (at 2x the one-row routine
+// with fastlines, else the two-row one); `pitch` is the surface's.
+void draw_zx_border_1x(uint8_t* surface, int32_t pitch);
+void draw_zx_border_2x(uint8_t* surface, int32_t pitch);
 
 // The model-specific pictures that the dispatch hands over to.
 void render_16colour_1x(uint8_t* surface, int32_t pitch);
