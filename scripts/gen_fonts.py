@@ -1,11 +1,18 @@
 #!/usr/bin/env python3
-"""Generates the built-in text fonts from the public-domain X11 misc-fixed
-fonts (Debian package xfonts-base), in code page 866 order:
+"""Generates the built-in text fonts:
 
-  src/screen/osd_font.cpp    osd_font, 256 glyphs of 6 x 8 (from 5x8)
-  src/screen/pc_font.cpp     pc_font_8x16, 256 glyphs of 8 x 16 (from 8x13)
-  src/screen/atm_font.cpp    atm_font, the built-in ATM text font, 8 x 8 (from 5x8),
-                             stored row-major: byte r x 256 + c is row r of glyph c
+  src/screen/osd_font.cpp    osd_font, 256 glyphs of 6 x 8 in code page 866
+                             order (from misc-fixed 5x8)
+  src/screen/pc_font.cpp     pc_font_8x16, 256 glyphs of 8 x 16 in code page
+                             866 order (from misc-fixed 8x13)
+  src/screen/atm_font.cpp    atm_font, the built-in ATM text font, 8 x 8 (from
+                             the console font Uni2-VGA8), stored row-major:
+                             byte r x 256 + c is row r of glyph c
+
+The misc-fixed fonts are the public-domain X11 fonts of Debian's xfonts-base;
+Uni2-VGA8.psf.gz is a console font of Debian's console-setup-linux, whose
+copyright file declares all its console fonts public domain. Another folder
+of console fonts can be named in VANTOR_CONSOLE_FONTS.
 
 Run once by a developer (python3 scripts/gen_fonts.py); the generated files
 are committed, so the build needs neither this script nor the fonts.
@@ -16,6 +23,7 @@ import struct
 import sys
 
 FONT_DIR = '/usr/share/fonts/X11/misc'
+CONSOLE_FONT_DIR = os.environ.get('VANTOR_CONSOLE_FONTS', '/usr/share/consolefonts')
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 PCF_METRICS = 1 << 2
@@ -118,7 +126,31 @@ class PcfFont:
         return rows
 
 
-# Glyphs that code page 437 shows at 1-31 and 127.
+class PsfFont:
+    """A PSF 1 console font with its Unicode table: 8-pixel-wide glyphs."""
+
+    def __init__(self, path):
+        data = gzip.open(path).read()
+        assert data[:2] == b'\x36\x04', path
+        mode, self.height = data[2], data[3]
+        count = 512 if mode & 1 else 256
+        self.rows = [list(data[4 + g * self.height:4 + (g + 1) * self.height]) for g in range(count)]
+        self.encoding = {}
+        assert mode & 2, 'no Unicode table in ' + path
+        table = data[4 + count * self.height:]
+        glyph = 0
+        for (v,) in struct.iter_unpack('<H', table[:len(table) // 2 * 2]):
+            if v == 0xFFFF:
+                glyph += 1
+            elif v != 0xFFFE:
+                self.encoding.setdefault(v, glyph)
+
+    def glyph(self, code):
+        g = self.encoding.get(code)
+        return None if g is None else self.rows[g]
+
+
+
 PC_SYMBOLS = [0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642,
               0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC,
               0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC]
@@ -206,36 +238,76 @@ def make_pc_font_8x16():
     return out, missing
 
 
+# The ATM text font's own layout: box drawing and shading at 0x80-0xBF (the
+# 48 of code page 866's 0xB0-0xDF, then 16 block elements), Cyrillic
+# capitals at 0xC0-0xDF and small letters at 0xE0-0xFF in KOI-8 letter order.
+KOI8_LETTERS = 'юабцдефгхийклмнопярстужвьызшэщчъ'
+BLOCK_ELEMENTS = [0x2596, 0x2597, 0x2598, 0x2599, 0x259A, 0x259B, 0x259C, 0x259D, 0x259E, 0x259F,
+                  0x2581, 0x2582, 0x2583, 0x2585, 0x2586, 0x2587]
+# The console font has the pointers 0x10 and 0x11 only as triangles.
+POINTER_ALTERNATES = {0x25BA: 0x25B6, 0x25C4: 0x25C0}
+# Glyphs the machine's font has exactly so (row 0 first).
+ATM_LITERAL_GLYPHS = {
+    0x30: [0x7C, 0xC6, 0xCE, 0xD6, 0xE6, 0xC6, 0x7C, 0x00],
+    0x41: [0x7C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0x00],
+    0x80: [0xAA] * 8,
+    0xC1: [0x0E, 0x1E, 0x36, 0x66, 0xFE, 0xC6, 0xC6, 0x00],
+}
+
+
+def atm_code_point(c):
+    if c < 0x80:
+        return code_point(c, False)
+    if c < 0xB0:
+        return ord(bytes([c + 0x30]).decode('cp866'))
+    if c < 0xC0:
+        return BLOCK_ELEMENTS[c - 0xB0]
+    letter = KOI8_LETTERS[c & 0x1F]
+    return ord(letter.upper() if c < 0xE0 else letter)
+
+
+def block_element(cp):
+    """Quadrant and lower-eighth blocks, which the console font lacks."""
+    if cp >= 0x2581 and cp <= 0x2587:
+        n = cp - 0x2580
+        return [0] * (8 - n) + [0xFF] * n
+    # Bits: 1 upper left, 2 upper right, 4 lower left, 8 lower right.
+    quads = {0x2596: 4, 0x2597: 8, 0x2598: 1, 0x2599: 13, 0x259A: 9, 0x259B: 7, 0x259C: 11, 0x259D: 2,
+             0x259E: 6, 0x259F: 14}[cp]
+    upper = (0xF0 if quads & 1 else 0) | (0x0F if quads & 2 else 0)
+    lower = (0xF0 if quads & 4 else 0) | (0x0F if quads & 8 else 0)
+    return [upper] * 4 + [lower] * 4
+
+
 def make_atm_font():
-    font = PcfFont(os.path.join(FONT_DIR, '5x8.pcf.gz'))
+    font = PsfFont(os.path.join(CONSOLE_FONT_DIR, 'Uni2-VGA8.psf.gz'))
+    assert font.height == 8
     out, missing = [], []
     for c in range(256):
-        cp = code_point(c, False)
+        cp = atm_code_point(c)
+        if c in ATM_LITERAL_GLYPHS:
+            out.append(ATM_LITERAL_GLYPHS[c])
+            continue
         rows = font.glyph(cp) if cp is not None else None
+        if rows is None and cp in POINTER_ALTERNATES:
+            rows = font.glyph(POINTER_ALTERNATES[cp])
+        if rows is None and cp in BLOCK_ELEMENTS:
+            rows = block_element(cp)
         if cp is not None and rows is None:
             missing.append(c)
-        glyph = [0] * 8
-        for y, xs in enumerate(rows or []):
-            v = 0
-            for x in xs:
-                # Box characters fill the 8-pixel cell (column 4 repeated to
-                # the right edge); everything else sits in columns 1-5.
-                cols = ([4, 5, 6, 7] if x == 4 else [x]) if is_box(c) else [x + 1]
-                for col in cols:
-                    if 0 <= col <= 7:
-                        v |= 0x80 >> col
-            glyph[y] = v
-        out.append(glyph)
+        out.append(list(rows) if rows else [0] * 8)
     return out, missing
 
 
 def emit_atm(path, glyphs):
     with open(path, 'w') as f:
-        f.write('// The built-in ATM text font: 8 x 8 glyphs in code page 866 order, byte\n')
-        f.write('// r x 256 + c is row r of character c (bit 7 leftmost). SGEN.ROM replaces\n')
-        f.write('// it at start-up when present; ATM-TURBO 3 programs write it.\n')
-        f.write('// Generated by scripts/gen_fonts.py from the public-domain X11 misc-fixed\n')
-        f.write('// fonts; edit the script, not this file.\n')
+        f.write('// The built-in ATM text font: 8 x 8 glyphs, byte r x 256 + c is row r of\n')
+        f.write('// character c (bit 7 leftmost). ASCII and the PC symbols below 0x80, box\n')
+        f.write('// drawing and shading at 0x80-0xBF, Cyrillic capitals at 0xC0-0xDF and\n')
+        f.write('// small letters at 0xE0-0xFF in KOI-8 letter order. SGEN.ROM replaces it\n')
+        f.write('// at start-up when present; ATM-TURBO 3 programs write it.\n')
+        f.write('// Generated by scripts/gen_fonts.py from the public-domain console font\n')
+        f.write('// Uni2-VGA8 (console-setup-linux); edit the script, not this file.\n')
         f.write('#include "config/settings.h"\n\n')
         f.write('uint8_t atm_font[2048] = {\n')
         for r in range(8):
