@@ -91,3 +91,82 @@ INSTANTIATE_TEST_SUITE_P(SizesAndDepths, Scr2Png,
                          });
 
 }  // namespace
+
+#include "mode_model.h"
+
+namespace {
+
+struct ToolRun {
+  int exit_code;
+  std::string output;
+};
+
+ToolRun run_tool(const std::string& args) {
+  const std::string cmd = (fs::path(VANTOR_BIN_DIR) / "scr2png").string() + " " + args + " 2>&1";
+  ToolRun r{-1, ""};
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) r.output += buf;
+    const int status = pclose(p);
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return r;
+}
+
+uint8_t program_pattern(unsigned page, unsigned offset) {
+  const unsigned a = 0xC000 + offset;
+  return uint8_t((a & 0xFF) ^ (a >> 8) ^ page);
+}
+
+TEST(Scr2PngProgram, SavesTheProfiScreenOfAProgramBootedOnTheModel) {
+  if (!fs::exists(fs::path(VANTOR_BIN_DIR) / "scr2png")) GTEST_SKIP() << "scr2png was not built";
+  const fs::path image = fs::path(VANTOR_MODE_PROGRAMS) / "profi_512x240.rom";
+  if (!fs::exists(image)) GTEST_SKIP() << "the mode programs were not assembled (pasmo missing)";
+  const fs::path dir = fs::temp_directory_path() / ("vantor_scr2png_prog_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const ToolRun r = run_tool("--model PROFI --program " + image.string() + " --frames 60 --size 2 --ini " +
+                             VANTOR_BIN_DIR + "/vantor.ini " + (dir / "out.png").string());
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&png, (dir / "out.png").c_str()));
+  png.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
+  ASSERT_TRUE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr));
+  fs::remove_all(dir);
+  ASSERT_EQ(png.width, 640u);
+  ASSERT_EQ(png.height, 480u);
+
+  // The shipped settings: the small border, scanlines at 66 %, the machine
+  // palette at its reset values.
+  using namespace mode_model;
+  reset_screen(1, 32, RF_USE_DRIVER | RF_2X);
+  std::memcpy(comp.palette_map, default_palette_map, sizeof comp.palette_map);
+  ModelState model = model_for(Mode::profi, false, true, false);
+  model.memory = program_pattern;
+  HostColours colours;
+  colours.machine_palette = true;
+  for (unsigned y = 0; y < png.height; ++y)
+    for (unsigned x = 0; x < png.width; ++x) {
+      // Beside the 512-pixel picture the tool's blank surface shows.
+      const Expected e = model.at(x, y);
+      const uint8_t* p = &rgb[(size_t(y) * png.width + x) * 3];
+      ASSERT_EQ(uint32_t(p[0]) << 16 | p[1] << 8 | p[2], e ? colours.value(*e, x) : 0u) << "pixel (" << x << "," << y << ")";
+    }
+}
+
+TEST(Scr2PngProgram, UnknownModelsAndMissingProgramsAreRefused) {
+  if (!fs::exists(fs::path(VANTOR_BIN_DIR) / "scr2png")) GTEST_SKIP() << "scr2png was not built";
+  const std::string out = (fs::temp_directory_path() / "vantor_never_written.png").string();
+  ToolRun r = run_tool("--model SPECCY --program /dev/null --frames 1 " + out);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.output.find("no model is called SPECCY"), std::string::npos) << r.output;
+  r = run_tool("--model ATM710 --program /nonexistent.rom --frames 1 " + out);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.output.find("no such program file"), std::string::npos) << r.output;
+  r = run_tool("--model ATM710 --scr x.scr " + out);
+  EXPECT_EQ(r.exit_code, 2) << "a screen file runs no machine";
+  EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace

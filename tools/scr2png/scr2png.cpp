@@ -1,15 +1,24 @@
 // scr2png: draws a ZX screen through one of the four size renderers at 8, 16
 // or 32 bits per pixel and writes the result as a PNG. The screen is a
 // 6912-byte .scr file, or the machine of an INI file run for some frames
-// after its reset.
+// after its reset, or a program booted as the ROM of a model: whatever mode
+// the machine shows then (the Pentagon, ATM-Turbo and Profi modes too).
 //
 //   scr2png [--size 1-4] [--bpp 8|16|32] [--border 0-2] [--border-colour N]
-//           (--scr FILE.scr | --ini FILE.ini --boot FRAMES) OUT.png
+//           [--model NAME]
+//           (--scr FILE.scr | --ini FILE.ini --boot FRAMES |
+//            [--ini FILE.ini] --program FILE --frames FRAMES) OUT.png
+//
+// --model names the machine ([MISC] HIMEM) in place of the INI's. --program
+// is a ROM image the model boots: its 64 KB image, or for the models that
+// boot a ROM set (Pentagon, KAY) the 16 KB page of all four ROMs. Without
+// --ini the settings are the vantor.ini beside scr2png.
 #include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +29,7 @@
 #include "machine/host_loop.h"
 #include "machine/machine_state.h"
 #include "machine/memory.h"
+#include "machine/models.h"
 #include "machine/z80_cpu.h"
 #include "screen/filters.h"
 #include "screen/frame.h"
@@ -35,7 +45,9 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: scr2png [--size 1-4] [--bpp 8|16|32] [--border 0-2] [--border-colour N]\n"
-               "               (--scr FILE.scr | --ini FILE.ini --boot FRAMES) OUT.png\n");
+               "               [--model NAME]\n"
+               "               (--scr FILE.scr | --ini FILE.ini --boot FRAMES |\n"
+               "                [--ini FILE.ini] --program FILE --frames FRAMES) OUT.png\n");
   return 2;
 }
 
@@ -50,6 +62,28 @@ void to_rgb(const uint8_t* p, unsigned bpp, uint8_t* rgb) {
   } else {
     rgb[0] = p[2], rgb[1] = p[1], rgb[2] = p[0];
   }
+}
+
+// The ROM setting through which `model` boots `image` (an absolute path).
+void boot_program(uint32_t model, const std::string& image) {
+  char* single = nullptr;
+  switch (model) {
+    case MODEL_SCORPION: single = config.rom_scorp; break;
+    case MODEL_PROFSCORP: single = config.rom_profrom; break;
+    case MODEL_PROFI: single = config.rom_profi; break;
+    case MODEL_ATM450: single = config.rom_atm1; break;
+    case MODEL_ATM710: single = config.rom_atm2; break;
+    case MODEL_ATM3: single = config.rom_atm3; break;
+    case MODEL_PLUS3: single = config.rom_plus3; break;
+    case MODEL_QUORUM: single = config.rom_quorum; break;
+    case MODEL_IGROSOFT: single = config.rom_igrosoft; break;
+    default: break;  // Pentagon and KAY boot a ROM set
+  }
+  config.romset_used = single == nullptr;
+  if (single)
+    std::snprintf(single, PATH_LEN, "%s", image.c_str());
+  else
+    for (char* path : config.romset_paths) std::snprintf(path, PATH_LEN, "%s", image.c_str());
 }
 
 bool write_png(const char* name, const std::vector<uint8_t>& rgb, unsigned w, unsigned h) {
@@ -80,7 +114,7 @@ bool write_png(const char* name, const std::vector<uint8_t>& rgb, unsigned w, un
 
 int main(int argc, char** argv) {
   unsigned size = 1, bpp = 32, border = 1, border_colour = 7, boot_frames = 0;
-  const char *scr = nullptr, *ini = nullptr, *out = nullptr;
+  const char *scr = nullptr, *ini = nullptr, *out = nullptr, *model_name = nullptr, *program = nullptr;
   for (int i = 1; i < argc; ++i) {
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     const char* a = argv[i];
@@ -92,19 +126,40 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(a, "--scr") && (v = next())) scr = v;
     else if (!std::strcmp(a, "--boot") && (v = next())) boot_frames = unsigned(std::atoi(v));
     else if (!std::strcmp(a, "--ini") && (v = next())) ini = v;
+    else if (!std::strcmp(a, "--model") && (v = next())) model_name = v;
+    else if (!std::strcmp(a, "--program") && (v = next())) program = v;
+    else if (!std::strcmp(a, "--frames") && (v = next())) boot_frames = unsigned(std::atoi(v));
     else if (a[0] != '-' && !out) out = a;
     else return usage();
   }
   if (!out || size < 1 || size > 4 || (bpp != 8 && bpp != 16 && bpp != 32) || border > 2 || (!scr == !boot_frames) ||
-      (boot_frames && !ini))
+      (boot_frames && !ini && !program) || (scr && (model_name || program)))
     return usage();
+  const int model = model_name ? find_model_by_ini_name(model_name) : -1;
+  if (model_name && model < 0) {
+    std::fprintf(stderr, "scr2png: no model is called %s\n", model_name);
+    return 2;
+  }
+  std::string settings = ini ? ini : "";
+  if (program) {
+    if (!std::filesystem::is_regular_file(program)) {
+      std::fprintf(stderr, "scr2png: %s: no such program file\n", program);
+      return 1;
+    }
+    if (!ini) settings = std::string(program_folder()) + "/vantor.ini";
+  }
 
   make_z80_flag_tables();
   init_video_tables();
   video_mode_setter = set_headless_video_mode;  // the picture goes to memory, not to a window
   if (boot_frames) {
     set_program_path(out);  // CMOS and NVRAM files of the run land next to the output
-    load_config(ini);
+    load_config(settings.c_str());
+    if (model >= 0) {
+      config.model = uint32_t(model);
+      config.ram_size = model_info(config.model).default_ram;
+    }
+    if (program) boot_program(config.model, std::filesystem::absolute(program).string());
     apply_config();
     reset_to_default();
     for (unsigned n = 0; n < boot_frames; ++n) emulate_frame();
