@@ -212,11 +212,20 @@ class XSession : public ::testing::Test {
   // sound device), and waits for its window.
   void start_vantor(const std::vector<std::pair<std::string, std::string>> &changes,
                     const std::string &audio_driver = "dummy") {
+    start_vantor_with(shipped_ini(changes), {}, {"SDL_AUDIODRIVER=" + audio_driver});
+  }
+  // The program with this INI, these arguments and more environment (which
+  // may name another SDL_AUDIODRIVER than the dummy one).
+  void start_vantor_with(const std::string &ini, const std::vector<std::string> &args = {},
+                         const std::vector<std::string> &env = {}) {
     if (!fs::exists(folder.file("vantor"))) fs::copy_file(std::string(VANTOR_BIN_DIR) + "/vantor", folder.file("vantor"));
-    folder.write("vantor.ini", shipped_ini(changes));
+    folder.write("vantor.ini", ini);
     window = 0;
-    vantor = spawn({"./vantor"}, {"DISPLAY=" + display_name, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=" + audio_driver},
-                   folder.path(), folder.file("out.txt"));
+    std::vector<std::string> argv{"./vantor"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> environment{"DISPLAY=" + display_name, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
+    environment.insert(environment.end(), env.begin(), env.end());  // putenv in order: later entries win
+    vantor = spawn(argv, environment, folder.path(), folder.file("out.txt"));
     ASSERT_TRUE(wait_for([&] { return main_window() != 0; }, 15000)) << folder.read("out.txt");
   }
   // Waits for the program's end; its exit code, or -1 when it runs on.
