@@ -220,16 +220,42 @@ TEST(FrameFinish, BorderOnlyMakesEveryCellABorderCell) {
   }
 }
 
-TEST(FrameStart, ProfiHiResWithoutUpdateLeavesThePainterOff) {
+TEST(FrameStart, ProfiHiResWithoutUpdateLeavesThePainterOffAtDoubleSize) {
   reset_screen(1);
   config.model = MODEL_PROFI;
   config.update = 0;
+  config.filter_index = 1;  // Double size, the one filter that draws the Profi picture
   comp.latch_dffd = 0x80;
   std::memset(video_buffer, 0x12, picture_bytes());
   begin_video_frame();
   EXPECT_EQ(ray.painted_t, RAY_OFF);
   finish_video_frame();
   EXPECT_EQ(video_buffer[100], 0x12) << "the finish draws nothing";
+}
+
+// The other filters show the ZX screen in the Profi hi-res mode: it must go
+// on being painted rather than freeze. So must the ATM frame that has no
+// border, where the ATM picture does not fit.
+TEST(FrameStart, TheZxScreenShownInPlaceOfAModeIsStillPainted) {
+  reset_screen(1);
+  config.model = MODEL_PROFI;
+  config.update = 0;
+  config.filter_index = 0;
+  comp.latch_dffd = 0x80;
+  begin_video_frame();
+  EXPECT_NE(ray.painted_t, RAY_OFF) << "Profi at normal size";
+  reset_screen(0);
+  config.model = MODEL_ATM710;
+  config.update = 0;
+  comp.latch_77 = 0;
+  begin_video_frame();
+  EXPECT_NE(ray.painted_t, RAY_OFF) << "ATM 16-colour mode without a border";
+  reset_screen(1);
+  config.model = MODEL_ATM710;
+  config.update = 0;
+  comp.latch_77 = 0;
+  begin_video_frame();
+  EXPECT_EQ(ray.painted_t, RAY_OFF) << "with the small border the ATM picture is drawn from memory";
 }
 
 TEST(FrameStart, AtmLineTableFollowsTheVideoMode) {
