@@ -1,5 +1,8 @@
 // Host time per rendered frame for each standard size and depth, on a busy
-// random cell picture with the small border (320 x 240).
+// random cell picture with the small border (320 x 240); and for each mode
+// drawn from video memory (Pentagon, ATM-Turbo, Profi) at 1x and 2x with
+// the wide border (384 x 300, 768 x 600 at 2x) on random memory. Goal for
+// the modes: under 1 ms per 768 x 600 frame at 32 bpp.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -8,6 +11,10 @@
 
 #include "config/settings.h"
 #include "host/temp_state.h"
+#include "machine/machine_state.h"
+#include "machine/memory.h"
+#include "machine/models.h"
+#include "screen/frame.h"
 #include "screen/filters.h"
 #include "screen/headless_video.h"
 #include "screen/palette.h"
@@ -57,3 +64,53 @@ BENCHMARK(render_frame)
     ->Args({0, 32, 1})
     ->Args({1, 32, 1})
     ->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+struct ScreenMode {
+  const char* name;
+  uint32_t model;
+  unsigned row;  // filter row: 0 Normal, 1 Double size
+  uint8_t eff7, port77, dffd;
+};
+const ScreenMode screen_modes[] = {
+    {"Pentagon 16-colour", MODEL_PENTAGON, 0, 1, 0, 0}, {"Pentagon 16-colour", MODEL_PENTAGON, 1, 1, 0, 0},
+    {"Pentagon 512x192", MODEL_PENTAGON, 1, 2, 0, 0},   {"ATM 16-colour", MODEL_ATM710, 0, 0, 0, 0},
+    {"ATM 16-colour", MODEL_ATM710, 1, 0, 0, 0},        {"ATM hi-res", MODEL_ATM710, 1, 0, 2, 0},
+    {"ATM text", MODEL_ATM710, 1, 0, 6, 0},             {"ATM mode 7", MODEL_ATM710, 1, 0, 7, 0},
+    {"Profi 512x240", MODEL_PROFI, 1, 0, 0, 0x80},
+};
+
+void render_mode(benchmark::State& state) {
+  const ScreenMode& m = screen_modes[state.range(0)];
+  const unsigned bpp = unsigned(state.range(1));
+  set_up(m.row, bpp, false);
+  config.border = 2;
+  config.model = m.model;
+  config.update = 1;
+  apply_video_filter();
+  comp.latch_eff7 = m.eff7;
+  comp.latch_77 = m.port77;
+  comp.latch_dffd = m.dffd;
+  comp.latch_7ffd = 0;
+  temp.screen_page = ram_page(5);
+  std::mt19937 rng(2);
+  for (unsigned p : {1u, 4u, 5u, 56u})
+    for (size_t i = 0; i < PAGE_SIZE; ++i) ram_page(p)[i] = uint8_t(rng());
+  for (size_t i = 0; i < picture_bytes(); ++i) video_buffer[i] = uint8_t(rng());
+  begin_video_frame();  // the ATM line table
+  const unsigned scale = m.row + 1;
+  const int32_t pitch = int32_t(temp.src_width * scale * bpp / 8);
+  std::vector<uint8_t> surface(size_t(pitch) * temp.src_height * scale);
+  const RendererFn render = filters[m.row].renderer;
+  for (auto _ : state) {
+    render(surface.data(), pitch);
+    benchmark::DoNotOptimize(surface.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::string(m.name) + (m.row ? " 2x" : " 1x"));
+}
+
+}  // namespace
+
+BENCHMARK(render_mode)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {8, 16, 32}})->Unit(benchmark::kMicrosecond);
