@@ -35,36 +35,35 @@ bool with_depth(unsigned bpp, F&& f) {
 //   paper/ink 32 (32 bpp, paper at [c], ink at [256 + c]);
 // - two pixels per pixel: pair (8 bpp), paper/ink 16 (16 bpp), paper/ink 32
 //   (32 bpp, each value written twice).
+// Row kind k of the member for the depth.
+template <unsigned BPP, class T8, class T16, class T32>
+const uint32_t* by_depth(const T8& t8, const T16& t16, const T32& t32, unsigned k) {
+  if constexpr (BPP == 8) return &t8[k][0][0];
+  else if constexpr (BPP == 16) return &t16[k][0][0];
+  else return &t32[k][0][0];
+}
 template <unsigned BPP>
 const uint32_t* single_table(unsigned k) {
   const auto& t = color_tables;
-  if constexpr (BPP == 8) return &t.nibble8[k][0][0];
-  else if constexpr (BPP == 16) return &t.pair[k][0][0];
-  else return &t.paper_ink32[k][0][0];
+  return by_depth<BPP>(t.nibble8, t.pair, t.paper_ink32, k);
 }
 template <unsigned BPP>
 const uint32_t* doubled_table(unsigned k) {
   const auto& t = color_tables;
-  if constexpr (BPP == 8) return &t.pair[k][0][0];
-  else if constexpr (BPP == 16) return &t.paper_ink16[k][0][0];
-  else return &t.paper_ink32[k][0][0];
+  return by_depth<BPP>(t.pair, t.paper_ink16, t.paper_ink32, k);
 }
 // The attribute-indexed tables of the hi-res, text and Profi pictures, in the
 // one-pixel-per-pixel shape.
 template <unsigned BPP>
 const uint32_t* attr16_table(unsigned k) {
   const auto& t = color_tables.attr16;
-  if constexpr (BPP == 8) return &t.nibble8[k][0][0];
-  else if constexpr (BPP == 16) return &t.pair[k][0][0];
-  else return &t.paper_ink32[k][0][0];
+  return by_depth<BPP>(t.nibble8, t.pair, t.paper_ink32, k);
 }
 // Mode 7's attribute colours, two pixels per pixel.
 template <unsigned BPP>
 const uint32_t* atm_doubled_table(unsigned k) {
   const auto& t = color_tables;
-  if constexpr (BPP == 8) return &t.atm_pair8[k][0][0];
-  else if constexpr (BPP == 16) return &t.atm_paper_ink16[k][0][0];
-  else return &t.atm_paper_ink32[k][0][0];
+  return by_depth<BPP>(t.atm_pair8, t.atm_paper_ink16, t.atm_paper_ink32, k);
 }
 
 // Eight pixels of `bits`, bit 7 leftmost, in colour c of a single table;

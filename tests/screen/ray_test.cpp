@@ -237,25 +237,20 @@ TEST(FrameStart, ProfiHiResWithoutUpdateLeavesThePainterOffAtDoubleSize) {
 // on being painted rather than freeze. So must the ATM frame that has no
 // border, where the ATM picture does not fit.
 TEST(FrameStart, TheZxScreenShownInPlaceOfAModeIsStillPainted) {
-  reset_screen(1);
-  config.model = MODEL_PROFI;
-  config.update = 0;
-  config.filter_index = 0;
-  comp.latch_dffd = 0x80;
-  begin_video_frame();
-  EXPECT_NE(ray.painted_t, RAY_OFF) << "Profi at normal size";
-  reset_screen(0);
-  config.model = MODEL_ATM710;
-  config.update = 0;
-  comp.latch_77 = 0;
-  begin_video_frame();
-  EXPECT_NE(ray.painted_t, RAY_OFF) << "ATM 16-colour mode without a border";
-  reset_screen(1);
-  config.model = MODEL_ATM710;
-  config.update = 0;
-  comp.latch_77 = 0;
-  begin_video_frame();
-  EXPECT_EQ(ray.painted_t, RAY_OFF) << "with the small border the ATM picture is drawn from memory";
+  // Profi hi-res, or the ATM 16-colour mode, without Update.
+  auto painting = [](uint32_t model, unsigned border) {
+    reset_screen(border);
+    config.model = model;
+    config.update = 0;
+    config.filter_index = 0;
+    comp.latch_dffd = 0x80;
+    comp.latch_77 = 0;
+    begin_video_frame();
+    return ray.painted_t != RAY_OFF;
+  };
+  EXPECT_TRUE(painting(MODEL_PROFI, 1)) << "Profi at normal size";
+  EXPECT_TRUE(painting(MODEL_ATM710, 0)) << "ATM without a border";
+  EXPECT_FALSE(painting(MODEL_ATM710, 1)) << "with the small border the ATM picture is drawn from memory";
 }
 
 TEST(FrameStart, AtmLineTableFollowsTheVideoMode) {

@@ -24,6 +24,16 @@ struct ToolCase {
 // Failure messages name the case rather than dump its bytes.
 void PrintTo(const ToolCase &c, std::ostream *os) { *os << c.size << "x" << c.bpp << " border " << c.border << " colour " << c.border_colour; }
 
+// The PNG as 8-bit red, green, blue.
+bool read_rgb_png(const fs::path& file, png_image& image, std::vector<uint8_t>& rgb) {
+  image = png_image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr);
+}
+
 class Scr2Png : public ::testing::TestWithParam<ToolCase> {};
 
 // The 8-bit scanline colour: the colour mixed with black in the palette.
@@ -57,11 +67,8 @@ TEST_P(Scr2Png, WritesThePictureOfAScreenFile) {
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 
   png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir / "out.png").c_str()));
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(read_rgb_png(dir / "out.png", image, rgb));
   fs::remove_all(dir);
 
   static const unsigned widths[3] = {256, 320, 384}, heights[3] = {192, 240, 300}, lefts[3] = {0, 32, 64},
@@ -128,11 +135,8 @@ TEST(Scr2PngProgram, SavesTheProfiScreenOfAProgramBootedOnTheModel) {
                              VANTOR_BIN_DIR + "/vantor.ini " + (dir / "out.png").string());
   ASSERT_EQ(r.exit_code, 0) << r.output;
   png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&png, (dir / "out.png").c_str()));
-  png.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
-  ASSERT_TRUE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr));
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(read_rgb_png(dir / "out.png", png, rgb));
   fs::remove_all(dir);
   ASSERT_EQ(png.width, 640u);
   ASSERT_EQ(png.height, 480u);
