@@ -63,7 +63,7 @@ void atm_border(uint8_t* surface, int32_t pitch, bool scan) {
   }
 }
 
-bool is_atm_frame_fits_width(unsigned width) { return atm_frame_fits() && temp.out_width >= width; }
+bool atm_picture_fits(unsigned width) { return atm_frame_fits() && temp.out_width >= width; }
 
 }  // namespace
 
@@ -106,7 +106,7 @@ uint8_t* atm_line_start(uint8_t* surface, int32_t pitch, unsigned line, unsigned
 void render_atm_2x(uint8_t* surface, int32_t pitch) {
   follow_machine_palette();
   const unsigned m = frame_mode();
-  if (m == MODE_ZX || (m != MODE_7 && !is_atm_frame_fits_width(2 * PICTURE_WIDTH))) return render_ula_2x(surface, pitch);
+  if (m == MODE_ZX || (m != MODE_7 && !atm_picture_fits(2 * PICTURE_WIDTH))) return render_ula_2x(surface, pitch);
   if (m == MODE_7) return render_atm_text_2x(surface, pitch);
   const int32_t p = one_row_pitch(pitch);
   draw_atm_border_2x(surface, p);
@@ -124,7 +124,7 @@ void render_atm_2x(uint8_t* surface, int32_t pitch) {
 void render_atm_1x(uint8_t* surface, int32_t pitch) {
   follow_machine_palette();
   const unsigned m = frame_mode();
-  if (m == MODE_ZX || (m != MODE_7 && !is_atm_frame_fits_width(PICTURE_WIDTH))) return render_normal_plain(surface, pitch);
+  if (m == MODE_ZX || (m != MODE_7 && !atm_picture_fits(PICTURE_WIDTH))) return render_normal_plain(surface, pitch);
   if (m == MODE_7) return;  // text pictures exist at double size only
   const int32_t p = one_row_pitch(pitch);
   const unsigned i = temp.out_bpp / 8;
