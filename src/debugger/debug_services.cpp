@@ -14,6 +14,20 @@ uint8_t debug_break;
 uint8_t trace_ram_banks;
 uint8_t trace_rom_banks;
 uint32_t debug_cpu;
+uint32_t rip_flags;
+uint32_t watch_exprs[WATCH_COUNT][WATCH_WORDS];
+uint8_t watch_enabled[WATCH_COUNT];
+
+namespace {
+uint32_t no_expression_language(Z80Cpu&, const uint32_t*) { return 0; }
+BreakConditionEvaluator break_condition_evaluator = no_expression_language;
+}  // namespace
+
+uint32_t eval_break_condition(Z80Cpu& c, const uint32_t* slot) { return break_condition_evaluator(c, slot); }
+
+void set_break_condition_evaluator(BreakConditionEvaluator evaluator) {
+  break_condition_evaluator = evaluator ? evaluator : no_expression_language;
+}
 
 void check_debug_step(Z80Cpu& c) {
   uint8_t& mark = c.access_map[c.pc.w];

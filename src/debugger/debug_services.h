@@ -23,6 +23,25 @@ extern uint8_t trace_ram_banks;  // "On-screen watches" page trace switches
 extern uint8_t trace_rom_banks;
 extern uint32_t debug_cpu;       // 0 the machine's CPU, 1 the General Sound CPU
 
+// The memory ripper's armed state: bit 0 collects reads, bit 1 writes (the
+// access_map bits the memory band then leaves in place); 0 when not armed.
+extern uint32_t rip_flags;
+
+// The four on-screen watches: compiled expressions (32-bit words ending with
+// a 0 word) and their enable flags, set by the "On-screen watches" dialog.
+inline constexpr unsigned WATCH_COUNT = 4;
+inline constexpr unsigned WATCH_WORDS = 64;
+extern uint32_t watch_exprs[WATCH_COUNT][WATCH_WORDS];
+extern uint8_t watch_enabled[WATCH_COUNT];
+
+// The value of a compiled expression for `cpu` (its registers and memory).
+// The expression language comes with the monitor; until then the evaluator
+// gives 0. Tests put an evaluator of their own in its place (null restores
+// the stand-in).
+uint32_t eval_break_condition(Z80Cpu& cpu, const uint32_t* slot);
+using BreakConditionEvaluator = uint32_t (*)(Z80Cpu& cpu, const uint32_t* slot);
+void set_break_condition_evaluator(BreakConditionEvaluator evaluator);
+
 // Before every instruction of the debug loop: executed mark, execution
 // breakpoint, run-to and the port operands; enters the monitor on a break.
 void check_debug_step(Z80Cpu& cpu);

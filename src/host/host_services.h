@@ -26,6 +26,10 @@ void capture_nothing();
 bool load_libpng();
 void open_kbd_led_device();
 void close_kbd_led_device();
+// The keyboard-indicator request: bit 0 Scroll Lock, bit 1 Num Lock, bit 2
+// Caps Lock. Nothing without the device.
+void send_kbd_indicators(uint16_t flags);
+bool kbd_led_device_open();
 
 // The first file dropped on the window; empty when none.
 extern char dropped_file_name[512];

@@ -3,11 +3,5 @@
 // without writable lights the feature is switched off for the run.
 #pragma once
 
-#include <cstdint>
-
-// open_kbd_led_device / close_kbd_led_device: host/host_services.h.
-
-// The keyboard-indicator request: bit 0 Scroll Lock, bit 1 Num Lock, bit 2
-// Caps Lock. Nothing without the device.
-void send_kbd_indicators(uint16_t flags);
-bool kbd_led_device_open();
+// open_kbd_led_device, close_kbd_led_device, send_kbd_indicators and
+// kbd_led_device_open: host/host_services.h.

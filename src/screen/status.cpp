@@ -11,38 +11,39 @@
 char status_text[STATUS_TEXT_SIZE];
 uint32_t status_frames;
 
-unsigned print_osd_text(uint8_t* cell, const char* text, uint8_t colour, unsigned shift) {
-  const size_t row = temp.src_width / 4;
-  const uint8_t* const begin = video_buffer;
-  const uint8_t* const end = video_buffer + picture_bytes();
+unsigned print_osd_text(CellPlace at, const char* text, uint8_t colour, unsigned shift) {
   colour &= 15;
   shift &= 7;
   unsigned n = 0;
   for (; text[n]; ++n) {
     const uint8_t* g = osd_font + 8 * uint8_t(text[n]);
+    // A glyph of 6 columns from pixel `shift` reaches into the next cell
+    // from pixel 3 on.
     const bool straddles = shift >= 3;
-    // Skip a character that would touch anything outside the picture.
-    const uint8_t* last = cell + 7 * row + (straddles ? 3 : 1);
-    if (cell >= begin && last < end) {
-      const uint8_t mask0 = uint8_t(0xFC >> shift);
-      const uint8_t mask1 = uint8_t(0xFC << (8 - shift));
-      for (unsigned r = 0; r < 8; ++r) {
-        uint8_t* c = cell + r * row;
+    const uint8_t mask0 = uint8_t(0xFC >> shift);
+    const uint8_t mask1 = uint8_t(0xFC << (8 - shift));
+    for (int32_t r = 0; r < 8; ++r) {
+      if (uint8_t* c = picture_cell(at.at(0, r))) {
         c[0] = uint8_t((c[0] & ~mask0) | (g[r] >> shift));
         c[1] = uint8_t((c[1] & 0xF0) | colour);
-        if (straddles) {
-          c[2] = uint8_t((c[2] & ~mask1) | uint8_t(g[r] << (8 - shift)));
-          c[3] = uint8_t((c[3] & 0xF0) | colour);
-        }
+      }
+      if (!straddles) continue;
+      if (uint8_t* c = picture_cell(at.at(1, r))) {
+        c[0] = uint8_t((c[0] & ~mask1) | uint8_t(g[r] << (8 - shift)));
+        c[1] = uint8_t((c[1] & 0xF0) | colour);
       }
     }
     shift += 6;
     if (shift >= 8) {
       shift -= 8;
-      cell += 2;
+      at.col += 1;
     }
   }
   return n;
+}
+
+unsigned print_osd_text(uint8_t* cell, const char* text, uint8_t colour, unsigned shift) {
+  return print_osd_text(cell_place(cell), text, colour, shift);
 }
 
 void draw_status_message() {

@@ -12,6 +12,8 @@
 
 #include "sound/sound_renderer.h"
 
+struct Ym2203Chip;
+
 struct SoundChip {
   SoundRenderer renderer{.clock_rate = 221800};
   uint32_t tick = 0;                 // chip ticks run in the current frame
@@ -39,6 +41,7 @@ struct SoundChip {
   uint32_t cpu_clock = 3500000;
   uint64_t chip_ticks_passed = 0;
   uint64_t cpu_ticks_passed = 0;
+  Ym2203Chip* fm = nullptr;          // the FM part of a YM2203 (ym2203.h); null without one
 };
 
 extern SoundChip ay_chips[2];

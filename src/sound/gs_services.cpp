@@ -5,6 +5,7 @@
 #include "config/settings.h"
 
 SoundRenderer sound_gs;
+GsLevel gs_levels[8];
 
 namespace {
 uint64_t cpu_ticks_passed, card_ticks_passed;

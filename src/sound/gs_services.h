@@ -26,3 +26,12 @@ void set_gs_renderer_timings();
 void gs_frame_start_if_z80();
 // The card's frame end (frame_ticks CPU t-states long, CPU clock cpu_clock).
 void flush_gs_frame(uint32_t frame_ticks, uint32_t cpu_clock);
+
+// The card's channel levels as the sound level indicator shows them: a bar
+// of `level` pixels (15 at most) in ink `colour`. All zero until a card
+// model writes them.
+struct GsLevel {
+  uint32_t level;
+  uint32_t colour;
+};
+extern GsLevel gs_levels[8];
