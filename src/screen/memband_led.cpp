@@ -2,6 +2,7 @@
 #include "screen/memband_led.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "config/settings.h"
 #include "debugger/debug_services.h"
@@ -32,12 +33,20 @@ void draw_memband_row(CellPlace at, uint32_t address) {
   std::snprintf(text, sizeof text, "%02X", (address >> 8) & 0xFF);
   print_osd_text(at, text, 11, 0);
 
+  // Eight marks at a time (a pixel stands for 64 addresses or more).
   uint8_t marks[128];
   const uint8_t* m = map + (address & 0xFFFF);
   for (unsigned i = 0; i < 128; ++i) {
-    uint8_t any = 0;
-    for (uint32_t j = 0; j < per_pixel; ++j) any |= m[j];
-    marks[i] = any;
+    uint64_t any = 0;
+    for (uint32_t j = 0; j < per_pixel; j += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, m + j, 8);
+      any |= eight;
+    }
+    any |= any >> 32;
+    any |= any >> 16;
+    any |= any >> 8;
+    marks[i] = uint8_t(any);
     m += per_pixel;
   }
   for (unsigned k = 0; k < 16; ++k) {
@@ -75,7 +84,12 @@ void draw_memband() {
   }
   // The marks start afresh for the next frame, except those the ripper
   // collects; the breakpoint bits stay.
-  const uint8_t keep = uint8_t(rip_flags | 0xF8);
+  const uint64_t keep = 0x0101010101010101ull * uint8_t(rip_flags | 0xF8);
   uint8_t* map = c->access_map;
-  for (unsigned a = 0; a < 0x10000; ++a) map[a] &= keep;
+  for (unsigned a = 0; a < 0x10000; a += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, map + a, 8);
+    eight &= keep;
+    std::memcpy(map + a, &eight, 8);
+  }
 }

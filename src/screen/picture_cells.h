@@ -5,7 +5,11 @@
 // row. Here a write whose cell lies outside the picture is dropped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "host/temp_state.h"
+#include "screen/video_buffer.h"
 
 // A cell column (8 pixels) and a picture row; either may lie outside the
 // picture.
@@ -17,7 +21,11 @@ struct CellPlace {
 // The place of a cell of video_buffer (a pointer into the picture in force).
 CellPlace cell_place(const uint8_t* cell);
 // The cell at a place, or null when it lies outside the picture.
-uint8_t* picture_cell(CellPlace p);
+inline uint8_t* picture_cell(CellPlace p) {
+  const uint32_t cols = temp.src_width / 8;
+  if (p.col < 0 || p.row < 0 || uint32_t(p.col) >= cols || uint32_t(p.row) >= temp.src_height) return nullptr;
+  return video_buffer + size_t(p.row) * (temp.src_width / 4) + 2 * size_t(p.col);
+}
 
 inline void put_cell(CellPlace p, uint8_t pixels, uint8_t colour) {
   if (uint8_t* c = picture_cell(p)) c[0] = pixels, c[1] = colour;
