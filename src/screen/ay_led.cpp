@@ -63,6 +63,10 @@ ChannelBars channel_bars(const SoundChip& chip, unsigned k) {
   return {volume & 15u, tone ? 15u : 14u, noise ? 14u : 15u};
 }
 
+// The chip stores a channel's operators in the order 1, 3, 2, 4; the colour
+// tables go 1, 2, 3, 4.
+const unsigned fm_table_column[4] = {0, 2, 1, 3};
+
 // Four rows per FM channel, in the order the chip stores its operators, and
 // a row of gap after each channel.
 void draw_fm_bars(const Ym2203Chip& fm) {
@@ -74,9 +78,7 @@ void draw_fm_bars(const Ym2203Chip& fm) {
       const uint32_t a = uint32_t(std::clamp<int64_t>(channel.operators[op].attenuation, 0, 1023));
       uint32_t k = 0;
       while (a > fm_level_thresholds[k]) ++k;
-      // Stored order 1, 3, 2, 4 against the colour table's 1, 2, 3, 4.
-      static const unsigned op_number[4] = {0, 2, 1, 3};
-      draw_level_bar(15 - k, colours[channel.algorithm & 7][op_number[op]]);
+      draw_level_bar(15 - k, colours[channel.algorithm & 7][fm_table_column[op]]);
     }
     ay_led_cursor.row += 1;
   }

@@ -28,11 +28,17 @@ inline uint8_t* picture_cell(CellPlace p) {
 }
 
 inline void put_cell(CellPlace p, uint8_t pixels, uint8_t colour) {
-  if (uint8_t* c = picture_cell(p)) c[0] = pixels, c[1] = colour;
+  if (uint8_t* c = picture_cell(p)) {
+    c[0] = pixels;
+    c[1] = colour;
+  }
 }
 // The pixel byte replaced, the ink set, the paper kept.
 inline void put_cell_ink(CellPlace p, uint8_t pixels, uint8_t ink) {
-  if (uint8_t* c = picture_cell(p)) c[0] = pixels, c[1] = uint8_t((c[1] & 0xF0) | (ink & 15));
+  if (uint8_t* c = picture_cell(p)) {
+    c[0] = pixels;
+    c[1] = uint8_t((c[1] & 0xF0) | (ink & 15));
+  }
 }
 inline void set_cell_colour(CellPlace p, uint8_t colour) {
   if (uint8_t* c = picture_cell(p)) c[1] = colour;
