@@ -76,7 +76,7 @@ std::string long_tape() {
   return std::string{char(n & 0xFF), char(n >> 8)} + block;
 }
 
-class IndicatorWindow : public XSession {
+class XWindowIndicators : public XSession {
  protected:
   Shown shown() { return {capture(display, main_window())}; }
   bool valid(const Shown &s) const { return s.c.width == 640 && s.c.height == 480; }
@@ -95,7 +95,7 @@ class IndicatorWindow : public XSession {
   }
 };
 
-TEST_F(IndicatorWindow, RateInputTapeKeyboardAndScreenshotShowUntilF9ClearsThem) {
+TEST_F(XWindowIndicators, RateInputTapeKeyboardAndScreenshotShowUntilF9ClearsThem) {
   folder.write("long.tap", long_tape());
   start_vantor_with(shipped_ini({{"LOAD", "1:16,200"}}), {"long.tap"});
   Shown s;
@@ -177,7 +177,7 @@ TEST_F(IndicatorWindow, RateInputTapeKeyboardAndScreenshotShowUntilF9ClearsThem)
 
 #else
 
-TEST(IndicatorWindow, NeedsXlib) { GTEST_SKIP() << "built without Xlib"; }
+TEST(XWindowIndicators, NeedsXlib) { GTEST_SKIP() << "built without Xlib"; }
 
 #endif
 
