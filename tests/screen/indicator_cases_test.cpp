@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "../support/rom_program.h"
 #include "indicator_fixture.h"
 #include "machine/models.h"
 #include "screen/pc_font.h"
@@ -324,9 +325,7 @@ void tape_without_block_time() {
 void rom_labels_and_ram_row() {
   config.model = MODEL_PENTAGON;
   config.ram_size = 128;
-  temp.ram_mask = 7;
-  temp.rom_mask = 3;
-  rom_128 = rom_page(0), rom_sos = rom_page(1), rom_sys = rom_page(2), rom_dos = rom_page(3);
+  use_four_rom_pages(7);
   comp.latch_7ffd = 0x10;  // Basic 48, RAM 0 at 0xC000
   trace_ram_banks = trace_rom_banks = 1;
   place(LED_OSW, 8, 40);

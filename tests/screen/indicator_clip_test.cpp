@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "../support/rom_program.h"
 #include "indicator_fixture.h"
 #include "machine/models.h"
 #include "sound/ym2203.h"
@@ -71,9 +72,7 @@ uint32_t all_ones(Z80Cpu&, const uint32_t*) { return 0xFFFFFFFFu; }
 void every_watch() {
   config.model = MODEL_PENTAGON;
   config.ram_size = 512;
-  temp.ram_mask = 31;
-  temp.rom_mask = 3;
-  rom_128 = rom_page(0), rom_sos = rom_page(1), rom_sys = rom_page(2), rom_dos = rom_page(3);
+  use_four_rom_pages(31);
   trace_ram_banks = trace_rom_banks = 1;
   for (uint8_t& w : watch_enabled) w = 1;
   set_break_condition_evaluator(all_ones);

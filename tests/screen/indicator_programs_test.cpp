@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../storage/floppy_fixture.h"
+#include "../support/rom_program.h"
 #include "indicator_fixture.h"
 #include "machine/frame.h"
 #include "machine/models.h"
@@ -43,14 +44,7 @@ class IndicatorPrograms : public ::testing::Test {
     config.mouse = MOUSE_KEMPSTON;
     config.kjoystick = 1;
     ula_frame_setting = config.frame;
-    temp.ram_mask = 7;
-    temp.rom_mask = 3;
-    rom_128 = rom_page(0), rom_sos = rom_page(1), rom_sys = rom_page(2), rom_dos = rom_page(3);
-    for (unsigned p = 0; p < 4; ++p) {
-      std::memset(rom_page(p), 0xFF, PAGE_SIZE);
-      std::memcpy(rom_page(p), image.data(), image.size());
-    }
-    std::memset(ram, 0, RAM_PAGES * PAGE_SIZE);
+    install_rom_program(image, 7);
     std::memset(cpu.access_map, 0, 0x10000);
     comp = MachineState{};
     cpu.t = 0;

@@ -19,6 +19,16 @@ void pass(unsigned rate, bool skipped = false) {
   temp.frame_skipped = 0;
 }
 
+// Perf and Time placed, the clock at hh:mm, the picture blank.
+void perf_and_clock(int perf_x, int perf_y, int time_x, int time_y, int hour, int minute) {
+  reset_indicators();
+  place(LED_PERF, perf_x, perf_y);
+  place(LED_TIME, time_x, time_y);
+  test_time_now.tm_hour = hour;
+  test_time_now.tm_min = minute;
+  fill_picture(0, 0x70);
+}
+
 TEST(IndicatorPass, FrameRateIsEmulatedFramesPerSecondAlsoOverSkippedFrames) {
   reset_indicators();
   place(LED_PERF, -60, 1);
@@ -43,12 +53,7 @@ TEST(IndicatorPass, ACounterThatDoesNotMoveGivesNoRate) {
 }
 
 TEST(IndicatorPass, SkippedFramesAndLedsOffDrawNoIndicator) {
-  reset_indicators();
-  place(LED_PERF, 0, 0);
-  place(LED_TIME, 0, 20);
-  test_time_now.tm_hour = 9;
-  test_time_now.tm_min = 5;
-  fill_picture(0, 0x70);
+  perf_and_clock(0, 0, 0, 20, 9, 5);
   pass(50, true);
   for (size_t i = 0; i < picture_bytes(); i += 2) ASSERT_EQ(0, video_buffer[i]) << "skipped frame";
   config.leds = 0;
@@ -66,12 +71,7 @@ TEST(IndicatorPass, SkippedFramesAndLedsOffDrawNoIndicator) {
 }
 
 TEST(IndicatorPass, LaterIndicatorsDrawOverEarlierOnes) {
-  reset_indicators();
-  place(LED_PERF, 8, 8);
-  place(LED_TIME, 8, 8);
-  test_time_now.tm_hour = 23;
-  test_time_now.tm_min = 59;
-  fill_picture(0, 0x70);
+  perf_and_clock(8, 8, 8, 8, 23, 59);
   pass(50);
   EXPECT_EQ(13u, ink_at(place_of(LED_PERF))) << "Time after Perf";
   EXPECT_EQ("23:59", text_at(place_of(LED_TIME), 0, 5).substr(0, 5));

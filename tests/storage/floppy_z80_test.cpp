@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "../support/rom_program.h"
 #include "floppy_fixture.h"
 #include "host/temp_state.h"
 #include "machine/memory.h"
@@ -35,14 +36,7 @@ struct FloppyZ80 : ::testing::Test {
     config.ram_size = 128;
     config.beta128 = 1;
     temp = TempState{};
-    temp.ram_mask = 7;
-    temp.rom_mask = 3;
-    rom_128 = rom_page(0), rom_sos = rom_page(1), rom_sys = rom_page(2), rom_dos = rom_page(3);
-    for (unsigned p = 0; p < 4; ++p) {
-      std::memset(rom_page(p), 0xFF, PAGE_SIZE);
-      std::memcpy(rom_page(p), image.data(), image.size());
-    }
-    std::memset(ram, 0, RAM_PAGES * PAGE_SIZE);
+    install_rom_program(image, 7);
     comp = MachineState{};
     cpu.t = 0;
     cpu.debug_path = 0;
