@@ -1,8 +1,8 @@
 // Test support: the shipped INI changed so that a model boots one of the
 // mode programs (tests/screen/fixtures/modes): the 64 KB image as the
 // model's ROM, or for the Pentagon a ROM set of its pages. The picture is
-// Double size with the small border at 32 bits; the palette and timings
-// stay the shipped ones.
+// Double size with the small border at 32 bits, without the indicators; the
+// palette and timings stay the shipped ones.
 #pragma once
 
 #include <fstream>
@@ -17,6 +17,9 @@ inline std::string mode_program_ini(const std::string &model, const std::string 
     const size_t at = ini.find(from);
     if (at != std::string::npos) ini.replace(at, from.size(), to);
   };
+  // The indicators show the host's frame rate in the border: no two runs
+  // would draw the same picture.
+  set("\nleds=1", "\nleds=0");
   set("HIMEM=PENTAGON", "HIMEM=" + model);
   set("RamSize=128", "RamSize=" + std::string(model == "PENTAGON" ? "128" : model == "ATM450" ? "512" : "1024"));
   if (model == "PENTAGON") {

@@ -85,7 +85,8 @@ TEST_P(XWindowModes, TheWindowShowsWhatTheRendererDraws) {
 
   if (tape) {
     std::ifstream in(std::string(VANTOR_SOURCE_DIR) + "/res/vantor.ini", std::ios::binary);
-    const std::string shipped(std::istreambuf_iterator<char>(in), {});
+    std::string shipped(std::istreambuf_iterator<char>(in), {});
+    shipped.replace(shipped.find("\nleds=1"), 7, "\nleds=0");  // as mode_program_ini has it
     // L O A D space, Symbol Shift + P twice (""), Enter; OpenSE takes words
     // letter by letter.
     std::string keys;
