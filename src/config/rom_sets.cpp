@@ -18,6 +18,7 @@
 #include "machine/memory.h"
 #include "machine/models.h"
 #include "machine/reset.h"
+#include "sound/gs.h"
 
 namespace {
 
@@ -228,7 +229,9 @@ void load_rom_set() {
 
   load_label_file(config.sos_labels, rom_sos, PAGE_SIZE);
 
-  temp.gs_ram_page_mask = config.ngs_ram_size ? (config.ngs_ram_size - 1) / 16 : 0;
+  // The card has at most 4 MB (256 pages).
+  const uint32_t gs_pages = config.ngs_ram_size ? (config.ngs_ram_size - 1) / 16 : 0;
+  gs.page_mask = uint8_t(gs_pages < GS_RAM_PAGES ? gs_pages : GS_RAM_PAGES - 1);
   temp.ram_mask = uint8_t((config.ram_size - 1) / 16);
   temp.rom_mask = uint8_t((rom_kb - 1) / 16);
 

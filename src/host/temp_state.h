@@ -29,14 +29,9 @@ struct TempState {
   uint8_t ram_mask;
   uint8_t rom_mask;
   uint8_t profrom_mask;
-  uint32_t gs_ram_page_mask;
   uint8_t *screen_page;     // displayed ZX screen page
   uint8_t *paint_page;
   uint8_t even_m1;          // [ULA] EvenM1 as applied
-
-  // General Sound DMA (sound, read by the main CPU's memory accessors).
-  uint8_t gs_dma_on;
-  uint32_t gs_dma_addr;     // 21 bits
 
   // Sound timing (sound).
   uint32_t sound_frame_t;   // cpu.t at the start of the current sound frame

@@ -21,24 +21,24 @@
 #include "machine/reset.h"
 #include "screen/ray.h"
 #include "screen/status.h"
+#include "sound/gs.h"
 #include "sound/gs_services.h"
+#include "sound/gsz80.h"
 #include "storage/tape_player.h"
 #include "storage/trdos_traps.h"
 
 namespace {
 uint8_t main_access_map[0x10000];
 
-constexpr uint32_t GS_DMA_MASK = (1u << 21) - 1;
-
 // General Sound DMA: the Pentagon maps the card's RAM stream into the ROM
-// window while DMA is on.
+// window while the card has DMA on (its registers are the card's own, gs).
 inline bool gs_dma_read_hit(uint32_t a) {
-  return temp.gs_dma_on && config.model == MODEL_PENTAGON && (a & 0xC000) == 0 && !(comp.latch_eff7 & 8);
+  return gs.dma_on && config.model == MODEL_PENTAGON && (a & 0xC000) == 0 && !(comp.latch_eff7 & 8);
 }
 
 uint8_t gs_dma_read() {
-  uint32_t d = temp.gs_dma_addr;
-  temp.gs_dma_addr = (d + 1) & GS_DMA_MASK;
+  uint32_t d = gs.gsdma;
+  gs.gsdma = (d + 1) & GS_DMA_MASK;
   gs_catch_up();
   return gs_ram[(d - 1) & GS_DMA_MASK];  // the stream runs one byte behind
 }
@@ -50,7 +50,7 @@ void set_status(const char* format, const char* argument, int frames) {
 }  // namespace
 
 MainCpu cpu;
-Z80Cpu* cpu_by_index[2] = {&cpu, nullptr};
+Z80Cpu* cpu_by_index[2] = {&cpu, &gscpu};
 
 MemAccess main_fast_access = {read_main_memory, main_fast_write};
 MemAccess main_debug_access = {read_main_memory_debug, main_debug_write};
@@ -134,10 +134,10 @@ uint8_t read_main_memory_debug(uint32_t a) {
 
 void main_fast_write(uint32_t a, uint8_t v) {
   const uint32_t a16 = a & 0xFFFF;
-  if (temp.gs_dma_on && config.model == MODEL_PENTAGON && a16 < 0x4000) [[unlikely]] {
-    uint32_t d = temp.gs_dma_addr;
+  if (gs.dma_on && config.model == MODEL_PENTAGON && a16 < 0x4000) [[unlikely]] {
+    uint32_t d = gs.gsdma;
     gs_ram[d & GS_DMA_MASK] = v;
-    temp.gs_dma_addr = (d + 1) & GS_DMA_MASK;
+    gs.gsdma = (d + 1) & GS_DMA_MASK;
     gs_catch_up();
   }
   if (a16 < 0x800 && config.model == MODEL_ATM3 && (comp.atm3_bf & 4)) [[unlikely]] {

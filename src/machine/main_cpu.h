@@ -23,8 +23,8 @@ class MainCpu : public Z80Cpu {
 
 extern MainCpu cpu;
 
-// The two CPU objects by cpu_index (0 `cpu`, 1 the General Sound CPU once it
-// exists).
+// The two CPU objects by cpu_index (0 `cpu`, 1 the General Sound card's
+// `gscpu`).
 extern Z80Cpu* cpu_by_index[2];
 
 extern MemAccess main_fast_access;   // {read_main_memory, main_fast_write}

@@ -11,6 +11,7 @@
 #include "machine/machine_state.h"
 #include "machine/main_cpu.h"
 #include "sound/ay_chip.h"
+#include "sound/gs.h"
 #include "sound/gs_services.h"
 #include "sound/saa1099.h"
 #include "sound/sound_sources.h"
@@ -75,7 +76,7 @@ void flush_sound_frame() {
   if (tape_is_playing()) sample_tape_level();
 
   const uint32_t n = cpu.t - temp.sound_frame_t;
-  flush_gs_frame(n, sound_cpu_clock());
+  flush_gs_frame(n);
   if (temp.sound_off) return;
 
   const unsigned chips = active_ay_chips();
@@ -125,7 +126,9 @@ void restart_sound() {
   apply_sound_timings();
 }
 
-void apply_gs_timings() {}
+void apply_gs_timings() {
+  if (config.gs_type == GS_Z80) gs.ticks_per_frame = config.int_fq ? GS_CLOCK / config.int_fq : 0;
+}
 
 void read_stereo_preset() {
   char value[128];

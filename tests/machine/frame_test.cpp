@@ -21,6 +21,7 @@
 #include "machine/models.h"
 #include "machine/reset.h"
 #include "screen/status.h"
+#include "sound/gs.h"
 
 namespace {
 
@@ -313,21 +314,21 @@ TEST_F(Frame, WritesToRomLandInTheTrashPage) {
 TEST_F(Frame, GeneralSoundDmaStreamsThroughTheRomWindow) {
   const uint32_t n = 0x1FFFFF;  // the address wraps at 2 MB
   gs_ram[n - 1] = 0xAA, gs_ram[n] = 0xBB, gs_ram[0] = 0xCC;
-  temp.gs_dma_on = 1;
-  temp.gs_dma_addr = n;
+  gs.dma_on = 1;
+  gs.gsdma = n;
   EXPECT_EQ(read_main_memory(0x0123), 0xAA);  // the byte before the address
   EXPECT_EQ(read_main_memory(0x3FFF), 0xBB);
-  EXPECT_EQ(temp.gs_dma_addr, 1u);
+  EXPECT_EQ(gs.gsdma, 1u);
   EXPECT_EQ(read_main_memory(0x4000), 0x00);  // other windows read as mapped
   comp.latch_eff7 = 0x08;                     // RAM at 0: no stream
   set_banks();
   EXPECT_EQ(read_main_memory(0x0000), ram_page(0)[0]);
-  EXPECT_EQ(temp.gs_dma_addr, 1u);
+  EXPECT_EQ(gs.gsdma, 1u);
   main_fast_write(0x0010, 0x77);  // writes stream whatever EFF7 says, and land as mapped
   EXPECT_EQ(gs_ram[1], 0x77);
   EXPECT_EQ(ram_page(0)[0x10], 0x77);
-  EXPECT_EQ(temp.gs_dma_addr, 2u);
-  temp.gs_dma_on = 0;
+  EXPECT_EQ(gs.gsdma, 2u);
+  gs.dma_on = 0;
 }
 
 TEST_F(Frame, EvenM1AboveTheRom) {

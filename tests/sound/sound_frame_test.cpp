@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../support/port_machine.h"
+#include "machine/memory.h"
 #include "machine/models.h"
 #include "machine/ports.h"
 #include "sound_fixture.h"
@@ -147,7 +148,12 @@ TEST_F(SoundFrame, SampleCountStaysExactOverManyFramesAtOddRates) {
   config.saa_fq = 7999999;
   config.ay_scheme = AY_SCHEME_PSEUDO;
   config.gs_type = GS_Z80;
+  apply_gs_timings();
   apply_sound_timings();
+  // The card's whole program: HALT with interrupts off.
+  const uint8_t saved_rom = gs_rom[0];
+  gs_rom[0] = 0x76;
+  gs_reset();
   const uint32_t clock = 50 * 71680;
   uint64_t ticks = 0, samples = 0;
   uint32_t start = 0;
@@ -169,6 +175,7 @@ TEST_F(SoundFrame, SampleCountStaysExactOverManyFramesAtOddRates) {
     ASSERT_GE(samples + 2, exact) << "frame " << f;
     ASSERT_NEAR(double(spbsize / 4), 44101.0 / 50, 3.0) << "frame " << f;
   }
+  gs_rom[0] = saved_rom;
   config.gs_type = GS_NONE;
 }
 
