@@ -8,11 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "config/rom_sets.h"
 #include "debugger/debug_services.h"
+#include "../support/shipped_machine.h"
 #include "gs_fixture.h"
 
 namespace {
@@ -541,17 +542,23 @@ TEST_F(GsCard, ResetTakesItsMp3BitsFromTheNoiseSource) {
   }
 }
 
-// Without a 512 KB ROM in [ROM] GS the card is switched off and its ports
-// do not answer.
-TEST_F(GsCard, MissingRomSwitchesTheCardOff) {
+// Without a 512 KB ROM in [ROM] GS the configuration switches the card off
+// and its ports do not answer.
+class GsShippedMachine : public ShippedMachineTest {};
+
+TEST_F(GsShippedMachine, EmptyRomSettingSwitchesTheCardOffAndItsPortsStaySilent) {
+  if (!std::filesystem::exists("/usr/share/spectrum-roms/opense.rom")) GTEST_SKIP() << "opense-basic is not installed";
+  ASSERT_NO_FATAL_FAILURE(enter_scratch_folder("vantor_gs_"));
   testing::internal::CaptureStdout();
-  config.rom_gs[0] = 0;
-  load_rom_set();
+  boot_shipped_settings([] {
+    config.gs_type = GS_Z80;
+    config.rom_gs[0] = 0;
+  });
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("invalid ROM size for NGS (need 512kb), NGS disabled"), std::string::npos) << out;
   EXPECT_EQ(config.gs_type, GS_NONE);
-  EXPECT_EQ(in(0xBB), 0xFF);
-  EXPECT_EQ(in(0xB3), 0xFF);
+  EXPECT_EQ(port_in(0x00BB), 0xFF);
+  EXPECT_EQ(port_in(0x00B3), 0xFF);
 }
 
 }  // namespace
