@@ -4,29 +4,20 @@
 // times the card's 24 MHz). And whole Pentagon frames per second on OpenSE
 // BASIC's idle loop with the card off and on (sound off, as frame_bench).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
-#include <string>
 
-#include "config/apply_config.h"
 #include "config/settings.h"
 #include "host/temp_state.h"
 #include "machine/frame.h"
-#include "machine/host_loop.h"
 #include "machine/main_cpu.h"
 #include "machine/memory.h"
 #include "machine/z80_cpu.h"
-#include "screen/filters.h"
-#include "screen/headless_video.h"
-#include "screen/screen_tables.h"
+#include "opense_machine.h"
 #include "sound/gs.h"
 #include "sound/gs_services.h"
 #include "sound/gsz80.h"
 #include "sound/sound_frame.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -109,23 +100,6 @@ void BM_GsCardTicks(benchmark::State& state) {
   config.gs_type = GS_NONE;
 }
 BENCHMARK(BM_GsCardTicks)->Unit(benchmark::kMillisecond);
-
-bool boot_opense() {
-  if (!fs::exists("/usr/share/spectrum-roms/opense.rom")) return false;
-  const fs::path folder = fs::temp_directory_path() / ("vantor_gs_bench_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  set_program_path((folder / "vantor").c_str());
-  make_z80_flag_tables();
-  init_video_tables();
-  video_mode_setter = set_headless_video_mode;
-  load_config((fs::path(VANTOR_SOURCE_DIR) / "res" / "vantor.ini").c_str());
-  config.sound_enabled = 0;
-  apply_config();
-  reset_to_default();
-  for (int i = 0; i < 150; ++i) emulate_frame();
-  fs::remove_all(folder);
-  return true;
-}
 
 // Argument: 0 without the card, 1 with it.
 void BM_PentagonFrames(benchmark::State& state) {

@@ -147,14 +147,7 @@ void reset_machine(int mode) {
   comp.machine_flags = 0;
   comp.ay_select = 0;
 
-  cpu.pc.w = 0;
-  cpu.ir.w = 0;
-  cpu.r_hi = 0;
-  cpu.iff1 = cpu.iff2 = 0;
-  cpu.halted = 0;
-  cpu.im = 0;
-  cpu.last_jump_pc = 0;
-  cpu.int_pending = 0;
+  reset_z80_control(cpu);
   cpu.atm_int_enable = 1;
 
   reset_tape_player();

@@ -175,6 +175,20 @@ void make_z80_flag_tables();
 // boundary (loops test `t` != `ei_t`). t, R and results are those of the
 // whole chain.
 
+// What a reset clears on either CPU: PC, I and R, both interrupt
+// flip-flops, HALT and the interrupt mode, the last jump and a pending
+// interrupt. SP and the other registers keep their values.
+inline void reset_z80_control(Z80Cpu &cpu) {
+  cpu.pc.w = 0;
+  cpu.ir.w = 0;
+  cpu.r_hi = 0;
+  cpu.iff1 = cpu.iff2 = 0;
+  cpu.halted = 0;
+  cpu.im = 0;
+  cpu.last_jump_pc = 0;
+  cpu.int_pending = 0;
+}
+
 // One M1 of a prefixed opcode, as fetch_opcode does it.
 inline uint8_t z80_m1(Z80Cpu &cpu) {
   cpu.t += 4;

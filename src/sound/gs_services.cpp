@@ -26,16 +26,8 @@ void gs_reset() {
   gs.read_map[0] = rom0, gs.read_map[1] = ram3, gs.read_map[2] = rom0, gs.read_map[3] = gs_rom + PAGE_SIZE;
   gs.write_map[0] = trash_page, gs.write_map[1] = ram3, gs.write_map[2] = trash_page, gs.write_map[3] = trash_page;
 
-  GsCpu& c = gscpu;
-  c.pc.w = 0;
-  c.ir.w = 0;
-  c.r_hi = 0;
-  c.iff1 = c.iff2 = 0;
-  c.halted = 0;
-  c.im = 0;
-  c.last_jump_pc = 0;
-  c.int_pending = 0;
-  c.t = 0;
+  reset_z80_control(gscpu);
+  gscpu.t = 0;
 
   // Card time 0 is this moment of the frame: the card neither runs the
   // part of the frame already gone nor hands sound_gs earlier times.

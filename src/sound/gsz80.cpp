@@ -80,7 +80,11 @@ inline bool skip_halt(uint32_t end) {
   op_table[opcode](c);
 }
 
-void run_fast(uint64_t target) {
+// Runs the card until its time reaches `target`, ending every period on
+// the way. The debug variant checks for the debugger before each
+// instruction; the fast one runs whole stretches up to the next stop.
+template <bool Debug>
+void run_card(uint64_t target) {
   GsCpu& c = gscpu;
   for (;;) {
     if (c.t >= GS_PERIOD) {
@@ -89,26 +93,18 @@ void run_fast(uint64_t target) {
     }
     const uint64_t base = gs.time_base;
     if (base + c.t >= target) return;
-    const uint64_t left = target - base;
-    const uint32_t end = left < GS_PERIOD ? uint32_t(left) : GS_PERIOD;
-    while (c.t < end) {
-      if (c.halted && skip_halt(end)) [[unlikely]]
-        continue;
-      step_fast();
+    if constexpr (Debug) {
+      check_debug_step(c);
+      z80_step(c);
+    } else {
+      const uint64_t left = target - base;
+      const uint32_t end = left < GS_PERIOD ? uint32_t(left) : GS_PERIOD;
+      while (c.t < end) {
+        if (c.halted && skip_halt(end)) [[unlikely]]
+          continue;
+        step_fast();
+      }
     }
-  }
-}
-
-void run_debug(uint64_t target) {
-  GsCpu& c = gscpu;
-  for (;;) {
-    if (c.t >= GS_PERIOD) {
-      end_period();
-      continue;
-    }
-    if (gs_card_now() >= target) return;
-    check_debug_step(c);
-    z80_step(c);
   }
 }
 }  // namespace
@@ -203,10 +199,10 @@ void gs_catch_up() {
   const uint64_t target = gs.sync_base + gs_card_ticks(gs_machine_elapsed());
   if (gscpu.debug_path) {
     gscpu.mem = gscpu.mem_debug;
-    run_debug(target);
+    run_card<true>(target);
   } else {
     gscpu.mem = gscpu.mem_fast;
-    run_fast(target);
+    run_card<false>(target);
   }
 }
 
