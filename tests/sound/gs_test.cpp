@@ -7,14 +7,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "debugger/debug_services.h"
 #include "../support/shipped_machine.h"
 #include "gs_fixture.h"
+#include "storage/sdcard.h"
 
 namespace {
 
@@ -276,6 +279,62 @@ TEST_F(GsCard, NmiLeavesAHalt) {
   in(0xBB);
   EXPECT_EQ(firmware_word(VAR_NMI_COUNT), nmis + 1);
   EXPECT_EQ(firmware_word(sp - 2 - CARD_PAGE), halt_at + 1) << "the return address";
+}
+
+// The card's other ports, as its CPU sees them after a sequence of writes.
+TEST_F(GsCard, CardPortsReadBackWhatTheirWritesSet) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<uint8_t, uint8_t>> writes;
+    std::vector<std::pair<uint8_t, uint8_t>> reads;  // port, value expected (in this order)
+  };
+  const Case cases[] = {
+      {"DMA registers hidden while dma_mode is not 1",
+       {{0x1B, 0x02}, {0x1C, 0x1F}, {0x1F, 0x01}},
+       {{0x1B, 0x02}, {0x1C, 0xFF}, {0x1D, 0xFF}, {0x1E, 0xFF}, {0x1F, 0xFF}}},
+      {"DMA address of 21 bits and the switch",
+       {{0x1B, 0x01}, {0x1C, 0xFF}, {0x1D, 0x34}, {0x1E, 0x56}, {0x1F, 0x00}},
+       {{0x1C, 0x1F}, {0x1D, 0x34}, {0x1E, 0x56}, {0x1F, 0x00}}},
+      {"MP3 control: bit 7 sets, else clears the low four bits",
+       {{0x11, 0x8E}, {0x11, 0x02}},
+       {{0x11, 0x0D}}},
+      {"memory configuration keeps six bits", {{0x0F, 0xFF}}, {{0x0F, 0x3F}}},
+      {"data flag from page_lo bit 0", {{0x0F, 0x09}, {0x00, 0x80}, {0x0A, 0x00}}, {{0x04, 0x80}}},
+      {"command flag from volume 0 bit 5", {{0x06, 0x20}, {0x0B, 0x00}}, {{0x04, 0x81}}},
+      {"data out and its flag", {{0x03, 0x42}}, {{0x04, 0x81}, {0x02, 0x00}, {0x04, 0x01}}},
+      {"ports 0x20 and above float", {{0x20, 0x12}, {0xFF, 0x34}}, {{0x20, 0xFF}, {0x80, 0xFF}}},
+  };
+  set_gs_noise_source([] { return uint8_t(0); });
+  gs_reset();  // MP3 control 0x01
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto [port, value] : c.writes) gs_port_out(port, value);
+    for (auto [port, value] : c.reads) EXPECT_EQ(gs_port_in(port), value) << "port " << int(port);
+  }
+  EXPECT_EQ(gs.gsdma, 0x1F3456u) << "one copy, the machine's DMA window's";
+  EXPECT_EQ(gs.data_out, 0x42);
+}
+
+// Card ports 0x13 and 0x14 reach the NGS SD card: a write to 0x13 sends a
+// byte and keeps the answer; 0x13 reads one answer behind, 0x14 reads the
+// kept answer once and then the card directly.
+TEST_F(GsCard, SdCardPortsExchangeBytesWithTheNgsCard) {
+  const std::string image = ::testing::TempDir() + "gs_sd_card.img";
+  {
+    std::ofstream out(image, std::ios::binary);
+    out << std::string(64 * 1024, '\0');
+  }
+  open_sdcard_image(sd_ngs, image.c_str());
+  // CMD0: the card answers "idle" in the exchange of the frame's last byte.
+  for (uint8_t b : {0x40, 0x00, 0x00, 0x00, 0x00, 0x95}) gs_port_out(0x13, b);
+  EXPECT_EQ(gs.sd_rx, 0x01);
+  EXPECT_EQ(gs_port_in(0x13), 0xFF) << "one behind: what was there before";
+  EXPECT_EQ(gs_port_in(0x13), 0x01);
+  EXPECT_EQ(gs_port_in(0x14), 0x01) << "the kept answer";
+  EXPECT_EQ(gs.sd_rx_ready, 0);
+  EXPECT_EQ(gs_port_in(0x14), 0xFF) << "then the card itself";
+  close_sdcard_image(sd_ngs);
+  std::remove(image.c_str());
 }
 
 // ------------------------------------------------------------------- DAC
