@@ -387,11 +387,18 @@ void ripper_keeps_write_marks() {
   pass();
   EXPECT_EQ(0x80, pixels_of(b.at(10, 3))) << "the write is still shown";
   EXPECT_EQ(0x00, pixels_of(b.at(6, 1)));
-  debug_cpu = 1;  // no General Sound CPU
+  // The monitor's other CPU, the General Sound card's: its own marks, not
+  // the machine's.
+  debug_cpu = 1;
+  std::memset(cpu_by_index[1]->access_map, 0, 0x10000);
+  cpu_by_index[1]->access_map[0x4000] = AM_READ;
   fill_picture(0, PAPER);
   pass();
-  EXPECT_TRUE(untouched(b) && untouched(b.at(10, 3)));
+  EXPECT_EQ(0x80, pixels_of(b.at(6, 1))) << "the card's read";
+  EXPECT_EQ(0x00, pixels_of(b.at(10, 3))) << "not the machine's write";
   EXPECT_EQ(AM_WRITE, cpu.access_map[0x8000]);
+  debug_cpu = 0;
+  std::memset(cpu_by_index[1]->access_map, 0, 0x10000);
   std::memset(cpu.access_map, 0, 0x10000);
 }
 
