@@ -16,6 +16,7 @@ PACKAGES=(
   z80dasm
   dosfstools mtools socat
   genisoimage
+  sox lhasa
 )
 
 SUDO=

@@ -46,3 +46,23 @@ const DialogResource select_file_resource = {
         {IDC_MEMBER_LIST, ControlKind::ListBox, "", 4, 4, 172, 112},
         {IDOK, ControlKind::Button, "OK", 200, 200, 6, 6, CS_DEFAULT | CS_HIDDEN},
     }};
+
+const DialogResource vtx_properties_resource = {
+    IDD_VTX_PROPERTIES, "Save VTX - Properties", "MS Sans Serif", 8, 220, 134,
+    {
+        {-1, ControlKind::Static, "Song &name:", 7, 9, 50, 8},
+        {IDC_VTX_SONG, ControlKind::Edit, "", 60, 7, 153, 12},
+        {-1, ControlKind::Static, "&Author:", 7, 25, 50, 8},
+        {IDC_VTX_AUTHOR, ControlKind::Edit, "", 60, 23, 153, 12},
+        {-1, ControlKind::Static, "&Software:", 7, 41, 50, 8},
+        {IDC_VTX_SOFTWARE, ControlKind::Edit, "", 60, 39, 153, 12},
+        {-1, ControlKind::Static, "&Tracker:", 7, 57, 50, 8},
+        {IDC_VTX_TRACKER, ControlKind::Edit, "", 60, 55, 153, 12},
+        {-1, ControlKind::Static, "&Comment:", 7, 73, 50, 8},
+        {IDC_VTX_COMMENT, ControlKind::Edit, "", 60, 71, 153, 12},
+        {-1, ControlKind::Static, "C&hip type:", 7, 91, 50, 8},
+        {IDC_VTX_CHIP, ControlKind::ComboBox, "", 60, 89, 70, 12},
+        {-1, ControlKind::Static, "&Year:", 140, 91, 22, 8},
+        {IDC_VTX_YEAR, ControlKind::Edit, "", 163, 89, 50, 12},
+        {IDOK, ControlKind::Button, "&OK", 163, 110, 50, 14, CS_DEFAULT},
+    }};

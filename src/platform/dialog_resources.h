@@ -19,8 +19,14 @@ inline constexpr int IDD_FILE_PREVIEW = 1251, IDC_PREVIEW_LABEL = 1119, IDC_PREV
 // "Select file" (117): the archive member list 1070 and a hidden OK.
 inline constexpr int IDD_SELECT_FILE = 117, IDC_MEMBER_LIST = 1070;
 
+// "Save VTX - Properties" (108): five texts, the chip type and the year.
+inline constexpr int IDD_VTX_PROPERTIES = 108;
+inline constexpr int IDC_VTX_SONG = 1100, IDC_VTX_AUTHOR = 1101, IDC_VTX_SOFTWARE = 1102, IDC_VTX_TRACKER = 1103,
+                     IDC_VTX_COMMENT = 1104, IDC_VTX_YEAR = 1105, IDC_VTX_CHIP = 1094;
+
 extern const DialogResource poke_dialog_resource;
 extern const DialogResource select_file_resource;
 extern const DialogResource list_choice_resource;
+extern const DialogResource vtx_properties_resource;
 // The file dialog with the panel's controls appended.
 extern const DialogResource file_dialog_resource;

@@ -2,6 +2,7 @@
 #include "sound/ay_chip.h"
 
 #include "config/settings.h"
+#include "sound/ym2203.h"
 
 SoundChip ay_chips[2];
 uint32_t ay_volume_table[2][6][32];
@@ -66,7 +67,11 @@ void ay_build_volume_table(SoundChip &chip, uint32_t volume, const uint32_t leve
       table[o][j] = uint32_t(uint64_t(volume) * uint64_t(int64_t(coefficients[o])) * levels[j] / 19660500u);
 }
 
-void ay_run_to(SoundChip &c, uint32_t target) {
+namespace {
+
+// The tick loop, with the FM part's samples or without.
+template <bool FM>
+void run_ticks(SoundChip &c, uint32_t target) {
   const uint32_t(*table)[32] = volume_table_of(c);
   while (c.tick < target) {
     c.tick++;
@@ -83,18 +88,42 @@ void ay_run_to(SoundChip &c, uint32_t target) {
     for (unsigned ch = 0; ch < 3; ++ch)
       index[ch] = (c.tone_out[ch] | c.tone_off[ch]) & (c.noise_out | c.noise_off[ch]) &
                   ((c.env_level & c.env_on[ch]) | c.fixed_index[ch]);
-    const uint32_t left = table[0][index[0]] + table[2][index[1]] + table[4][index[2]];
-    const uint32_t right = table[1][index[0]] + table[3][index[1]] + table[5][index[2]];
+    uint32_t left = table[0][index[0]] + table[2][index[1]] + table[4][index[2]];
+    uint32_t right = table[1][index[0]] + table[3][index[1]] + table[5][index[2]];
+    if constexpr (FM) {
+      if (int32_t(c.tick) >= c.fm_next_tick) {
+        c.fm_time += c.fm_step;
+        c.fm_next_tick = int32_t(c.fm_time);
+        fm_update(*c.fm, &c.fm_sample, 1);
+        c.fm_level = fm_mute ? 0 : (int32_t(c.fm_sample) * int32_t(c.fm_volume)) >> 16;
+      }
+      left += uint32_t(c.fm_level);
+      right += uint32_t(c.fm_level);
+    }
     set_levels_at(c.renderer, c.tick, left, right);
   }
+}
+
+inline bool fm_sounds(const SoundChip &c) { return c.fm && config.ay_chip == CHIP_YM2203; }
+
+}  // namespace
+
+void ay_run_to(SoundChip &c, uint32_t target) {
+  if (fm_sounds(c))
+    run_ticks<true>(c, target);
+  else
+    run_ticks<false>(c, target);
 }
 
 void ay_write(SoundChip &c, uint32_t time, uint8_t value) {
   const uint32_t s = c.selected;
   if (s >= 0x20) {
-    // The FM part's registers: the chip still catches up so that the FM
-    // write lands at its moment once the FM synthesis exists.
-    if (config.ay_chip == CHIP_YM2203 && time) ay_run_to(c, (time * c.tick_factor) >> 14);
+    if (!fm_sounds(c)) return;
+    if (time) ay_run_to(c, (time * c.tick_factor) >> 14);
+    const uint32_t clock = c.fm->ssg_clock;
+    c.fm->address = s;
+    fm_write(*c.fm, value);
+    if (c.fm->ssg_clock != clock) c.fm_clock_changed = 1;
     return;
   }
   if (s >= 16) return;
@@ -159,6 +188,15 @@ void ay_rewrite_registers(SoundChip &c) {
 }
 
 void ay_set_timings(SoundChip &c, uint32_t cpu_clock, uint32_t chip_clock, uint32_t sample_rate) {
+  if (config.ay_chip == CHIP_YM2203) {
+    if (!c.fm) c.fm = fm_create_chip(2 * chip_clock, sample_rate);
+    if (c.fm) {
+      c.fm->clock = 2 * chip_clock;
+      c.fm->rate = sample_rate;
+      fm_set_rates(*c.fm);
+      chip_clock = c.fm->ssg_clock;
+    }
+  }
   // A chip clock below 8 or a CPU clock of 0 would divide by zero further on.
   c.tick_rate = chip_clock / 8 ? chip_clock / 8 : 1;
   c.cpu_clock = cpu_clock ? cpu_clock : 1;
@@ -166,7 +204,13 @@ void ay_set_timings(SoundChip &c, uint32_t cpu_clock, uint32_t chip_clock, uint3
   set_renderer_timings(c.renderer, c.tick_rate, sample_rate);
   c.chip_ticks_passed = c.cpu_ticks_passed = 0;
   c.tick = 0;
+  c.fm_time = 0;
+  c.fm_next_tick = 0;
+  c.fm_clock_changed = 0;
   c.noise_lfsr = 0xFFFF;
+  c.fm_step = sample_rate ? float(c.tick_rate) / float(sample_rate) : 1.0f;
+  const float volume = float(config.ay_vol) * 0.8f;
+  c.fm_volume = uint16_t(volume < 65535.0f ? uint32_t(volume) : 65535u);
   ay_rewrite_registers(c);
 }
 
@@ -185,4 +229,16 @@ void flush_ay_frame(SoundChip &c, uint32_t frame_ticks) {
   c.cpu_ticks_passed += frame_ticks;
   c.chip_ticks_passed += c.tick;
   c.tick = 0;
+  c.fm_time = 0;
+  c.fm_next_tick = 0;
+  if (c.fm_clock_changed) {
+    // The prescaler's new SSG clock: the chip and its renderer go on from
+    // where they are, so the chip stays in step with the other sources.
+    c.fm_clock_changed = 0;
+    c.tick_rate = c.fm->ssg_clock / 8 ? c.fm->ssg_clock / 8 : 1;
+    c.tick_factor = uint32_t((uint64_t(c.tick_rate) << 14) / c.cpu_clock);
+    c.chip_ticks_passed = c.cpu_ticks_passed = 0;
+    retime_renderer(c.renderer, c.tick_rate);
+    c.fm_step = float(c.tick_rate) / float(c.renderer.sample_rate ? c.renderer.sample_rate : 1);
+  }
 }

@@ -3,9 +3,9 @@
 // through a 6 x 32 stereo volume table into the chip's own renderer. The
 // chips run lazily and tick-exactly (chip clock / 8): a register write first
 // runs the chip up to its moment, the frame end runs it to the frame's end.
-// The YM2203's FM part (registers 0x20 and up) is reached through
-// ym2203.h; its synthesis is not built yet, so an FM chip sounds like its
-// YM2149 part alone.
+// A YM2203's FM part (registers 0x20 and up, ym2203.h) renders one sample
+// whenever one is due in the tick loop, added to both sides; a prescaler
+// write changes the chip's clock from the next frame on.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,14 @@ struct Ym2203Chip;
 
 struct SoundChip {
   SoundRenderer renderer{.clock_rate = 221800};
+  Ym2203Chip* fm = nullptr;          // the FM part: with [AY] Chip YM2203, from the first timing set-up
+  int16_t fm_sample = 0;             // the last FM sample rendered
+  int32_t fm_level = 0;              // the FM share now added to both sides
+  uint16_t fm_volume = 0;            // [SOUND] AYVol x 0.8
+  float fm_time = 0;                 // FM sample clock in the frame, chip ticks
+  float fm_step = 0;                 // chip ticks per FM sample
+  int32_t fm_next_tick = 0;          // tick at which the next FM sample is due
+  uint8_t fm_clock_changed = 0;      // a prescaler write changed the SSG clock this frame
   uint32_t tick = 0;                 // chip ticks run in the current frame
   uint32_t tone_count[3] = {};
   uint32_t noise_count = 0;
@@ -76,10 +84,14 @@ void ay_write(SoundChip &chip, uint32_t t, uint8_t value);
 void ay_run_to(SoundChip &chip, uint32_t target_tick);
 // New clocks: restarts the chip's time, its renderer position and noise, and
 // rewrites every register so the derived state follows the register file.
+// With [AY] Chip YM2203 the FM part (created here when the chip has none)
+// takes clock 2 x chip_clock and the sample rate, and its SSG clock becomes
+// the chip clock.
 void ay_set_timings(SoundChip &chip, uint32_t cpu_clock, uint32_t chip_clock, uint32_t sample_rate);
 void ay_start_frame(SoundChip &chip);
 // Runs the chip to the end of a frame of frame_ticks CPU t-states (from
-// running totals, so the tick count never drifts) and ends its renderer frame.
+// running totals, so the tick count never drifts) and ends its renderer
+// frame; a clock changed by a prescaler write takes effect here.
 void flush_ay_frame(SoundChip &chip, uint32_t frame_ticks);
 // Each register written with another value and then its own at time 0.
 void ay_rewrite_registers(SoundChip &chip);

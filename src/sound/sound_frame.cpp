@@ -14,6 +14,7 @@
 #include "sound/gs.h"
 #include "sound/gs_services.h"
 #include "sound/saa1099.h"
+#include "sound/sound_record.h"
 #include "sound/sound_sources.h"
 #include "storage/tape_player.h"
 
@@ -82,6 +83,7 @@ void flush_sound_frame() {
   const unsigned chips = active_ay_chips();
   for (unsigned c = 0; c < chips; ++c) flush_ay_frame(ay_chips[c], n);
   if (config.ay_scheme == AY_SCHEME_PSEUDO) replay_pseudo_chip();
+  if (chips && sound_rec.mode == REC_VTX) capture_vtx_frame();
 
   flush_saa_frame(n);
   end_renderer_frame(sound_dac, n);

@@ -39,6 +39,14 @@ void set_renderer_timings(SoundRenderer& r, uint32_t clock_rate, uint32_t sample
   r.clock_ticks_passed = r.sample_time_passed = 0;
 }
 
+void retime_renderer(SoundRenderer& r, uint32_t clock_rate) {
+  r.clock_rate = clock_rate ? clock_rate : 1;
+  r.clock_ticks_passed = 0;
+  // The next frame end measures from here: the part of a sample already
+  // run counts as passed.
+  r.sample_time_passed = uint64_t(0) - r.time;
+}
+
 void start_renderer_frame(SoundRenderer& r) {
   r.frame_start_index = r.write_index;
   r.base_time = r.time;

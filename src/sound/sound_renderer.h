@@ -39,6 +39,10 @@ struct SoundRenderer {
 // (levels, partial sums and filter memory stay). A clock rate of 0 is taken
 // as 1 so that no conversion divides by zero.
 void set_renderer_timings(SoundRenderer& r, uint32_t clock_rate, uint32_t sample_rate);
+// A new source clock between two frames: the conversion restarts from the
+// current position, so the samples already rendered and the write position
+// stay (a chip whose clock changes mid-run keeps in step with the others).
+void retime_renderer(SoundRenderer& r, uint32_t clock_rate);
 void start_renderer_frame(SoundRenderer& r);
 // Takes a new level pair at t source ticks after the frame start; an
 // unchanged pair costs nothing.

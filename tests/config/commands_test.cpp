@@ -486,8 +486,14 @@ TEST_F(Commands, HotKeysRunThroughTheHostLoop) {
   EXPECT_EQ(comp.latch_7ffd, 0x30);
   press_keys({"Escape"});  // main.monitor
   EXPECT_EQ(status(), "monitor: not available");
+  const DialogScript saved = dialog_script;
+  dialog_script = DialogScript{};
+  dialog_script.active = true;
+  dialog_script.saves.push_back({false, "", 0});  // cancelled
   press_keys({"Left Alt", "F7"});  // main.savesound
-  EXPECT_EQ(status(), "sound recording: not available");
+  ASSERT_EQ(dialog_script.requests.size(), 1u);
+  EXPECT_STREQ(dialog_script.requests[0].title, "Save Sound");
+  dialog_script = saved;
 }
 
 // Keys reach the queue as a keyboard sends them: tapped (down and up before
