@@ -228,9 +228,12 @@ void flush_ay_frame(SoundChip &c, uint32_t frame_ticks) {
   end_renderer_frame(c.renderer, c.tick);
   c.cpu_ticks_passed += frame_ticks;
   c.chip_ticks_passed += c.tick;
+  // The FM sample clock goes on across the frame end; restarting it at 0
+  // would render one sample too many in most frames (the FM part would
+  // play sharp by a sample a frame).
+  c.fm_time -= float(c.tick);
+  c.fm_next_tick -= int32_t(c.tick);
   c.tick = 0;
-  c.fm_time = 0;
-  c.fm_next_tick = 0;
   if (c.fm_clock_changed) {
     // The prescaler's new SSG clock: the chip and its renderer go on from
     // where they are, so the chip stays in step with the other sources.

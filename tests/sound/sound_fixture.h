@@ -19,6 +19,7 @@
 #include "sound/saa1099.h"
 #include "sound/sound_frame.h"
 #include "sound/sound_sources.h"
+#include "sound/ym2203.h"
 
 namespace sound_test {
 
@@ -36,6 +37,14 @@ constexpr uint32_t UNIT_VOLUME = 196605;
 
 inline int16_t left_of(uint32_t w) { return int16_t(w & 0xFFFF); }
 inline int16_t right_of(uint32_t w) { return int16_t(w >> 16); }
+
+// Upward crossings of `threshold` by the left channel.
+inline size_t rising_crossings(const std::vector<uint32_t>& s, int threshold = 0) {
+  size_t n = 0;
+  for (size_t i = 1; i < s.size(); ++i)
+    if (left_of(s[i - 1]) < threshold && left_of(s[i]) >= threshold) n++;
+  return n;
+}
 
 inline void write_reg(SoundChip& chip, uint8_t reg, uint8_t value, uint32_t t = 0) {
   chip.selected = reg;
@@ -59,6 +68,7 @@ class ExactSound : public ::testing::Test {
     temp.sound_off = 0;
     comp.frame_start_t = 0;
     cpu.t = 0;
+    free_fm_chips();
     ay_chips[0] = SoundChip{};
     ay_chips[1] = SoundChip{};
     sound_dac = SoundRenderer{};
