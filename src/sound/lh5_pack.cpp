@@ -321,10 +321,9 @@ uint16_t lha_crc16(const uint8_t* data, size_t size) {
   return crc;
 }
 
-std::vector<uint8_t> lha_level1_archive(const std::string& name, const uint8_t* data, size_t size,
-                                        uint32_t dos_time) {
+std::vector<uint8_t> lha_level1_archive(const std::string& name, const std::vector<uint8_t>& packed,
+                                        const uint8_t* data, size_t size, uint32_t dos_time) {
   const std::string stored = name.substr(0, 230);
-  const std::vector<uint8_t> packed = lh5_pack(data, size);
   std::vector<uint8_t> a;
   auto put32 = [&a](uint32_t v) {
     for (int i = 0; i < 4; ++i) a.push_back(uint8_t(v >> (8 * i)));

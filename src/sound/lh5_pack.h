@@ -18,7 +18,9 @@ std::vector<uint8_t> lh5_pack(const uint8_t* data, size_t size);
 // CRC-16 of the archive headers (polynomial 0xA001, reflected, start 0).
 uint16_t lha_crc16(const uint8_t* data, size_t size);
 
-// A level-1 archive holding `data` as `name` (at most 230 bytes) packed with
-// LH5, with an MS-DOS time stamp, followed by the archive's end mark.
-std::vector<uint8_t> lha_level1_archive(const std::string& name, const uint8_t* data, size_t size,
-                                        uint32_t dos_time);
+// A level-1 archive of one entry `name` (at most 230 bytes) whose LH5
+// stream is `packed`, the packing of the `size` bytes at `data` (their
+// length and CRC go into the header), with an MS-DOS time stamp, followed
+// by the archive's end mark.
+std::vector<uint8_t> lha_level1_archive(const std::string& name, const std::vector<uint8_t>& packed,
+                                        const uint8_t* data, size_t size, uint32_t dos_time);

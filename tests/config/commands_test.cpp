@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "../support/hot_keys.h"
 #include "../support/shipped_machine.h"
 #include "config/apply_config.h"
 #include "config/commands.h"
@@ -99,16 +100,7 @@ class Commands : public ShippedMachineTest {
   static std::string status() { return status_frames ? std::string(status_text) : std::string(); }
   // Runs host-loop passes with the key script until something changes the
   // status line (or a few passes went by).
-  static void press_keys(std::initializer_list<const char *> names) {
-    std::vector<ScriptedKey> keys;
-    const uint32_t at = host_input.poll_count + 1;
-    for (const char *n : names) keys.push_back({at, scancode_from_name(n), true, false});
-    for (const char *n : names) keys.push_back({at + 1, scancode_from_name(n), false, false});
-    set_key_script(keys);
-    host_input.kbd_ignore = 0;
-    volatile uint8_t flag = 0;
-    for (int i = 0; i < 3; ++i) host_loop_pass(&flag);
-  }
+  static void press_keys(std::initializer_list<const char *> names) { press_hot_keys(names); }
 };
 
 TEST_F(Commands, ResetsIntoEachRom) {

@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
 
   std::vector<uint8_t> archive;
   try {
-    archive = lha_level1_archive(name, data.data(), data.size(), dos_time_of(st.st_mtime));
+    const std::vector<uint8_t> packed = lh5_pack(data.data(), data.size());
+    archive = lha_level1_archive(name, packed, data.data(), data.size(), dos_time_of(st.st_mtime));
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "lzh-pack: out of memory\n");
     return 1;
