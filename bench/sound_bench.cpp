@@ -1,5 +1,6 @@
 // Sound benchmarks: the cost of one frame of a busy AY chip through the
-// mixer, and the frame rate the two output drivers pace the emulation at
+// mixer, of two YM2203s with all six FM channels playing, and of a busy
+// SAA1099; and the frame rate the two output drivers pace the emulation at
 // (50 frames a second of 882 samples over SDL's audio device for 10 s each,
 // and by the host clock when there is no device).
 // `fps` is against the wall clock, `fps_by_device` against the samples the
@@ -17,7 +18,9 @@
 #include "host/temp_state.h"
 #include "machine/main_cpu.h"
 #include "sound/ay_chip.h"
+#include "sound/saa1099.h"
 #include "sound/sound_frame.h"
+#include "sound/ym2203.h"
 
 namespace {
 
@@ -63,6 +66,96 @@ void BM_BusyAyFrame(benchmark::State& state) {
   state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BusyAyFrame);
+
+// Two YM2203s (DWEP), each with three FM channels of four operators, all
+// with feedback and every carrier on an SSG-EG envelope, keyed anew each
+// frame; goal 2,000 frames a second.
+void BM_BusyFmFrame(benchmark::State& state) {
+  set_up_sound();
+  config.ay_scheme = AY_SCHEME_DWEP;
+  config.ay_chip = CHIP_YM2203;
+  for (SoundChip& c : ay_chips) c.kind = CHIP_YM2203;
+  fm_mute = 0;
+  apply_sound_timings();
+  for (SoundChip& c : ay_chips) {
+    for (uint8_t ch = 0; ch < 3; ++ch) {
+      write_reg(c, uint8_t(0xB0 + ch), uint8_t(0x38 | (ch * 3 % 8)), 0);  // feedback 7, algorithms 0, 3, 6
+      for (uint8_t op = 0; op < 4; ++op) {
+        const uint8_t r = uint8_t(ch + 4 * op);
+        write_reg(c, uint8_t(0x30 + r), uint8_t(op * 2 + 1), 0);
+        write_reg(c, uint8_t(0x40 + r), uint8_t(op == 3 ? 0 : 20), 0);
+        write_reg(c, uint8_t(0x50 + r), 0x5F, 0);
+        write_reg(c, uint8_t(0x60 + r), 12, 0);
+        write_reg(c, uint8_t(0x70 + r), 8, 0);
+        write_reg(c, uint8_t(0x80 + r), 0x46, 0);
+        write_reg(c, uint8_t(0x90 + r), 0x0A, 0);
+      }
+      write_reg(c, 0xA4 + ch, uint8_t(0x20 + ch), 0);
+      write_reg(c, 0xA0 + ch, uint8_t(0x40 * ch), 0);
+    }
+  }
+  uint32_t f = 0;
+  for (auto _ : state) {
+    cpu.t = 0;
+    sound_frame_start();
+    for (unsigned k = 0; k < 2; ++k)
+      for (uint8_t ch = 0; ch < 3; ++ch) {
+        write_reg(ay_chips[k], 0x28, ch, 100 + 600 * ch);                 // key off
+        write_reg(ay_chips[k], 0x28, uint8_t(0xF0 | ch), 200 + 600 * ch);  // and on again
+        write_reg(ay_chips[k], uint8_t(0xA0 + ch), uint8_t(f * 5 + ch * 40), 300 + 600 * ch);
+      }
+    cpu.t = 71680;
+    flush_sound_frame();
+    benchmark::DoNotOptimize(frame_sample_words[0]);
+    f++;
+  }
+  fm_mute = 4;
+  free_fm_chips();
+  config.ay_chip = CHIP_YM;
+  state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BusyFmFrame);
+
+void saa_reg(uint8_t r, uint8_t v, uint32_t t) {
+  saa_write_address(r);
+  saa_write_data(t, v);
+}
+
+// The SAA1099 with six tones, both noise generators (one on channel 3's
+// clock) and both envelopes, a few writes a frame; goal 10,000 frames a
+// second.
+void BM_BusySaaFrame(benchmark::State& state) {
+  set_up_sound();
+  config.ay_scheme = AY_SCHEME_NONE;
+  apply_sound_timings();
+  saa_reg(28, 2, 0);
+  for (uint8_t c = 0; c < 6; ++c) {
+    saa_reg(c, uint8_t(0x9F - 0x11 * c), 0);
+    saa_reg(uint8_t(8 + c), uint8_t(30 * c + 17), 0);
+  }
+  saa_reg(16, 0x43, 0);
+  saa_reg(17, 0x25, 0);
+  saa_reg(18, 0x34, 0);
+  saa_reg(20, 0x3F, 0);
+  saa_reg(21, 0x2D, 0);
+  saa_reg(22, 0x31, 0);
+  saa_reg(24, 0x8A, 0);
+  saa_reg(25, 0x96, 0);
+  saa_reg(28, 1, 0);
+  uint32_t f = 0;
+  for (auto _ : state) {
+    cpu.t = 0;
+    sound_frame_start();
+    for (uint32_t w = 0; w < 6; ++w) saa_reg(uint8_t(8 + w), uint8_t(f * 3 + w * 29), 10000 * w + 100);
+    cpu.t = 71680;
+    flush_sound_frame();
+    benchmark::DoNotOptimize(frame_sample_words[0]);
+    f++;
+  }
+  config.ay_scheme = AY_SCHEME_PSEUDO;
+  state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BusySaaFrame);
 
 // Frames handed to a driver as fast as it takes them, after a second of
 // warm-up; the counter is the frame rate it paced them at (goal: 50 within
