@@ -127,7 +127,7 @@ void choose(Dialog& d, Browser& b) {
     enter_folder(d, b, path);
     return;
   }
-  const char* title = b.request->save ? SAVE_TITLE : LOAD_TITLE;
+  const char* title = d.caption.c_str();  // the dialog's own title for its questions
   if (!b.request->save && !is_file(path)) {
     message_box((name + "\nFile not found.\nCheck the file name and try again.").c_str(), title, Buttons::Ok,
                 BoxIcon::Warning);
@@ -153,7 +153,9 @@ void choose(Dialog& d, Browser& b) {
 intptr_t browser_proc(Browser& s, Dialog& d, const DialogEvent& e) {
   switch (e.message) {
     case DialogMessage::Init: {
-      d.set_caption(s.request->save ? SAVE_TITLE : LOAD_TITLE);
+      d.set_caption(s.request->title && s.request->title[0] ? s.request->title
+                    : s.request->save                        ? SAVE_TITLE
+                                                             : LOAD_TITLE);
       d.set_text(IDOK, s.request->save ? "&Save" : "&Open");
       for (const FileFilter& f : s.request->filters) d.add_item(IDC_FILE_TYPES, f.name);
       const unsigned index = s.request->filter_index ? s.request->filter_index - 1 : 0;
@@ -299,6 +301,7 @@ bool save_file_dialog(SaveDialogRequest& request, uint32_t* error) {
   if (!dialogs_can_show()) return terminal_save(request);
   FileDialogRequest r;
   r.save = true;
+  r.title = request.title;
   for (const SaveFilter& f : request.filters) r.filters.push_back({f.text, f.pattern});
   r.filter_index = request.filter_index;
   r.name = request.name;

@@ -17,6 +17,7 @@ struct FileFilter {
 
 struct FileDialogRequest {
   bool save = false;
+  const char* title = nullptr;  // null or empty: the load or save dialog's usual title
   std::vector<FileFilter> filters;
   unsigned filter_index = 1;  // 1-based; 0 shows the first; out: the chosen one
   std::string name;           // in: the proposed name; out: the chosen path

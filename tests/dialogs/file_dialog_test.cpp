@@ -218,7 +218,7 @@ TEST_F(FileDialog, SaveAsksBeforeReplacingAFile) {
   std::snprintf(r.name, sizeof r.name, "%s", "a.trd");
   std::string question;
   step([&](Dialog& d) {
-    EXPECT_EQ(d.caption, "Save Snapshot / Disk / Tape as");
+    EXPECT_EQ(d.caption, "Save disk") << "the title asked for";
     EXPECT_EQ(d.text(IDC_FILE_NAME), "a.trd");
     EXPECT_EQ(d.control(IDC_FILE_LIST).items, (std::vector<std::string>{"sub/", "a.trd"}));
     d.user_click(IDOK);
