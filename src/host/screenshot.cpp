@@ -14,6 +14,7 @@
 #include "platform/png_library.h"
 #include "screen/palette.h"
 #include "screen/status.h"
+#include "storage/le_bytes.h"
 
 uint32_t screenshot_counter;
 uint32_t video_counter;
@@ -24,14 +25,6 @@ namespace {
 
 const char *const extensions[3] = {"scr", "bmp", "png"};
 
-void put_u16(uint8_t *p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void put_u32(uint8_t *p, uint32_t v) {
-  put_u16(p, v);
-  put_u16(p + 2, v >> 16);
-}
 
 template <typename PixelFn>
 void convert_rows(uint8_t *rgb, const uint8_t *source, int32_t pitch, unsigned bytes_per_pixel, PixelFn pixel) {
@@ -125,14 +118,14 @@ void convert_yuy2_to_rgb24(uint8_t *rgb, const uint8_t *source, int32_t pitch) {
 bool write_bmp(std::FILE *file, const uint8_t *rgb) {
   uint8_t h[54] = {'B', 'M'};
   const uint32_t w = temp.out_width, ht = temp.out_height, image = 3 * w * ht;
-  put_u32(h + 2, image + 54);
-  put_u32(h + 10, 54);
-  put_u32(h + 14, 40);
-  put_u32(h + 18, w);
-  put_u32(h + 22, ht);
-  put_u16(h + 26, 1);
-  put_u16(h + 28, 24);
-  put_u32(h + 34, image);
+  put_le32(h + 2, image + 54);
+  put_le32(h + 10, 54);
+  put_le32(h + 14, 40);
+  put_le32(h + 18, w);
+  put_le32(h + 22, ht);
+  put_le16(h + 26, 1);
+  put_le16(h + 28, 24);
+  put_le32(h + 34, image);
   if (std::fwrite(h, 1, 54, file) != 54) return false;
   const uint32_t stride = rgb24_stride();
   for (uint32_t y = ht; y-- > 0;)

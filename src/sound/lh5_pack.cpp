@@ -2,7 +2,10 @@
 #include "sound/lh5_pack.h"
 
 #include <algorithm>
+#include <cstring>
 #include <queue>
+
+#include "storage/le_bytes.h"
 
 namespace {
 
@@ -134,57 +137,51 @@ void write_short_lengths(BitWriter& w, const std::vector<uint8_t>& len, unsigned
   }
 }
 
-// Frequencies of the code-length code over the literal/length code's lengths.
-std::vector<uint32_t> length_code_frequencies(const std::vector<uint8_t>& c_len, unsigned n) {
-  std::vector<uint32_t> t(NT, 0);
-  for (unsigned i = 0; i < n;) {
-    const unsigned k = c_len[i++];
-    if (k) {
-      t[k + 2]++;
-      continue;
-    }
-    unsigned count = 1;
-    while (i < n && c_len[i] == 0) i++, count++;
-    if (count <= 2)
-      t[0] += count;
-    else if (count <= 18)
-      t[1]++;
-    else if (count == 19)
-      t[0]++, t[1]++;
-    else
-      t[2]++;
+// The code-length code or the distance code: a lone symbol (or none) as a
+// count of 0 and the symbol, else the lengths. Answers the lengths.
+std::vector<uint8_t> write_short_table(BitWriter& w, const std::vector<uint32_t>& freq, unsigned nbit, int special) {
+  const std::vector<uint8_t> len = code_lengths(freq);
+  unsigned only = 0;
+  if (used_symbols(freq, only) < 2) {
+    w.put(nbit, 0);
+    w.put(nbit, only);
+  } else {
+    write_short_lengths(w, len, nbit, special);
   }
-  return t;
+  return len;
 }
 
-void write_literal_lengths(BitWriter& w, const std::vector<uint8_t>& c_len, const std::vector<uint8_t>& t_len,
-                           const std::vector<uint16_t>& t_code) {
-  unsigned n = NC;
-  while (n > 0 && c_len[n - 1] == 0) n--;
-  w.put(CBIT, n);
-  auto put_t = [&](unsigned s) { w.put(t_len[s], t_code[s]); };
+// The literal/length code's lengths as code-length symbols: 0 for one zero
+// length, 1 and 2 for runs of zeros (with 4 or 9 bits of count), k + 2 for
+// length k.
+struct LengthItem {
+  uint8_t symbol;
+  uint8_t extra_bits;
+  uint16_t extra;
+};
+
+std::vector<LengthItem> length_items(const std::vector<uint8_t>& c_len, unsigned n) {
+  std::vector<LengthItem> items;
   for (unsigned i = 0; i < n;) {
     const unsigned k = c_len[i++];
     if (k) {
-      put_t(k + 2);
+      items.push_back({uint8_t(k + 2), 0, 0});
       continue;
     }
     unsigned count = 1;
     while (i < n && c_len[i] == 0) i++, count++;
     if (count <= 2) {
-      for (unsigned j = 0; j < count; ++j) put_t(0);
+      for (unsigned j = 0; j < count; ++j) items.push_back({0, 0, 0});
     } else if (count <= 18) {
-      put_t(1);
-      w.put(4, count - 3);
+      items.push_back({1, 4, uint16_t(count - 3)});
     } else if (count == 19) {
-      put_t(0);
-      put_t(1);
-      w.put(4, 15);
+      items.push_back({0, 0, 0});
+      items.push_back({1, 4, 15});
     } else {
-      put_t(2);
-      w.put(CBIT, count - 20);
+      items.push_back({2, CBIT, uint16_t(count - 20)});
     }
   }
+  return items;
 }
 
 unsigned bit_length(uint32_t v) {
@@ -215,27 +212,20 @@ void write_block(BitWriter& w, const std::vector<Token>& tokens) {
   } else {
     unsigned n = NC;
     while (n > 0 && c_len[n - 1] == 0) n--;
-    const std::vector<uint32_t> t_freq = length_code_frequencies(c_len, n);
-    const std::vector<uint8_t> t_len = code_lengths(t_freq);
-    unsigned t_only = 0;
-    if (used_symbols(t_freq, t_only) < 2) {
-      w.put(TBIT, 0);
-      w.put(TBIT, t_only);
-    } else {
-      write_short_lengths(w, t_len, TBIT, 3);
+    const std::vector<LengthItem> items = length_items(c_len, n);
+    std::vector<uint32_t> t_freq(NT, 0);
+    for (const LengthItem& item : items) t_freq[item.symbol]++;
+    const std::vector<uint8_t> t_len = write_short_table(w, t_freq, TBIT, 3);
+    const std::vector<uint16_t> t_code = canonical_codes(t_len);
+    w.put(CBIT, n);
+    for (const LengthItem& item : items) {
+      w.put(t_len[item.symbol], t_code[item.symbol]);
+      w.put(item.extra_bits, item.extra);
     }
-    write_literal_lengths(w, c_len, t_len, canonical_codes(t_len));
   }
   const std::vector<uint16_t> c_code = canonical_codes(c_len);
 
-  const std::vector<uint8_t> p_len = code_lengths(p_freq);
-  unsigned p_only = 0;
-  if (used_symbols(p_freq, p_only) < 2) {
-    w.put(PBIT, 0);
-    w.put(PBIT, p_only);
-  } else {
-    write_short_lengths(w, p_len, PBIT, -1);
-  }
+  const std::vector<uint8_t> p_len = write_short_table(w, p_freq, PBIT, -1);
   const std::vector<uint16_t> p_code = canonical_codes(p_len);
 
   for (const Token& t : tokens) {
@@ -324,26 +314,18 @@ uint16_t lha_crc16(const uint8_t* data, size_t size) {
 std::vector<uint8_t> lha_level1_archive(const std::string& name, const std::vector<uint8_t>& packed,
                                         const uint8_t* data, size_t size, uint32_t dos_time) {
   const std::string stored = name.substr(0, 230);
-  std::vector<uint8_t> a;
-  auto put32 = [&a](uint32_t v) {
-    for (int i = 0; i < 4; ++i) a.push_back(uint8_t(v >> (8 * i)));
-  };
-  a.push_back(uint8_t(25 + stored.size()));  // header bytes after the first two
-  a.push_back(0);                            // checksum, below
-  for (char ch : std::string("-lh5-")) a.push_back(uint8_t(ch));
-  put32(uint32_t(packed.size()));  // no extended headers: the packed size alone
-  put32(uint32_t(size));
-  put32(dos_time);
-  a.push_back(0x20);  // attribute: archive
-  a.push_back(1);     // header level
-  a.push_back(uint8_t(stored.size()));
-  a.insert(a.end(), stored.begin(), stored.end());
-  const uint16_t crc = lha_crc16(data, size);
-  a.push_back(uint8_t(crc));
-  a.push_back(uint8_t(crc >> 8));
-  a.push_back('M');  // MS-DOS
-  a.push_back(0);    // no extended header follows
-  a.push_back(0);
+  std::vector<uint8_t> a(27 + stored.size(), 0);
+  a[0] = uint8_t(25 + stored.size());  // header bytes after the first two; a[1]: checksum, below
+  std::memcpy(&a[2], "-lh5-", 5);
+  put_le32(&a[7], uint32_t(packed.size()));  // no extended headers: the packed size alone
+  put_le32(&a[11], uint32_t(size));
+  put_le32(&a[15], dos_time);
+  a[19] = 0x20;  // attribute: archive
+  a[20] = 1;     // header level
+  a[21] = uint8_t(stored.size());
+  std::memcpy(&a[22], stored.data(), stored.size());
+  put_le16(&a[22 + stored.size()], lha_crc16(data, size));
+  a[24 + stored.size()] = 'M';  // MS-DOS; then 0, 0: no extended header follows
   uint8_t sum = 0;
   for (size_t i = 2; i < a.size(); ++i) sum = uint8_t(sum + a[i]);
   a[1] = sum;

@@ -14,6 +14,7 @@
 #include "platform/temp_file.h"
 #include "sound/ay_chip.h"
 #include "sound/lh5_pack.h"
+#include "storage/le_bytes.h"
 
 SoundRecording sound_rec;
 
@@ -24,15 +25,6 @@ constexpr const char* RECORD_CAPTION = "Save sound";
 constexpr uint32_t WAV_RIFF_PLACEHOLDER = 4126412, WAV_DATA_PLACEHOLDER = 4126376;
 // The RIFF length (data + 36) must fit 32 bits.
 constexpr uint64_t WAV_DATA_LIMIT = 0xFFFFFFFFull - 36;
-
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  put16(p, v);
-  put16(p + 2, v >> 16);
-}
 
 // The name after its last slash has no dot: the filter's extension goes on.
 std::string with_extension(std::string name, bool vtx) {
@@ -87,8 +79,8 @@ void finish_wav() {
     failed();
     length = 44;
   }
-  put32(r.wav_header + 4, uint32_t(length - 8));
-  put32(r.wav_header + 40, uint32_t(length - 44));
+  put_le32(r.wav_header + 4, uint32_t(length - 8));
+  put_le32(r.wav_header + 40, uint32_t(length - 44));
   if (std::fseek(r.file, 0, SEEK_SET) != 0 || std::fwrite(r.wav_header, 1, 44, r.file) != 44) failed();
   if (std::fflush(r.file) != 0 || fsync(fileno(r.file)) != 0) failed();
   if (std::fclose(r.file) != 0) failed();
@@ -204,17 +196,17 @@ void finish_vtx() {
 
 void make_wav_header(uint8_t h[44], uint32_t sample_rate, uint32_t riff_size, uint32_t data_size) {
   std::memcpy(h, "RIFF", 4);
-  put32(h + 4, riff_size);
+  put_le32(h + 4, riff_size);
   std::memcpy(h + 8, "WAVEfmt ", 8);
-  put32(h + 16, 16);
-  put16(h + 20, 1);  // PCM
-  put16(h + 22, 2);  // channels
-  put32(h + 24, sample_rate);
-  put32(h + 28, 4 * sample_rate);
-  put16(h + 32, 4);   // block align
-  put16(h + 34, 16);  // bits per sample
+  put_le32(h + 16, 16);
+  put_le16(h + 20, 1);  // PCM
+  put_le16(h + 22, 2);  // channels
+  put_le32(h + 24, sample_rate);
+  put_le32(h + 28, 4 * sample_rate);
+  put_le16(h + 32, 4);   // block align
+  put_le16(h + 34, 16);  // bits per sample
   std::memcpy(h + 36, "data", 4);
-  put32(h + 40, data_size);
+  put_le32(h + 40, data_size);
 }
 
 bool append_wav_frame(const uint8_t* samples, uint32_t bytes) {
@@ -265,11 +257,11 @@ std::vector<uint8_t> build_vtx_file(const std::vector<uint8_t>& frames, const st
   file[0] = ym ? 'y' : 'a';
   file[1] = ym ? 'm' : 'y';
   file[2] = chip <= VTX_ABC_YM ? 1 : chip <= VTX_ACB_YM ? 2 : 0;  // ABC, ACB, mono
-  put16(&file[3], 0);                                             // loop frame
-  put32(&file[5], chip_clock);
+  put_le16(&file[3], 0);                                             // loop frame
+  put_le32(&file[5], chip_clock);
   file[9] = 50;  // frames per second
-  put16(&file[10], year & 0xFFFF);
-  put32(&file[12], uint32_t(streams.size()));
+  put_le16(&file[10], year & 0xFFFF);
+  put_le32(&file[12], uint32_t(streams.size()));
   for (const std::string& t : texts) {
     file.insert(file.end(), t.begin(), t.end());
     file.push_back(0);
