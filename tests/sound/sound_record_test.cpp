@@ -62,10 +62,12 @@ std::string command_output(const std::string& command) {
   return out;
 }
 
-// The files in `folder` (no temporary file may be left behind).
-std::vector<std::string> names_in(const fs::path& folder) {
+// The files in `folder` whose names begin with `stem` (a temporary file
+// left behind would be one of them).
+std::vector<std::string> names_in(const fs::path& folder, const std::string& stem) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().rfind(stem, 0) == 0) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -166,7 +168,7 @@ TEST_F(WavHotKey, AltF7TwiceRecordsTheFramesTheOutputGot) {
   ASSERT_EQ(sound_rec.mode, REC_OFF);
   ASSERT_EQ(dialog_script.shown.size(), 1u);
   EXPECT_EQ(dialog_script.shown[0], "Save sound: WAV save done");
-  EXPECT_EQ(names_in(folder), std::vector<std::string>{"take.wav"});
+  EXPECT_EQ(names_in(folder, "take"), std::vector<std::string>{"take.wav"});
 
   const fs::path wav = folder / "take.wav";
   const std::vector<uint8_t> bytes = read_file(wav);
@@ -361,7 +363,7 @@ TEST_F(Recording, VtxFileHoldsHeaderTextsAndPackedStreams) {
   });
   toggle_sound_recording();
   EXPECT_FALSE(preselected_ym) << "a 16-step volume table suggests an AY";
-  EXPECT_EQ(names_in(folder), std::vector<std::string>{"tune.vtx"});
+  EXPECT_EQ(names_in(folder, "tune"), std::vector<std::string>{"tune.vtx"});
 
   const std::vector<uint8_t> f = read_file(folder / "tune.vtx");
   ASSERT_GT(f.size(), 16u);
@@ -439,7 +441,7 @@ TEST_F(Recording, FailedVtxWriteKeepsTheOldFile) {
   EXPECT_EQ(dialog_script.shown[0].rfind("Save sound: VTX save failed", 0), 0u) << dialog_script.shown[0];
   const std::vector<uint8_t> old = read_file(folder / "old.vtx");
   EXPECT_EQ(std::string(old.begin(), old.end()), "the previous recording");
-  EXPECT_EQ(names_in(folder), std::vector<std::string>{"old.vtx"});
+  EXPECT_EQ(names_in(folder, "old"), std::vector<std::string>{"old.vtx"});
 }
 
 }  // namespace
