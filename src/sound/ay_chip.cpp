@@ -231,8 +231,13 @@ void flush_ay_frame(SoundChip &c, uint32_t frame_ticks) {
   // The FM sample clock goes on across the frame end; restarting it at 0
   // would render one sample too many in most frames (the FM part would
   // play sharp by a sample a frame).
-  c.fm_time -= float(c.tick);
-  c.fm_next_tick -= int32_t(c.tick);
+  if (fm_sounds(c)) {
+    c.fm_time -= float(c.tick);
+    c.fm_next_tick -= int32_t(c.tick);
+  } else {
+    c.fm_time = 0;
+    c.fm_next_tick = 0;
+  }
   c.tick = 0;
   if (c.fm_clock_changed) {
     // The prescaler's new SSG clock: the chip and its renderer go on from
