@@ -49,7 +49,6 @@ struct SoundChip {
   uint32_t cpu_clock = 3500000;
   uint64_t chip_ticks_passed = 0;
   uint64_t cpu_ticks_passed = 0;
-  Ym2203Chip* fm = nullptr;          // the FM part of a YM2203 (ym2203.h); null without one
 };
 
 extern SoundChip ay_chips[2];

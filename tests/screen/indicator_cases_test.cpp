@@ -180,7 +180,7 @@ void ay_pseudo_and_quadro() {
 void fm_thresholds_and_colours() {
   static Ym2203Chip fm;
   fm = Ym2203Chip{};
-  const int32_t attenuations[3][4] = {{0, 5, 9, 10}, {761, 762, 1023, 5000}, {-3, 4, 35, 36}};
+  const uint32_t attenuations[3][4] = {{0, 5, 9, 10}, {761, 762, 1023, 5000}, {1, 4, 35, 36}};
   const int lengths[3][4] = {{15, 14, 14, 13}, {1, 0, 0, 0}, {15, 15, 11, 10}};
   const uint8_t algorithms[3] = {4, 0, 5};
   // Stored operators 1, 3, 2, 4.
