@@ -56,7 +56,7 @@ bool host_loop_pass(volatile uint8_t* flag) {
     skip_counter = 0;
   }
 
-  const unsigned frames = resampler.cadence[resampler.cadence_pos];
+  const unsigned frames = resampler.cadence[resampler.position];
   for (unsigned n = 0; n < frames; ++n) {
     temp.sound_off = config.sound_enabled ? 0 : 1;
     temp.quiet_frame = (temp.frame_skipped && config.sound_enabled) ? 1 : 0;
@@ -69,7 +69,7 @@ bool host_loop_pass(volatile uint8_t* flag) {
       resampler.ring_slot = (resampler.ring_slot + 1) % resampler.frame_count;
     }
   }
-  if (resampler.cadence_length) resampler.cadence_pos = (resampler.cadence_pos + 1) % resampler.cadence_length;
+  resampler.position = (resampler.position + 1) % resampler.cycle;
 
   // Ctrl+C: the signal handler only notes it; the question and the flag are
   // taken here, once per pass.

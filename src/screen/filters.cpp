@@ -5,6 +5,7 @@
 
 #include "config/filter_names.h"
 #include "config/settings.h"
+#include "filters/chunky.h"
 #include "filters/resampler.h"
 #include "host/temp_state.h"
 #include "machine/models.h"
@@ -76,5 +77,6 @@ void apply_video_filter() {
     config.noflic = 0;
   build_palette();
   build_resampler_tables();
+  reset_chunky_state();
   build_raster_table();
 }

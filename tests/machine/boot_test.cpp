@@ -140,16 +140,17 @@ TEST_F(Boot, SkippedAndQuietFrames) {
 
 TEST_F(Boot, CadenceOfZeroRunsNoFrame) {
   volatile uint8_t flag = 0;
-  const FrameResampler saved = resampler;
-  resampler.cadence[0] = 0, resampler.cadence[1] = 2;
-  resampler.cadence_length = 2;
-  resampler.cadence_pos = 0;
+  const ResamplerState saved = resampler;
+  static const uint8_t cadence[2] = {0, 2};
+  resampler.cadence = cadence;
+  resampler.cycle = 2;
+  resampler.position = 0;
   const uint32_t frames = comp.frames;
   host_loop_pass(&flag);
   EXPECT_EQ(comp.frames, frames);
   host_loop_pass(&flag);
   EXPECT_EQ(comp.frames, frames + 2);
-  EXPECT_EQ(resampler.cadence_pos, 0u);  // wrapped
+  EXPECT_EQ(resampler.position, 0u);  // wrapped
   resampler = saved;
 }
 
