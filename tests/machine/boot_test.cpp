@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -25,6 +27,7 @@
 #include "screen/filters.h"
 #include "screen/headless_video.h"
 #include "screen/screen_tables.h"
+#include "screen/video_buffer.h"
 
 namespace fs = std::filesystem;
 
@@ -152,6 +155,39 @@ TEST_F(Boot, CadenceOfZeroRunsNoFrame) {
   EXPECT_EQ(comp.frames, frames + 2);
   EXPECT_EQ(resampler.position, 0u);  // wrapped
   resampler = saved;
+}
+
+// With the frame resampler the loop runs each position's cadence and stores
+// every emulated frame in the next ring slot, in order: a cycle of 50 Hz on
+// a 60 Hz display runs and stores five frames in six passes.
+TEST_F(Boot, ResamplerRingTakesTheCadenceFramesInOrder) {
+  volatile uint8_t flag = 0;
+  const uint32_t saved_filter = config.filter_index, saved_refresh = temp.refresh;
+  for (uint32_t i = 0; filters[i].renderer; ++i)
+    if (filters[i].renderer == render_frame_resampler) config.filter_index = i;
+  temp.refresh = 60;
+  config.rsm_mode = RSM_FULL;
+  config.rsm_frames = 3;
+  build_resampler_tables();
+  ASSERT_EQ(resampler.cycle, 6u);
+  for (unsigned s = 0; s < 3; ++s) std::memset(frame_ring_slot(s), 0xEE, picture_bytes());
+  unsigned stored = 0;
+  const uint32_t first = comp.frames;
+  for (unsigned pass = 0; pass < 12; ++pass) {
+    const unsigned due = resampler.cadence[resampler.position];
+    host_loop_pass(&flag);
+    stored += due;
+    EXPECT_EQ(resampler.ring_slot, stored % 3) << "pass " << pass;
+    if (due) {  // the slot written last holds the picture of the last frame run
+      const uint8_t* last = frame_ring_slot((stored + 2) % 3);
+      EXPECT_TRUE(std::equal(last, last + picture_bytes(), video_buffer)) << "pass " << pass;
+    }
+  }
+  EXPECT_EQ(stored, 10u);
+  EXPECT_EQ(comp.frames - first, 10u);
+  config.filter_index = saved_filter;
+  temp.refresh = saved_refresh;
+  build_resampler_tables();
 }
 
 }  // namespace
