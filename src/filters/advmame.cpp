@@ -61,22 +61,32 @@ void expand_line(Pixel* out, unsigned line) {
 }
 
 // Scale2x of one line `cur` between `above` and `below`, `width` pixels, into
-// two output rows.
+// two output rows. The edge pixels take themselves as their outer neighbour;
+// the rule is written without branches so that the loop runs straight.
+template <class Pixel>
+inline void scale2x_pixel(Pixel* out0, Pixel* out1, Pixel b, Pixel d, Pixel e, Pixel f, Pixel h) {
+  // All ones where a condition holds, so each output is a masked choice.
+  auto mask = [](bool c) { return Pixel(0) - Pixel(c); };
+  const Pixel edge = mask(b != h) & mask(d != f);
+  const Pixel m0 = edge & mask(d == b), m1 = edge & mask(b == f), m2 = edge & mask(d == h), m3 = edge & mask(h == f);
+  out0[0] = Pixel((b & m0) | (e & ~m0));
+  out0[1] = Pixel((b & m1) | (e & ~m1));
+  out1[0] = Pixel((h & m2) | (e & ~m2));
+  out1[1] = Pixel((h & m3) | (e & ~m3));
+}
+
 template <class Pixel>
 void scale2x_line(Pixel* out0, Pixel* out1, const Pixel* above, const Pixel* cur, const Pixel* below,
                   unsigned width) {
-  for (unsigned x = 0; x < width; ++x) {
-    const Pixel e = cur[x], b = above[x], h = below[x];
-    const Pixel d = cur[x ? x - 1 : 0], f = cur[x + 1 < width ? x + 1 : x];
-    if (b != h && d != f) {
-      out0[2 * x] = d == b ? b : e;
-      out0[2 * x + 1] = b == f ? b : e;
-      out1[2 * x] = d == h ? h : e;
-      out1[2 * x + 1] = h == f ? h : e;
-    } else {
-      out0[2 * x] = out0[2 * x + 1] = out1[2 * x] = out1[2 * x + 1] = e;
-    }
+  if (width == 1) {
+    scale2x_pixel(out0, out1, above[0], cur[0], cur[0], cur[0], below[0]);
+    return;
   }
+  scale2x_pixel(out0, out1, above[0], cur[0], cur[0], cur[1], below[0]);
+  for (unsigned x = 1; x + 1 < width; ++x)
+    scale2x_pixel(out0 + 2 * x, out1 + 2 * x, above[x], cur[x - 1], cur[x], cur[x + 1], below[x]);
+  const unsigned last = width - 1;
+  scale2x_pixel(out0 + 2 * last, out1 + 2 * last, above[last], cur[last - 1], cur[last], cur[last], below[last]);
 }
 
 template <class Pixel>

@@ -141,3 +141,69 @@ TEST(AdvMameLiteral, DiagonalIsSmoothedAndOtherFactorsDrawNormal) {
 }
 
 }  // namespace
+
+// ---- Outside check with ImageMagick, whose -magnify is the Scale2x rule ----
+
+#include "../config/test_folder.h"
+
+namespace {
+
+bool have_imagemagick() {
+  return access("/usr/bin/convert", X_OK) == 0 && access("/usr/bin/compare", X_OK) == 0;
+}
+
+TEST(AdvMameMagick, MagnifyFollowsTheScale2xRules) {
+  if (!have_imagemagick()) GTEST_SKIP() << "ImageMagick is missing (Debian package imagemagick)";
+  TestFolder folder;
+  for (unsigned seed : {1u, 2u, 3u}) {
+    std::mt19937 rng(seed);
+    const unsigned w = 37, h = 23;
+    const uint32_t colours[3] = {0x000000, 0xC00000, 0x00C0C0};
+    Image in(h, std::vector<uint32_t>(w));
+    std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    for (auto& row : in)
+      for (auto& px : row) {
+        px = colours[rng() % 3];
+        ppm += char(px >> 16), ppm += char(px >> 8), ppm += char(px);
+      }
+    folder.write("in.ppm", ppm);
+    const RunResult r = run_command("/usr/bin/convert '" + folder.file("in.ppm") + "' -magnify -depth 8 rgb:-");
+    ASSERT_EQ(r.output.size(), size_t(4 * w * h * 3)) << r.output.substr(0, 200);
+    const Image want = scale2x(in);
+    unsigned bad = 0;
+    for (unsigned y = 0; y < 2 * h; ++y)
+      for (unsigned x = 0; x < 2 * w; ++x) {
+        const auto* p = reinterpret_cast<const uint8_t*>(r.output.data()) + (size_t(y) * 2 * w + x) * 3;
+        if ((uint32_t(p[0]) << 16 | p[1] << 8 | p[2]) != want[y][x] && bad++ < 5)
+          ADD_FAILURE() << "seed " << seed << " (" << x << "," << y << ")";
+      }
+  }
+}
+
+// As a person would check it: the tool's AdvMAME pictures of a screen equal
+// ImageMagick's magnified Normal picture, once for 2x and twice for 4x.
+TEST(AdvMameMagick, Scr2pngPicturesEqualMagnifiedNormal) {
+  if (!have_imagemagick()) GTEST_SKIP() << "ImageMagick is missing (Debian package imagemagick)";
+  TestFolder folder;
+  std::mt19937 rng(9);
+  std::string scr;
+  const uint8_t patterns[6] = {0x00, 0x00, 0xFF, 0x18, 0x81, 0x3C}, attrs[4] = {0x07, 0x38, 0x47, 0x16};
+  for (int i = 0; i < 6144; ++i) scr += char(patterns[rng() % 6]);
+  for (int i = 0; i < 768; ++i) scr += char(attrs[rng() % 4]);
+  folder.write("screen.scr", scr);
+  const std::string tool = std::string(VANTOR_BIN_DIR) + "/scr2png --scr '" + folder.file("screen.scr") + "' ";
+  ASSERT_EQ(run_command(tool + "'" + folder.file("normal.png") + "'").exit_code, 0);
+  for (int factor : {2, 4}) {
+    const std::string ours = folder.file("advmame" + std::to_string(factor) + ".png");
+    const RunResult made = run_command(tool + "--filter advmame --scale " + std::to_string(factor) + " '" + ours + "'");
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    std::string magnify = "/usr/bin/convert '" + folder.file("normal.png") + "' -magnify";
+    if (factor == 4) magnify += " -magnify";
+    ASSERT_EQ(run_command(magnify + " '" + folder.file("magick.png") + "'").exit_code, 0);
+    const RunResult ae =
+        run_command("/usr/bin/compare -metric AE '" + folder.file("magick.png") + "' '" + ours + "' null:");
+    EXPECT_EQ(ae.output, "0") << factor << "x";
+  }
+}
+
+}  // namespace

@@ -5,7 +5,7 @@
 // the machine shows then (the Pentagon, ATM-Turbo and Profi modes too).
 //
 //   scr2png [--size 1-4] [--bpp 8|16|32] [--border 0-2] [--border-colour N]
-//           [--model NAME]
+//           [--model NAME] [--filter KEY [--scale N]]
 //           (--scr FILE.scr | --ini FILE.ini --boot FRAMES |
 //            [--ini FILE.ini] --program FILE --frames FRAMES) OUT.png
 //
@@ -13,6 +13,9 @@
 // is a ROM image the model boots: its 64 KB image, or for the models that
 // boot a ROM set (Pentagon, KAY) the 16 KB page of all four ROMs. Without
 // --ini the settings are the vantor.ini beside scr2png.
+//
+// --filter draws through the filter row of that [VIDEO] VIDEO key instead of
+// a size renderer (at the size the row gives); --scale is [VIDEO] scale.
 #include <png.h>
 
 #include <cstdio>
@@ -45,7 +48,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: scr2png [--size 1-4] [--bpp 8|16|32] [--border 0-2] [--border-colour N]\n"
-               "               [--model NAME]\n"
+               "               [--model NAME] [--filter KEY [--scale N]]\n"
                "               (--scr FILE.scr | --ini FILE.ini --boot FRAMES |\n"
                "                [--ini FILE.ini] --program FILE --frames FRAMES) OUT.png\n");
   return 2;
@@ -114,7 +117,9 @@ bool write_png(const char* name, const std::vector<uint8_t>& rgb, unsigned w, un
 
 int main(int argc, char** argv) {
   unsigned size = 1, bpp = 32, border = 1, border_colour = 7, boot_frames = 0;
-  const char *scr = nullptr, *ini = nullptr, *out = nullptr, *model_name = nullptr, *program = nullptr;
+  const char *scr = nullptr, *ini = nullptr, *out = nullptr, *model_name = nullptr, *program = nullptr,
+             *filter = nullptr;
+  int scale = -1;
   for (int i = 1; i < argc; ++i) {
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     const char* a = argv[i];
@@ -129,6 +134,8 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(a, "--model") && (v = next())) model_name = v;
     else if (!std::strcmp(a, "--program") && (v = next())) program = v;
     else if (!std::strcmp(a, "--frames") && (v = next())) boot_frames = unsigned(std::atoi(v));
+    else if (!std::strcmp(a, "--filter") && (v = next())) filter = v;
+    else if (!std::strcmp(a, "--scale") && (v = next())) scale = std::atoi(v);
     else if (a[0] != '-' && !out) out = a;
     else return usage();
   }
@@ -191,6 +198,16 @@ int main(int argc, char** argv) {
   config.border = uint8_t(border);
   static const uint32_t rows[5] = {0, 0, 1, 2, 3};
   config.filter_index = rows[size];
+  if (filter) {
+    size_t row = 0;
+    while (filters[row].renderer && std::strcmp(filters[row].key, filter) != 0) ++row;
+    if (!filters[row].renderer) {
+      std::fprintf(stderr, "scr2png: no filter row \"%s\"\n", filter);
+      return 2;
+    }
+    config.filter_index = uint32_t(row);
+  }
+  if (scale >= 0) config.scale = uint8_t(scale);
   temp.out_bpp = bpp;
   temp.pixel16 = 0;
   apply_video_filter();
@@ -200,7 +217,7 @@ int main(int argc, char** argv) {
   // geometry just set.
   begin_video_frame();
   finish_video_frame();
-  const unsigned w = temp.src_width * size, h = temp.src_height * size;
+  const unsigned w = temp.out_width, h = temp.out_height;
   const int32_t pitch = int32_t(w * bpp / 8);
   std::vector<uint8_t> surface(size_t(pitch) * h);
   filters[config.filter_index].renderer(surface.data(), pitch);
