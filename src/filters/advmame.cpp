@@ -76,8 +76,10 @@ inline void scale2x_pixel(Pixel* out0, Pixel* out1, Pixel b, Pixel d, Pixel e, P
 }
 
 template <class Pixel>
-void scale2x_line(Pixel* out0, Pixel* out1, const Pixel* above, const Pixel* cur, const Pixel* below,
-                  unsigned width) {
+// The outputs never overlap the inputs (they are other rows or another ring),
+// which the compiler is told so that it can keep the loop in registers.
+void scale2x_line(Pixel* __restrict out0, Pixel* __restrict out1, const Pixel* __restrict above,
+                  const Pixel* __restrict cur, const Pixel* __restrict below, unsigned width) {
   if (width == 1) {
     scale2x_pixel(out0, out1, above[0], cur[0], cur[0], cur[0], below[0]);
     return;
