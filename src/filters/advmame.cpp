@@ -75,9 +75,9 @@ inline void scale2x_pixel(Pixel* out0, Pixel* out1, Pixel b, Pixel d, Pixel e, P
   out1[1] = Pixel((h & m3) | (e & ~m3));
 }
 
-template <class Pixel>
 // The outputs never overlap the inputs (they are other rows or another ring),
 // which the compiler is told so that it can keep the loop in registers.
+template <class Pixel>
 void scale2x_line(Pixel* __restrict out0, Pixel* __restrict out1, const Pixel* __restrict above,
                   const Pixel* __restrict cur, const Pixel* __restrict below, unsigned width) {
   if (width == 1) {
