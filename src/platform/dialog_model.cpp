@@ -27,9 +27,11 @@ Dialog::Dialog(const DialogResource& res, DialogProc proc)
     c.text = r.text ? r.text : "";
     c.enabled = !(r.style & CS_DISABLED);
     c.visible = !(r.style & CS_HIDDEN);
+    c.read_only = (r.style & CS_READONLY) != 0;
     c.w = r.w;
     c.h = r.h;
-    if (r.kind == ControlKind::ListBox || r.kind == ControlKind::ComboBox || r.kind == ControlKind::ListView)
+    if (r.kind == ControlKind::ListBox || r.kind == ControlKind::ComboBox || r.kind == ControlKind::ListView ||
+        r.kind == ControlKind::Menu)
       c.text.clear();
     controls.push_back(std::move(c));
   }
@@ -61,7 +63,37 @@ void Dialog::set_text(int id, const std::string& text) {
 void Dialog::clear_items(int id) {
   Control& c = control(id);
   c.items.clear();
+  c.item_data.clear();
   c.selection = -1;
+}
+
+void Dialog::add_item(int id, const std::string& item, intptr_t data) {
+  Control& c = control(id);
+  c.items.push_back(item);
+  c.item_data.resize(c.items.size() - 1);
+  c.item_data.push_back(data);
+}
+
+intptr_t Dialog::item_data(int id, int index) {
+  Control& c = control(id);
+  return index >= 0 && index < int(c.item_data.size()) ? c.item_data[size_t(index)] : 0;
+}
+
+void Dialog::check_radio(int first, int last, int id) {
+  for (Control& c : controls)
+    if (c.res.kind == ControlKind::Radio && c.res.id >= first && c.res.id <= last) c.checked = c.res.id == id;
+}
+
+void Dialog::set_range(int id, int low, int high) {
+  Control& c = control(id);
+  c.range_min = low;
+  c.range_max = std::max(low, high);
+  c.position = std::clamp(c.position, c.range_min, c.range_max);
+}
+
+void Dialog::set_position(int id, int position) {
+  Control& c = control(id);
+  c.position = std::clamp(position, c.range_min, c.range_max);
 }
 
 void Dialog::set_selection(int id, int index) {
@@ -89,7 +121,7 @@ void Dialog::end(intptr_t value) {
 
 void Dialog::user_type(int id, const std::string& text) {
   Control& c = control(id);
-  if (!c.enabled || c.res.kind != ControlKind::Edit) return;
+  if (!c.enabled || c.read_only || c.res.kind != ControlKind::Edit) return;
   focus_id = id;
   c.caret_start = c.caret_end = int(text.size());
   set_text(id, text);
@@ -99,12 +131,35 @@ void Dialog::user_click(int id) {
   Control& c = control(id);
   if (!c.enabled) return;
   if (c.res.kind == ControlKind::CheckBox) c.checked = !c.checked;
+  if (c.res.kind == ControlKind::Radio) {
+    // The group: the run of radios around this one, bounded by CS_GROUP.
+    const size_t at = size_t(&c - controls.data());
+    size_t first = at, last = at;
+    while (first > 0 && !(controls[first].res.style & CS_GROUP) && controls[first - 1].res.kind == ControlKind::Radio)
+      --first;
+    while (last + 1 < controls.size() && controls[last + 1].res.kind == ControlKind::Radio &&
+           !(controls[last + 1].res.style & CS_GROUP))
+      ++last;
+    for (size_t i = first; i <= last; ++i) controls[i].checked = i == at;
+  }
   send({DialogMessage::Command, id, BN_CLICKED});
+}
+
+void Dialog::user_slide(int id, int position) {
+  Control& c = control(id);
+  if (!c.enabled || c.res.kind != ControlKind::Trackbar) return;
+  const int moved = std::clamp(position, c.range_min, c.range_max);
+  if (moved == c.position) return;
+  c.position = moved;
+  send({DialogMessage::Scroll, id, 0, moved});
 }
 
 void Dialog::user_select(int id, int index) {
   Control& c = control(id);
   if (!c.enabled) return;
+  // A menu's separator is no choice.
+  if (c.res.kind == ControlKind::Menu && (index < 0 || index >= int(c.items.size()) || c.items[size_t(index)].empty()))
+    return;
   set_selection(id, index);
   focus_id = id;
   const int code = c.res.kind == ControlKind::ListView ? int(LVN_ITEMCHANGED) : int(LBN_SELCHANGE);
@@ -200,6 +255,36 @@ int run_menu_dialog(const std::vector<std::string>& items, const char* caption) 
   }));
 }
 
+int track_popup_menu(Dialog& owner, int anchor_id, const std::vector<MenuEntry>& entries) {
+  static const DialogResource menu = {0, "", "MS Sans Serif", 8, 0, 0, {{POPUP_MENU, ControlKind::Menu, "", 0, 0, 0, 0}}};
+  DialogResource sized = menu;
+  // About 4 dialog units a character, 10 an item, 5 a separator.
+  int w = 40, h = 4;
+  for (const MenuEntry& e : entries) {
+    w = std::max(w, int(e.text.size()) * 4 + 16);
+    h += e.command ? 10 : 5;
+  }
+  sized.w = sized.controls[0].w = w;
+  sized.h = sized.controls[0].h = h;
+  const intptr_t chosen = run_modal_dialog(sized, [&](Dialog& d, const DialogEvent& e) -> intptr_t {
+    if (e.message == DialogMessage::Init) {
+      d.anchor = &owner;
+      d.anchor_id = anchor_id;
+      for (const MenuEntry& m : entries) d.add_item(POPUP_MENU, m.command ? m.text : std::string(), m.command);
+      d.set_focus(POPUP_MENU);
+    } else if (e.message == DialogMessage::Command) {
+      if (e.id == POPUP_MENU && e.code == LBN_SELCHANGE)
+        d.end(d.item_data(POPUP_MENU, d.selection(POPUP_MENU)));
+      else if (e.id == IDOK)
+        d.end(d.item_data(POPUP_MENU, d.selection(POPUP_MENU)));
+      else if (e.id == IDCANCEL)
+        d.end(0);
+    }
+    return 0;
+  });
+  return chosen < 0 ? 0 : int(chosen);
+}
+
 namespace {
 
 struct SheetState {
@@ -272,8 +357,15 @@ intptr_t run_property_sheet(const char* caption, const std::vector<SheetPage>& p
           show_sheet_page(d, state, wanted);
         } else if (e.id == IDOK && e.code == BN_CLICKED) {
           if (!leave_sheet_page(state)) return 0;
-          for (auto& page : state.created)
-            if (page) page->send({DialogMessage::Notify, 0, PSN_APPLY});
+          for (size_t i = 0; i < state.created.size(); ++i) {
+            if (!state.created[i]) continue;
+            const intptr_t answer = state.created[i]->send({DialogMessage::Notify, 0, PSN_APPLY});
+            if (answer == PSNRET_NOERROR) continue;
+            // The refusing page has said why; it is shown unless it asked
+            // to keep the page in place.
+            if (answer == PSNRET_INVALID && int(i) != state.active) show_sheet_page(d, state, int(i));
+            return 0;
+          }
           sheets.erase(&d);
           d.embedded = nullptr;
           d.end(IDOK);

@@ -13,6 +13,12 @@
 // Dialogs are modal and nest: run_modal_dialog pushes the dialog on the
 // modal stack and hands it to the current runner (the ImGui view, or a test
 // script) until the procedure ends it.
+//
+// Radio buttons form groups as the system's auto radio buttons do: a group
+// is a run of consecutive radios in resource order, a CS_GROUP radio
+// starting a new one; a click checks the radio and clears the others of its
+// group. A trackbar holds a position within its range; moving it sends
+// DialogMessage::Scroll.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +27,11 @@
 #include <string>
 #include <vector>
 
-enum class ControlKind : uint8_t { Static, Edit, Button, CheckBox, ListBox, ComboBox, ListView, Group, UpDown, Tabs };
+enum class ControlKind : uint8_t {
+  Static, Edit, Button, CheckBox, ListBox, ComboBox, ListView, Group, UpDown, Tabs,
+  Radio, Trackbar,
+  Menu,  // the items of a pop-up menu; an empty item is a separator
+};
 
 // Control style bits.
 enum : uint32_t {
@@ -30,6 +40,7 @@ enum : uint32_t {
   CS_MULTILINE = 0x4,  // edit box of several lines
   CS_READONLY = 0x8,
   CS_DISABLED = 0x10,
+  CS_GROUP = 0x20,     // a radio that starts a new group
 };
 
 struct ControlResource {
@@ -70,13 +81,17 @@ enum : int {
   LVN_ITEMCHANGED = 5,
 };
 
-enum class DialogMessage : uint8_t { Init, Command, Notify, UpDown, Size, Close };
+// What a page answers to PSN_APPLY: a refusal keeps the sheet open (and,
+// with PSNRET_INVALID, shows the refusing page).
+enum : int { PSNRET_NOERROR = 0, PSNRET_INVALID = 1, PSNRET_INVALID_NOCHANGEPAGE = 2 };
+
+enum class DialogMessage : uint8_t { Init, Command, Notify, UpDown, Size, Close, Scroll };
 
 struct DialogEvent {
   DialogMessage message;
   int id = 0;          // control
   int code = 0;        // notification code
-  intptr_t param = 0;  // Init: the caller's parameter
+  intptr_t param = 0;  // Init: the caller's parameter; Scroll: the new position
   int delta = 0;       // UpDown: +1 / -1 per click
 };
 
@@ -86,8 +101,11 @@ struct Control {
   bool checked = false;
   bool enabled = true;
   bool visible = true;
-  std::vector<std::string> items;  // list and combo boxes
+  bool read_only = false;          // edits: from CS_READONLY, changed by code
+  std::vector<std::string> items;  // list and combo boxes, menus
+  std::vector<intptr_t> item_data; // a value per item, 0 unless set
   int selection = -1;
+  int range_min = 0, range_max = 100, position = 0;  // trackbars
   std::vector<std::string> columns;  // list view
   std::vector<int> column_widths;
   std::vector<std::vector<std::string>> rows;
@@ -115,6 +133,10 @@ class Dialog {
   // A property sheet's frame shows its active page inside, at (x, y).
   Dialog* embedded = nullptr;
   int embed_x = 0, embed_y = 0;
+  // A pop-up menu is drawn at the lower left corner of control anchor_id of
+  // the dialog anchor (a sheet's page or any dialog below it).
+  Dialog* anchor = nullptr;
+  int anchor_id = 0;
 
   Control* find(int id);
   Control& control(int id);  // aborts for an unknown id: a resource fault
@@ -126,9 +148,16 @@ class Dialog {
   void set_check(int id, bool on) { control(id).checked = on; }
   bool checked(int id) { return control(id).checked; }
   void clear_items(int id);
-  void add_item(int id, const std::string& item) { control(id).items.push_back(item); }
+  void add_item(int id, const std::string& item, intptr_t data = 0);
+  intptr_t item_data(int id, int index);  // 0 for no such item
   void set_selection(int id, int index);
   int selection(int id) { return control(id).selection; }
+  // Checks `id` and clears the other radios of first..last (by id).
+  void check_radio(int first, int last, int id);
+  void set_read_only(int id, bool on) { control(id).read_only = on; }
+  void set_range(int id, int low, int high);
+  void set_position(int id, int position);  // clamped into the range
+  int position(int id) { return control(id).position; }
   void set_columns(int id, std::vector<std::string> names, std::vector<int> widths);
   void clear_rows(int id) { control(id).rows.clear(); }
   void add_row(int id, std::vector<std::string> cells) { control(id).rows.push_back(std::move(cells)); }
@@ -142,7 +171,8 @@ class Dialog {
 
   // What the user does.
   void user_type(int id, const std::string& text);
-  void user_click(int id);  // buttons; check boxes toggle first
+  void user_click(int id);  // buttons; check boxes toggle, radios check first
+  void user_slide(int id, int position);  // trackbars
   void user_select(int id, int index);
   void user_double_click(int id, int index);
   void user_updown(int id, int delta);
@@ -172,8 +202,8 @@ std::vector<Dialog*>& modal_stack();
 // repeat between pages). A page is created (Init) when first shown, gets
 // PSN_SETACTIVE when shown and PSN_KILLACTIVE when left (a non-zero answer
 // keeps it). OK sends PSN_KILLACTIVE to the page shown, then PSN_APPLY to
-// every page created, in order; Cancel or the close box sends PSN_RESET to
-// them. Answers IDOK or IDCANCEL. The frame's tab strip is control
+// every page created, in order, until one refuses (the sheet then stays
+// open); Cancel or the close box sends PSN_RESET to them. Answers IDOK or IDCANCEL. The frame's tab strip is control
 // SHEET_TABS; the page shown is the frame's `embedded` dialog.
 struct SheetPage {
   const char* title;
@@ -189,6 +219,19 @@ int sheet_active_page(Dialog& frame);
 // screen): answers the chosen item's index or -1. Shown as a small list
 // dialog through the same runner.
 int run_menu_dialog(const std::vector<std::string>& items, const char* caption = "");
+
+// A pop-up menu at the lower left corner of control `anchor_id` of
+// `owner`: answers the command of the chosen entry, or 0 when none was
+// chosen (Escape, a click elsewhere). An entry with command 0 is a
+// separator. The menu is a dialog of its own whose control POPUP_MENU holds
+// the entries (items, with the commands as item data); the user's choice is
+// user_select on it.
+struct MenuEntry {
+  std::string text;
+  int command;
+};
+inline constexpr int POPUP_MENU = 0x3010;
+int track_popup_menu(Dialog& owner, int anchor_id, const std::vector<MenuEntry>& entries);
 
 // The scripted runner for tests: each step acts on the dialog being shown
 // (the innermost one), in the order dialogs appear; a dialog still open when

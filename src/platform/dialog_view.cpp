@@ -29,7 +29,7 @@ constexpr float UNIT_X = 1.5f, UNIT_Y = 1.625f;
 constexpr int MARGIN = 8;
 
 struct Action {
-  enum Kind { Type, Click, Select, DoubleClick, UpDown, Close, Enter } kind;
+  enum Kind { Type, Click, Select, DoubleClick, UpDown, Slide, Close, Enter } kind;
   int id = 0;
   int index = 0;
   std::string text;
@@ -48,6 +48,9 @@ struct View {
   int focused_id = -1;
   Dialog* focused_dialog = nullptr;
   bool have_frame = false;
+  // Where each dialog drawn this frame (a sheet's page included) has its
+  // dialog-unit origin, in window pixels: pop-up menus are placed by it.
+  std::vector<std::pair<const Dialog*, ImVec2>> origins;
 };
 View view;
 
@@ -254,7 +257,7 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
       if (focus_now || c.caret_moved) ImGui::SetKeyboardFocusHere();
       std::string text = c.text;
       ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackAlways;
-      if (c.res.style & CS_READONLY) flags |= ImGuiInputTextFlags_ReadOnly;
+      if (c.read_only) flags |= ImGuiInputTextFlags_ReadOnly;
       bool enter;
       if (c.res.style & CS_MULTILINE) {
         enter = false;
@@ -276,6 +279,28 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
       if (ImGui::Checkbox((label + "##c").c_str(), &on) && top) push_action(Action::Click, c.res.id);
       break;
     }
+    case ControlKind::Radio:
+      if (ImGui::RadioButton((label + "##r").c_str(), c.checked) && top) push_action(Action::Click, c.res.id);
+      break;
+    case ControlKind::Trackbar: {
+      int at = c.position;
+      ImGui::SetNextItemWidth(size.x);
+      if (ImGui::SliderInt("##s", &at, c.range_min, c.range_max, "%d", ImGuiSliderFlags_AlwaysClamp) && top)
+        push_action(Action::Slide, c.res.id, at);
+      break;
+    }
+    case ControlKind::Menu:
+      for (int i = 0; i < int(c.items.size()); ++i) {
+        ImGui::PushID(i);
+        if (c.items[size_t(i)].empty()) {
+          ImGui::Separator();
+        } else {
+          if (ImGui::Selectable(c.items[size_t(i)].c_str(), false) && top) push_action(Action::Select, c.res.id, i);
+          record_rect(top, c.res.id + 1 + i);  // each item: the menu's id + 1 + its index
+        }
+        ImGui::PopID();
+      }
+      break;
     case ControlKind::ListBox:
       if (ImGui::BeginListBox("##l", size)) {
         for (int i = 0; i < int(c.items.size()); ++i) {
@@ -358,13 +383,40 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
   }
 }
 
+// The pixel place of a pop-up menu: under its anchor control.
+ImVec2 popup_position(const Dialog& d) {
+  for (const auto& [owner, origin] : view.origins)
+    if (owner == d.anchor)
+      for (const Control& c : d.anchor->controls)
+        if (c.res.id == d.anchor_id) return ImVec2(origin.x + c.res.x * UNIT_X, origin.y + (c.res.y + c.h) * UNIT_Y);
+  return ImVec2(0, 0);
+}
+
 void draw_stack(int win_w, int win_h) {
   std::vector<Dialog*>& stack = modal_stack();
   view.rects.clear();
+  view.origins.clear();
   for (size_t i = 0; i < stack.size(); ++i) {
     Dialog& d = *stack[i];
     const bool top = i + 1 == stack.size();
     const float w = float(dialog_px_w(d)), h = float(dialog_px_h(d));
+    if (d.anchor) {
+      const ImVec2 at = popup_position(d);
+      ImGui::SetNextWindowPos(at);
+      if (top) ImGui::SetNextWindowFocus();
+      ImGui::PushID(int(i));
+      const std::string title = "###menu" + std::to_string(i);
+      ImGui::Begin(title.c_str(), nullptr,
+                   ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+                       ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
+      for (Control& c : d.controls) draw_control(d, c, top, 0);
+      // A click outside the menu dismisses it, as the system's menus do.
+      if (top && ImGui::IsMouseClicked(0) && !ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
+        push_action(Action::Close);
+      ImGui::End();
+      ImGui::PopID();
+      continue;
+    }
     if (i == 0) {
       ImGui::SetNextWindowPos(ImVec2(0, 0));
       ImGui::SetNextWindowSize(ImVec2(float(win_w), float(win_h)));
@@ -380,6 +432,11 @@ void draw_stack(int win_w, int win_h) {
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar);
     ImGui::BeginDisabled(!top);
     const float title_h = ImGui::GetFrameHeight();
+    const ImVec2 window_at = ImGui::GetWindowPos();
+    view.origins.push_back({&d, ImVec2(window_at.x + MARGIN, window_at.y + title_h + MARGIN)});
+    if (d.embedded)
+      view.origins.push_back({d.embedded, ImVec2(window_at.x + MARGIN + d.embed_x * UNIT_X,
+                                                 window_at.y + title_h + MARGIN + d.embed_y * UNIT_Y)});
     for (Control& c : d.controls)
       if (c.visible) draw_control(d, c, top, title_h);
     if (d.embedded) {
@@ -410,6 +467,7 @@ void apply_actions(Dialog& top) {
       case Action::Select: t.user_select(a.id, a.index); break;
       case Action::DoubleClick: t.user_double_click(a.id, a.index); break;
       case Action::UpDown: t.user_updown(a.id, a.index); break;
+      case Action::Slide: t.user_slide(a.id, a.index); break;
       case Action::Close: top.user_close(); break;
       case Action::Enter: top.user_enter(); break;
     }
@@ -497,6 +555,11 @@ const std::vector<DialogViewRect>& dialog_view_rects() { return view.rects; }
 void dialog_view_window_size(int& w, int& h) {
   w = h = 0;
   if (view.window) SDL_GetWindowSize(view.window, &w, &h);
+}
+
+void dialog_view_window_position(int& x, int& y) {
+  x = y = 0;
+  if (view.window) SDL_GetWindowPosition(view.window, &x, &y);
 }
 
 bool dialog_view_capture(std::vector<uint32_t>& pixels, int& width, int& height) {

@@ -24,14 +24,15 @@ void run_dialog_view(Dialog& dialog);
 
 // Where the view drew a control of the innermost dialog in the last frame,
 // in window pixels (a sheet's page controls included; tab i of a tab strip
-// is listed under the strip's id + 1 + i).
+// and item i of a pop-up menu are listed under the control's id + 1 + i).
 struct DialogViewRect {
   int id;
   int x, y, w, h;
 };
 const std::vector<DialogViewRect>& dialog_view_rects();
-// Size of the view's window in pixels.
+// Size of the view's window in pixels, and its place on the screen.
 void dialog_view_window_size(int& w, int& h);
+void dialog_view_window_position(int& x, int& y);
 
 // Called after every presented frame with the frame number (from 0 for the
 // outermost dialog); tests inject input and take screenshots from here.

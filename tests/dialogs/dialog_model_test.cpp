@@ -38,6 +38,7 @@ intptr_t recorder(Dialog& d, const DialogEvent& e) {
     case DialogMessage::UpDown: log.push_back("updown " + std::to_string(e.id) + " " + std::to_string(e.delta)); break;
     case DialogMessage::Close: log.push_back("close"); break;
     case DialogMessage::Size: log.push_back("size"); break;
+    case DialogMessage::Scroll: log.push_back("scroll " + std::to_string(e.id) + " " + std::to_string(e.param)); break;
   }
   return 0;
 }
@@ -197,6 +198,88 @@ TEST_F(DialogModel, ListDialogsAnswerTheChosenRow) {
 
 }  // namespace
 
+// Two radio groups side by side (the second starts with CS_GROUP) and a
+// third after a label, a trackbar, and a button to anchor a menu at.
+const DialogResource radios = {
+    43, "Radios", "MS Sans Serif", 8, 100, 100,
+    {
+        {20, ControlKind::Radio, "&a", 0, 0, 20, 10, CS_GROUP},
+        {21, ControlKind::Radio, "&b", 20, 0, 20, 10},
+        {22, ControlKind::Radio, "&c", 40, 0, 20, 10, CS_GROUP},
+        {23, ControlKind::Radio, "&d", 60, 0, 20, 10},
+        {24, ControlKind::Static, "label", 0, 12, 20, 10},
+        {25, ControlKind::Radio, "&e", 0, 24, 20, 10},
+        {26, ControlKind::Radio, "&f", 20, 24, 20, 10, CS_DISABLED},
+        {30, ControlKind::Trackbar, "", 0, 40, 80, 12},
+        {31, ControlKind::Button, "...", 0, 60, 20, 12},
+    }};
+
+TEST_F(DialogModel, RadioClicksCheckOneOfTheirGroupOnly) {
+  std::vector<std::string> checked;
+  dialog_steps.steps.push_back([&](Dialog& d) {
+    d.set_check(20, true), d.set_check(22, true), d.set_check(25, true);
+    d.user_click(21);  // clears 20, leaves 22 and 25
+    d.user_click(23);  // clears 22
+    d.user_click(26);  // disabled: nothing
+    d.check_radio(20, 21, 20);  // code: 20 on, 21 off
+    for (int id : {20, 21, 22, 23, 25, 26}) checked.push_back(std::to_string(id) + (d.checked(id) ? "+" : "-"));
+    d.end(0);
+  });
+  log.clear();
+  run_modal_dialog(radios, recorder);
+  EXPECT_EQ(checked, (Log{"20+", "21-", "22-", "23+", "25+", "26-"}));
+  EXPECT_EQ(log, (Log{"init 0", "cmd 21 0", "cmd 23 0"}));
+}
+
+TEST_F(DialogModel, TrackbarsKeepTheirPositionInRange) {
+  std::vector<int> positions;
+  dialog_steps.steps.push_back([&](Dialog& d) {
+    d.set_range(30, 2, 8);
+    d.set_position(30, 12);  // code: clamped, no notice
+    positions.push_back(d.position(30));
+    d.user_slide(30, 5);
+    d.user_slide(30, 5);  // no move, no notice
+    d.user_slide(30, -3);
+    positions.push_back(d.position(30));
+    d.set_range(30, 4, 6);  // the position follows the new range
+    positions.push_back(d.position(30));
+    d.end(0);
+  });
+  log.clear();
+  run_modal_dialog(radios, recorder);
+  EXPECT_EQ(positions, (std::vector<int>{8, 2, 4}));
+  EXPECT_EQ(log, (Log{"init 0", "scroll 30 5", "scroll 30 2"}));
+}
+
+TEST_F(DialogModel, PopUpMenusAnswerTheCommandAndSkipSeparators) {
+  const std::vector<MenuEntry> menu = {{"Select image file...", 1}, {"Remove device", 2}, {"", 0}, {"HDD 0: <a,b>", 8}};
+  struct Case {
+    const char* what;
+    DialogStep step;
+    int command;
+  } cases[] = {
+      {"first", [](Dialog& m) { m.user_select(POPUP_MENU, 0); }, 1},
+      {"host drive", [](Dialog& m) { m.user_select(POPUP_MENU, 3); }, 8},
+      {"separator, then Escape", [](Dialog& m) { m.user_select(POPUP_MENU, 2); EXPECT_FALSE(m.ended); m.user_close(); }, 0},
+      {"Enter without a choice", [](Dialog& m) { m.user_enter(); }, 0},
+  };
+  for (Case& c : cases) {
+    int answer = -1;
+    dialog_steps.steps.push_back([&](Dialog& owner) {
+      answer = track_popup_menu(owner, 31, menu);
+      owner.end(0);
+    });
+    dialog_steps.steps.push_back([&](Dialog& m) {
+      EXPECT_EQ(m.anchor, modal_stack().front());
+      EXPECT_EQ(m.anchor_id, 31);
+      EXPECT_EQ(m.control(POPUP_MENU).items, (std::vector<std::string>{"Select image file...", "Remove device", "", "HDD 0: <a,b>"}));
+      c.step(m);
+    });
+    run_modal_dialog(radios, nullptr);
+    EXPECT_EQ(answer, c.command) << c.what;
+  }
+}
+
 namespace {
 
 const DialogResource page_a = {0, "", "MS Sans Serif", 8, 120, 50, {{10, ControlKind::Edit, "", 4, 4, 60, 12}}};
@@ -251,6 +334,31 @@ TEST_F(PropertySheet, APageMayRefuseToBeLeftAndCancelResetsThePages) {
   });
   EXPECT_EQ(run_property_sheet("Emulation Settings", pages(), 1), IDCANCEL);
   EXPECT_EQ(events, (std::vector<std::string>{"B init", "B setactive", "B killactive", "B killactive", "B reset"}));
+}
+
+TEST_F(PropertySheet, ARefusedApplyKeepsTheSheetOpenOnTheRefusingPage) {
+  int refusals = 1;
+  auto refusing_a = [&](Dialog&, const DialogEvent& e) -> intptr_t {
+    if (e.message == DialogMessage::Notify && e.code == PSN_SETACTIVE) events.push_back("A setactive");
+    if (e.message == DialogMessage::Notify && e.code == PSN_APPLY) {
+      events.push_back("A apply");
+      if (refusals-- > 0) return PSNRET_INVALID;
+    }
+    return 0;
+  };
+  std::vector<SheetPage> sheet = pages();
+  sheet[0].proc = refusing_a;
+  dialog_steps.steps.push_back([this](Dialog& frame) {
+    frame.user_select(SHEET_TABS, 0);
+    frame.user_select(SHEET_TABS, 1);
+    events.clear();
+    frame.user_click(IDOK);
+    EXPECT_FALSE(frame.ended);
+    EXPECT_EQ(sheet_active_page(frame), 0);  // the refusing page is shown
+    frame.user_click(IDOK);
+  });
+  EXPECT_EQ(run_property_sheet("Emulation Settings", sheet, 1), IDOK);
+  EXPECT_EQ(events, (std::vector<std::string>{"B killactive", "A apply", "A setactive", "A apply", "B apply"}));
 }
 
 }  // namespace
