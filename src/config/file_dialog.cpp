@@ -64,6 +64,15 @@ bool less_nocase(const std::string& a, const std::string& b) {
   });
 }
 
+const char* dialog_title(const FileDialogRequest& request) {
+  if (request.title && request.title[0]) return request.title;
+  return request.save ? SAVE_TITLE : LOAD_TITLE;
+}
+
+char* request_folder(const FileDialogRequest& request) {
+  return request.folder ? request.folder : file_dialog_folder;
+}
+
 // The browser's state while it runs.
 struct Browser {
   FileDialogRequest* request;
@@ -127,18 +136,25 @@ void choose(Dialog& d, Browser& b) {
     enter_folder(d, b, path);
     return;
   }
-  const char* title = d.caption.c_str();  // the dialog's own title for its questions
-  if (!b.request->save && !is_file(path)) {
+  const char* title = dialog_title(*b.request);  // the dialog's own title for its questions
+  const bool missing = !is_file(path);
+  if (!b.request->save && missing && b.request->file_must_exist && !b.request->create_prompt) {
     message_box((name + "\nFile not found.\nCheck the file name and try again.").c_str(), title, Buttons::Ok,
                 BoxIcon::Warning);
     return;
   }
-  if (b.request->save) {
+  if (b.request->save || missing) {
     if (!is_folder(folder_of(path))) {
-      message_box((name + "\nPath does not exist.\nCheck the path and try again.").c_str(), title, Buttons::Ok,
-                  BoxIcon::Warning);
+      message_box((name + "\nPath does not exist.\nCheck the path and try again.").c_str(), title,
+                  Buttons::Ok, BoxIcon::Warning);
       return;
     }
+  }
+  if (!b.request->save && missing && b.request->create_prompt &&
+      message_box((name + "\nThis file does not exist.\nDo you want to create it?").c_str(), title,
+                  Buttons::YesNo, BoxIcon::Question) != ANSWER_YES)
+    return;
+  if (b.request->save) {
     std::error_code ec;
     if (fs::exists(path, ec) &&
         message_box((name + " already exists.\nDo you want to replace it?").c_str(), title, Buttons::YesNo,
@@ -153,9 +169,7 @@ void choose(Dialog& d, Browser& b) {
 intptr_t browser_proc(Browser& s, Dialog& d, const DialogEvent& e) {
   switch (e.message) {
     case DialogMessage::Init: {
-      d.set_caption(s.request->title && s.request->title[0] ? s.request->title
-                    : s.request->save                        ? SAVE_TITLE
-                                                             : LOAD_TITLE);
+      d.set_caption(dialog_title(*s.request));
       d.set_text(IDOK, s.request->save ? "&Save" : "&Open");
       for (const FileFilter& f : s.request->filters) d.add_item(IDC_FILE_TYPES, f.name);
       const unsigned index = s.request->filter_index ? s.request->filter_index - 1 : 0;
@@ -163,7 +177,8 @@ intptr_t browser_proc(Browser& s, Dialog& d, const DialogEvent& e) {
       d.set_columns(IDC_PREVIEW_LIST, {"Filename", "Ext", "Size"}, {80, 40, 50});
       d.set_text(IDC_FILE_NAME, s.request->name);
       std::error_code ec;
-      enter_folder(d, s, file_dialog_folder[0] ? std::string(file_dialog_folder) : fs::current_path(ec).string());
+      const char* folder = request_folder(*s.request);
+      enter_folder(d, s, folder[0] ? std::string(folder) : fs::current_path(ec).string());
       d.set_focus(IDC_FILE_NAME);
       return 0;
     }
@@ -246,12 +261,12 @@ bool run_file_dialog(FileDialogRequest& request) {
   const intptr_t result = run_modal_dialog(
       file_dialog_resource, [&browser](Dialog& d, const DialogEvent& e) { return browser_proc(browser, d, e); });
   if (result != IDOK) return false;
-  if (request.name.size() >= 512) {
+  if (request.name.size() >= request.max_name) {
     request.error = FILE_ERROR_BUFFER_TOO_SMALL;
     print_dialog_error(request.error);
     return false;
   }
-  std::snprintf(file_dialog_folder, sizeof file_dialog_folder, "%s", folder_of(request.name).c_str());
+  std::snprintf(request_folder(request), PATH_LEN, "%s", folder_of(request.name).c_str());
   return true;
 }
 

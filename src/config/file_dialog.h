@@ -3,6 +3,7 @@
 // the remembered folder, and the [ARC] SkipFiles test.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,15 +19,22 @@ struct FileFilter {
 struct FileDialogRequest {
   bool save = false;
   const char* title = nullptr;  // null or empty: the load or save dialog's usual title
+  char *folder = nullptr;        // where it starts and what remembers the chosen folder
+                                 // (PATH_LEN characters); null: file_dialog_folder
+  bool file_must_exist = true;   // open: only an existing file is taken
+  bool create_prompt = false;    // open: a missing file in an existing folder is
+                                 // taken once the user agrees to create it
+  size_t max_name = 512;         // the caller's room for the path, NUL included
   std::vector<FileFilter> filters;
   unsigned filter_index = 1;  // 1-based; 0 shows the first; out: the chosen one
   std::string name;           // in: the proposed name; out: the chosen path
   uint32_t error = 0;         // out: an extended error code, 0 for a plain cancel
 };
 
-// The common part of both dialogs: title, folder, panel. True with the
-// chosen path and filter; on success file_dialog_folder becomes the file's
-// folder. A failure with an error code prints it on the console.
+// The common part of every file dialog: title, folder, panel. True with the
+// chosen path and filter; on success the request's folder (file_dialog_folder
+// unless it names another) becomes the file's folder. A failure with an
+// error code prints it on the console.
 bool run_file_dialog(FileDialogRequest& request);
 
 // "Load Snapshot / Disk / Tape": loads the chosen file, disk images into the

@@ -44,7 +44,7 @@ bool read_terminal_line(char* line, size_t size) {
   return true;
 }
 
-int terminal_box(const char* text, const char* caption, Buttons buttons) {
+int terminal_box(const char* text, const char* caption, Buttons buttons, int preset) {
   std::printf("%s: %s", caption, text);
   if (buttons == Buttons::Ok) {
     std::printf("\n");
@@ -55,8 +55,9 @@ int terminal_box(const char* text, const char* caption, Buttons buttons) {
   char line[64];
   if (!read_terminal_line(line, sizeof line)) {
     std::printf("\n");
-    return default_answer(buttons);
+    return preset ? preset : default_answer(buttons);
   }
+  if (!line[0] && preset) return preset;
   if (buttons == Buttons::OkCancel) return line[0] == 'c' || line[0] == 'C' ? ANSWER_CANCEL : ANSWER_OK;
   if (line[0] == 'n' || line[0] == 'N') return ANSWER_NO;
   if (buttons == Buttons::YesNoCancel && (line[0] == 'c' || line[0] == 'C')) return ANSWER_CANCEL;
@@ -64,7 +65,7 @@ int terminal_box(const char* text, const char* caption, Buttons buttons) {
 }
 
 // The box's layout: the text above a row of buttons, sized to the text.
-DialogResource box_resource(const char* text, const char* caption, Buttons buttons, BoxIcon icon) {
+DialogResource box_resource(const char* text, const char* caption, Buttons buttons, BoxIcon icon, int preset) {
   std::vector<std::pair<int, const char*>> row;
   switch (buttons) {
     case Buttons::Ok: row = {{IDOK, "OK"}}; break;
@@ -93,9 +94,13 @@ DialogResource box_resource(const char* text, const char* caption, Buttons butto
   res.controls.push_back({MSGBOX_TEXT - 1, ControlKind::Static, icon_marks[int(icon)], 7, 7, 20, 10});
   res.controls.push_back({MSGBOX_TEXT, ControlKind::Static, text, 30, 7, text_w, text_h});
   int x = width - int(row.size()) * 56 - 7;
-  for (size_t i = 0; i < row.size(); ++i, x += 56)
+  bool preset_known = false;
+  for (const auto& button : row) preset_known |= button.first == preset;
+  for (size_t i = 0; i < row.size(); ++i, x += 56) {
+    const bool is_default = preset_known ? row[i].first == preset : i == 0;
     res.controls.push_back({row[i].first, ControlKind::Button, row[i].second, x, text_h + 14, 50, 14,
-                            i == 0 ? uint32_t(CS_DEFAULT) : 0u});
+                            is_default ? uint32_t(CS_DEFAULT) : 0u});
+  }
   return res;
 }
 
@@ -116,7 +121,7 @@ const bool question_hook = (host_question_box = question_through_box, true);
 const bool expose_hook = (dialog_view_foreign_expose = [] { present_frame(); }, true);
 }  // namespace
 
-int message_box(const char* text, const char* caption, Buttons buttons, BoxIcon icon) {
+int message_box(const char* text, const char* caption, Buttons buttons, BoxIcon icon, int preset) {
   if (!text) text = "";
   if (!caption) caption = "";
   dialog_script.shown.push_back(std::string(caption) + ": " + text);
@@ -127,11 +132,12 @@ int message_box(const char* text, const char* caption, Buttons buttons, BoxIcon 
     dialog_script.answers.pop_front();
     return a;
   }
-  if (!dialogs_can_show()) return terminal_box(text, caption, buttons);
-  const DialogResource res = box_resource(text, caption, buttons, icon);
+  if (!dialogs_can_show()) return terminal_box(text, caption, buttons, preset);
+  const DialogResource res = box_resource(text, caption, buttons, icon, preset);
   const intptr_t answer = run_modal_dialog(res, [buttons](Dialog& d, const DialogEvent& e) -> intptr_t {
     if (e.message == DialogMessage::Init) {
-      d.set_focus(d.controls[2].res.id);
+      for (const Control& c : d.controls)
+        if (c.res.style & CS_DEFAULT) d.set_focus(c.res.id);
     } else if (e.message == DialogMessage::Command && e.code == BN_CLICKED) {
       if (e.id == IDCANCEL)
         d.end(closed_answer(buttons));
@@ -141,7 +147,7 @@ int message_box(const char* text, const char* caption, Buttons buttons, BoxIcon 
     return 0;
   });
   // A view that could not open after all: ask on the terminal instead.
-  return answer < 0 ? terminal_box(text, caption, buttons) : int(answer);
+  return answer < 0 ? terminal_box(text, caption, buttons, preset) : int(answer);
 }
 
 void set_main_window_title(const char* text) {

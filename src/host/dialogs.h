@@ -17,7 +17,9 @@ enum : int { ANSWER_OK = 1, ANSWER_CANCEL = 2, ANSWER_YES = 6, ANSWER_NO = 7 };
 enum class Buttons { Ok, YesNo, YesNoCancel, OkCancel };
 enum class BoxIcon { Info, Question, Warning, Error };
 
-int message_box(const char* text, const char* caption, Buttons buttons, BoxIcon icon);
+// `default_answer` names the button Enter presses (0: the first); on a
+// terminal it is also the answer to an empty line or no terminal at all.
+int message_box(const char* text, const char* caption, Buttons buttons, BoxIcon icon, int default_answer = 0);
 // True when a dialog can be shown: the test steps are installed, or the
 // view has a display.
 bool dialogs_can_show();
