@@ -4,6 +4,7 @@
 // image).
 #include "config/rom_sets.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,8 +26,32 @@ namespace {
 constexpr uint32_t KB = 1024;
 constexpr uint32_t GS_ROM_BYTES = 512 * KB;
 
-// Splits "file:n" into the file name and n. The first two characters are
-// never taken as the separator, so a drive letter stays in the name.
+void fill_ff(uint8_t* destination, size_t bytes) { std::memset(destination, 0xFF, bytes); }
+
+enum class ReadResult { ok, not_found, incorrect };
+
+// Reads at most `max_bytes` from `file` at `offset`; `got` is the byte count.
+// Without a destination only the count is taken.
+ReadResult read_image(const char* file, long offset, uint8_t* destination, size_t max_bytes, size_t& got) {
+  got = 0;
+  std::FILE* f = std::fopen(file, "rb");
+  if (!f) return ReadResult::not_found;
+  if (offset < 0 || std::fseek(f, offset, SEEK_SET) != 0) {
+    std::fclose(f);
+    return ReadResult::incorrect;
+  }
+  if (destination) {
+    got = std::fread(destination, 1, max_bytes, f);
+  } else if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long end = std::ftell(f);
+    got = end > offset ? std::min(size_t(end - offset), max_bytes) : 0;
+  }
+  std::fclose(f);
+  return ReadResult::ok;
+}
+
+}  // namespace
+
 long split_rom_path(const char* path, char* file, size_t size) {
   std::snprintf(file, size, "%s", path);
   size_t length = std::strlen(file);
@@ -39,23 +64,56 @@ long split_rom_path(const char* path, char* file, size_t size) {
   return 0;
 }
 
-void fill_ff(uint8_t* destination, size_t bytes) { std::memset(destination, 0xFF, bytes); }
-
-enum class ReadResult { ok, not_found, incorrect };
-
-// Reads at most `max_bytes` from `file` at `offset`; `got` is the byte count.
-ReadResult read_image(const char* file, long offset, uint8_t* destination, size_t max_bytes, size_t& got) {
-  got = 0;
-  std::FILE* f = std::fopen(file, "rb");
-  if (!f) return ReadResult::not_found;
-  if (offset < 0 || std::fseek(f, offset, SEEK_SET) != 0) {
-    std::fclose(f);
-    return ReadResult::incorrect;
+uint32_t rom_file_load_kb(const char* path, unsigned pages, char* message, size_t size) {
+  if (!path || !path[0]) {
+    if (message) std::snprintf(message, size, "no ROM file given");
+    return 0;
   }
-  got = std::fread(destination, 1, max_bytes, f);
-  std::fclose(f);
-  return ReadResult::ok;
+  char file[PATH_LEN];
+  long position = split_rom_path(path, file, sizeof file);
+  const long unit = pages == 16 ? 16 * long(PAGE_SIZE) : long(PAGE_SIZE);
+  size_t got = 0;
+  ReadResult r = read_image(file, position * unit, nullptr, size_t(pages) * PAGE_SIZE, got);
+  if (r == ReadResult::ok && got && got % PAGE_SIZE == 0) return uint32_t(got / KB);
+  if (!message) return 0;
+  if (r == ReadResult::not_found)
+    std::snprintf(message, size, "ROM file %s not found", file);
+  else
+    std::snprintf(message, size, "Incorrect ROM file: %s", path);
+  return 0;
 }
+
+namespace {
+
+// The model images and the sizes the loader takes of each: a mask of
+// size / 64 KB, each size a power of two times 64 KB.
+struct SingleRomRule {
+  uint32_t model;
+  char (ConfigRecord::*path)[PATH_LEN];
+  unsigned pages;  // read at most; 16 also makes ":n" count 256 KB banks
+  uint32_t sizes;
+  const char* refusal;
+};
+constexpr uint32_t K64 = 1, K128 = 2, K256 = 4, K512 = 8, K1024 = 16;
+const SingleRomRule single_rom_rules[] = {
+    {MODEL_SCORPION, &ConfigRecord::rom_scorp, ROM_PAGES, K64, "invalid ROM filesize"},
+    {MODEL_PROFSCORP, &ConfigRecord::rom_profrom, 16, K64 | K128 | K256, "invalid PROF-ROM size"},
+    {MODEL_PROFI, &ConfigRecord::rom_profi, ROM_PAGES, K64, "invalid ROM filesize"},
+    {MODEL_ATM450, &ConfigRecord::rom_atm1, ROM_PAGES, K64, "invalid ROM filesize"},
+    {MODEL_ATM710, &ConfigRecord::rom_atm2, ROM_PAGES, K64 | K128 | K512 | K1024, "invalid ROM size for ATM bios"},
+    {MODEL_ATM3, &ConfigRecord::rom_atm3, ROM_PAGES, K64 | K128 | K512 | K1024, "invalid ROM size for ATM bios"},
+    {MODEL_PLUS3, &ConfigRecord::rom_plus3, ROM_PAGES, K64, "invalid ROM filesize"},
+    {MODEL_QUORUM, &ConfigRecord::rom_quorum, ROM_PAGES, K64, "invalid ROM filesize"},
+    {MODEL_IGROSOFT, &ConfigRecord::rom_igrosoft, ROM_PAGES, K256, "invalid IGROSOFT-ROM size"},
+};
+
+const SingleRomRule* single_rom_rule(uint32_t model) {
+  for (const SingleRomRule& r : single_rom_rules)
+    if (r.model == model) return &r;
+  return nullptr;
+}
+
+constexpr const char* NO_SINGLE_ROM = "ROMSET should be defined for this memory model";
 
 // A whole-page load: false (after its message and 0xFF pages) unless a full
 // 16 KB page came from the file.
@@ -141,39 +199,52 @@ uint32_t load_rom_set_files() {
 
 // One model image; returns the ROM size in KB (fatal on a wrong size).
 uint32_t load_model_image() {
-  const char* path = nullptr;
-  switch (config.model) {
-    case MODEL_SCORPION: path = config.rom_scorp; break;
-    case MODEL_PROFI: path = config.rom_profi; break;
-    case MODEL_ATM450: path = config.rom_atm1; break;
-    case MODEL_PLUS3: path = config.rom_plus3; break;
-    case MODEL_QUORUM: path = config.rom_quorum; break;
-    case MODEL_PROFSCORP: {
-      uint32_t size = load_rom_file(config.rom_profrom, rom, 16);
-      if (size != 64 && size != 128 && size != 256) fatal_error("invalid PROF-ROM size");
-      return size;
-    }
-    case MODEL_ATM710:
-    case MODEL_ATM3: {
-      uint32_t size = load_rom_file(config.model == MODEL_ATM710 ? config.rom_atm2 : config.rom_atm3, rom, ROM_PAGES);
-      if (size != 64 && size != 128 && size != 512 && size != 1024) fatal_error("invalid ROM size for ATM bios");
-      assign_rom_pointers(size / 16 - 4);  // the last 64 KB of the image
-      return size;
-    }
-    case MODEL_IGROSOFT: {
-      uint32_t size = load_rom_file(config.rom_igrosoft, rom, ROM_PAGES);
-      if (size != 256) fatal_error("invalid IGROSOFT-ROM size");
-      return size;
-    }
-    default:  // Pentagon and KAY have no single image
-      fatal_error("ROMSET should be defined for this memory model");
-  }
-  uint32_t size = load_rom_file(path, rom, ROM_PAGES);
-  if (size != 64) fatal_error("invalid ROM filesize");
+  const SingleRomRule* rule = single_rom_rule(config.model);
+  if (!rule) fatal_error(NO_SINGLE_ROM);  // Pentagon and KAY have no single image
+  const uint32_t size = load_rom_file(config.*rule->path, rom, rule->pages);
+  if (!single_rom_size_ok(config.model, size)) fatal_error(rule->refusal);
+  if (config.model == MODEL_ATM710 || config.model == MODEL_ATM3)
+    assign_rom_pointers(size / 16 - 4);  // the last 64 KB of the image
   return size;
 }
 
 }  // namespace
+
+char* single_rom_path(ConfigRecord& record, uint32_t model) {
+  const SingleRomRule* rule = single_rom_rule(model);
+  return rule ? record.*rule->path : nullptr;
+}
+
+unsigned single_rom_pages(uint32_t model) {
+  const SingleRomRule* rule = single_rom_rule(model);
+  return rule ? rule->pages : 0;
+}
+
+bool single_rom_size_ok(uint32_t model, uint32_t kb) {
+  const SingleRomRule* rule = single_rom_rule(model);
+  if (!rule || kb == 0 || kb % 64) return false;
+  const uint32_t units = kb / 64;
+  return (units & (units - 1)) == 0 && (rule->sizes & units) != 0;
+}
+
+bool check_rom_files(const ConfigRecord& record, char* message, size_t size) {
+  char problem[PATH_LEN + 64] = "";
+  if (record.romset_used) {
+    if (rom_file_load_kb(record.romset_paths[ROMSET_SOS], 1, problem, sizeof problem) == 16) return true;
+    std::snprintf(message, size, "%s\nfailed to load BASIC48 ROM", problem);
+    return false;
+  }
+  const SingleRomRule* rule = single_rom_rule(record.model);
+  if (!rule) {
+    std::snprintf(message, size, "%s", NO_SINGLE_ROM);
+    return false;
+  }
+  const uint32_t kb = rom_file_load_kb(record.*rule->path, rule->pages, problem, sizeof problem);
+  if (single_rom_size_ok(record.model, kb)) return true;
+  if (kb) std::snprintf(problem, sizeof problem, "%s: %uK", record.*rule->path, kb);
+  std::snprintf(message, size, "%s\n%s", problem, rule->refusal);
+  return false;
+}
 
 uint32_t load_rom_file(const char* path, uint8_t* destination, unsigned pages) {
   const size_t bytes = size_t(pages) * PAGE_SIZE;

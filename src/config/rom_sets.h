@@ -3,6 +3,7 @@
 // zx_key_layouts; apply_config calls the rest.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct ConfigRecord;
@@ -33,5 +34,25 @@ void load_rom_set();
 // position) into `destination`; the size loaded in KB, or 0 after filling
 // the destination with 0xFF.
 uint32_t load_rom_file(const char *path, uint8_t *destination, unsigned pages);
+
+// Splits "file:n" into the file name and n (0 when there is none). The
+// first two characters are never taken as the separator, so a drive letter
+// stays in the name.
+long split_rom_path(const char *path, char *file, size_t size);
+// What load_rom_file would load of `path`, without loading or reporting: the
+// KB, or 0 with the message it would print in `message` (when given).
+uint32_t rom_file_load_kb(const char *path, unsigned pages, char *message = nullptr, size_t size = 0);
+
+// A model's single ROM image: its [ROM] path field in `record` (null for
+// PENTAGON and KAY, which take a ROM set only), the 16 KB pages the loader
+// reads of it at most (16 for PROFSCORP, whose ":n" counts 256 KB banks),
+// and whether the loader takes `kb` KB read from it. The settings sheet
+// checks chosen files by the same rules.
+char *single_rom_path(ConfigRecord &record, uint32_t model);
+unsigned single_rom_pages(uint32_t model);
+bool single_rom_size_ok(uint32_t model, uint32_t kb);
+// Whether load_rom_set could load the ROMs `record` names without a fatal
+// error (the files are looked at, not loaded); false with the reason.
+bool check_rom_files(const ConfigRecord &record, char *message, size_t size);
 void load_zx_key_layout(ConfigRecord &record);
 void load_atari_palette();

@@ -308,8 +308,8 @@ void read_misc_rest()
   copy_text(hdd_dialog_folder, sizeof hdd_dialog_folder, absolute);
 }
 
-// [ULA] int divides the CPU clock and the sound timings: 0 would divide by
-// zero there, so it is refused here, where every value of it comes from.
+}  // namespace
+
 uint32_t checked_int_fq(uint32_t value, const char *where)
 {
   if (value != 0) return value;
@@ -318,6 +318,8 @@ uint32_t checked_int_fq(uint32_t value, const char *where)
   set_console_color(CON_NORMAL);
   return 50;
 }
+
+namespace {
 
 void read_ula()
 {
@@ -770,25 +772,30 @@ void read_ini_presets(const char *section, const char *key, uint32_t *count, con
 
 void read_ula_preset()
 {
-  if (config.ula_preset >= ula_preset_count) return;
+  if (config.ula_preset < ula_preset_count) read_ula_preset_into(config, config.ula_preset, ula_frame_setting);
+}
+
+void read_ula_preset_into(ConfigRecord &record, uint32_t preset, uint32_t &frame)
+{
+  if (preset >= ula_preset_count) return;
   char key[160];
-  std::snprintf(key, sizeof key, "PRESET.%s", ula_preset_names[config.ula_preset]);
+  std::snprintf(key, sizeof key, "PRESET.%s", ula_preset_names[preset]);
   char value[128];
   ini_read_string("ULA", key, "71680,17989,224,50,32,0,0", value, sizeof value, ini_path);
   int v[9] = {};
   unsigned port_ff = 0;
   std::sscanf(value, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%u", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
               &v[6], &v[7], &v[8], &port_ff);
-  ula_frame_setting = uint32_t(v[0]);
-  config.paper = uint32_t(v[1]);
-  config.line = uint32_t(v[2]);
-  config.int_fq = checked_int_fq(uint32_t(v[3]), key);
-  config.intlen = uint32_t(v[4]);
-  config.even_m1 = uint8_t(v[5]);
-  config.border_4t = uint8_t(v[6]);
-  config.float_bus = uint8_t(v[7]);
-  config.float_dos = uint8_t(v[8]);
-  config.port_ff = uint8_t(port_ff & 1);
+  frame = uint32_t(v[0]);
+  record.paper = uint32_t(v[1]);
+  record.line = uint32_t(v[2]);
+  record.int_fq = checked_int_fq(uint32_t(v[3]), key);
+  record.intlen = uint32_t(v[4]);
+  record.even_m1 = uint8_t(v[5]);
+  record.border_4t = uint8_t(v[6]);
+  record.float_bus = uint8_t(v[7]);
+  record.float_dos = uint8_t(v[8]);
+  record.port_ff = uint8_t(port_ff & 1);
 }
 
 // ---- archivers ----------------------------------------------------------------

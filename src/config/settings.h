@@ -276,8 +276,15 @@ void set_program_path(const char *path);
 // Lists the presets "<key>.<name>" of a section and finds the selected one.
 void read_ini_presets(const char *section, const char *key, uint32_t *count,
                       const char **names, uint8_t *selected);
+// [ULA] int divides the CPU clock and the sound timings: 0 would divide by
+// zero there, so every source of it (the INI, the settings sheet) passes it
+// through here, which makes 0 a warning and 50. `where` names the source.
+uint32_t checked_int_fq(uint32_t value, const char *where);
 // Loads the [ULA] timing preset config.ula_preset (below ula_preset_count).
 void read_ula_preset();
+// Loads preset `preset`'s ten values into `record`, the frame length into
+// `frame` (the settings sheet loads them into its copy).
+void read_ula_preset_into(ConfigRecord &record, uint32_t preset, uint32_t &frame);
 void load_archiver_settings(const char *ini);
 // A [LEDS] position "enabled:x,y" as its word (bit 31 enabled, bits 16-30 y,
 // bits 0-15 x); 0, the indicator off, unless all three numbers parse.
