@@ -15,6 +15,7 @@
 #include "config/pc_key_names.h"
 #include "config/poke_dialog.h"
 #include "config/settings.h"
+#include "config/settings_sheet.h"
 #include "host/console.h"
 #include "host/host_services.h"
 #include "host/main_window.h"
@@ -52,7 +53,7 @@ constexpr ActionRecord monitor_common[MONITOR_ACTION_COUNT] = {
     action("mon.nmi", nmi_in_place),
     action("mon.nmidos", nmi_to_dos),
     action("mon.nmicache", nmi_to_cache),
-    action("mon.settings", open_settings),
+    action("mon.settings", open_settings_from_monitor),
     action("mon.save", save_with_dialog),
     action("mon.load", load_with_dialog),
     action("mon.savesound", toggle_sound_recording),

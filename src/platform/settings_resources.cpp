@@ -1,0 +1,157 @@
+// The settings sheet's dialogs as data. Pages are child dialogs without a
+// caption; radios that belong together follow each other, the first of a
+// group marked CS_GROUP. Controls that share a place (the single ROM file
+// and the ROM set, the border and chunk-size groups, "&Noflic" and the two
+// setup buttons) are shown one at a time by their page.
+#include "platform/settings_resources.h"
+
+namespace {
+constexpr int PAGE_W = 260, PAGE_H = 186;
+}
+
+const DialogResource memory_page_resource = {
+    IDD_MEMORY_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H,
+    {
+        {-1, ControlKind::Static, "&Memory logic:", 7, 9, 52, 10},
+        {IDC_MEM_MODEL, ControlKind::ComboBox, "", 62, 7, 150, 12},
+        {-1, ControlKind::Group, "RAM size", 7, 24, 246, 26},
+        {IDC_RAM_128, ControlKind::Radio, "&128K", 14, 36, 42, 10, CS_GROUP},
+        {IDC_RAM_256, ControlKind::Radio, "&256K", 60, 36, 42, 10},
+        {IDC_RAM_512, ControlKind::Radio, "&512K", 106, 36, 42, 10},
+        {IDC_RAM_1024, ControlKind::Radio, "1&024K", 152, 36, 44, 10},
+        {IDC_RAM_4096, ControlKind::Radio, "&4096K", 200, 36, 46, 10},
+        {-1, ControlKind::Group, "ROM", 7, 54, 246, 66},
+        {IDC_ROM_SINGLE, ControlKind::Radio, "&Single file ROM image", 14, 66, 110, 10, CS_GROUP},
+        {IDC_ROM_SET, ControlKind::Radio, "Custom &ROMSET", 130, 66, 110, 10},
+        {IDC_ROM_FILE, ControlKind::Edit, "", 14, 82, 170, 12, CS_READONLY},
+        {IDC_ROM_FILE_BROWSE, ControlKind::Button, "...", 188, 82, 20, 12},
+        {IDC_ROM_BANK, ControlKind::UpDown, "", 212, 82, 34, 12},
+        {IDC_ROM_SIZE, ControlKind::Static, "Loaded ROM size: 64K", 14, 100, 200, 10, CS_HIDDEN},
+        {IDC_ROMSET_LIST, ControlKind::ComboBox, "", 14, 82, 232, 12},
+        {IDC_ROMSET_PART, ControlKind::ComboBox, "", 14, 100, 64, 12},
+        {IDC_ROMSET_PATH, ControlKind::Edit, "", 82, 100, 104, 12, CS_READONLY},
+        {IDC_ROMSET_PAGE, ControlKind::UpDown, "", 190, 100, 34, 12},
+        {IDC_ROMSET_BROWSE, ControlKind::Button, "...", 226, 100, 20, 12},
+        {-1, ControlKind::Group, "Cache", 7, 124, 120, 26},
+        {IDC_CACHE_NONE, ControlKind::Radio, "&none", 14, 136, 34, 10, CS_GROUP},
+        {IDC_CACHE_16, ControlKind::Radio, "1&6K", 50, 136, 34, 10},
+        {IDC_CACHE_32, ControlKind::Radio, "32&K", 86, 136, 34, 10},
+        {-1, ControlKind::Group, "CMOS", 133, 124, 120, 26},
+        {IDC_CMOS_NONE, ControlKind::Radio, "n&one", 140, 136, 32, 10, CS_GROUP},
+        {IDC_CMOS_DALLAS, ControlKind::Radio, "&DALLAS", 174, 136, 38, 10},
+        {IDC_CMOS_512BU1, ControlKind::Radio, "512&Bu1", 214, 136, 36, 10},
+        {IDC_SMUC, ControlKind::CheckBox, "SM&UC NVRAM + CMOS RTC", 7, 158, 150, 10},
+    }};
+
+const DialogResource ula_page_resource = {
+    IDD_ULA_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H,
+    {
+        {-1, ControlKind::Static, "Loa&d Preset", 7, 9, 52, 10},
+        {IDC_ULA_PRESET, ControlKind::ComboBox, "", 62, 7, 130, 12},
+        {-1, ControlKind::Static, "t-states per &int", 7, 28, 70, 10},
+        {IDC_ULA_FRAME, ControlKind::Edit, "", 80, 26, 50, 12},
+        {-1, ControlKind::Static, "t-states per &line", 7, 44, 70, 10},
+        {IDC_ULA_LINE, ControlKind::Edit, "", 80, 42, 50, 12},
+        {-1, ControlKind::Static, "start of &paper", 7, 60, 70, 10},
+        {IDC_ULA_PAPER, ControlKind::Edit, "", 80, 58, 50, 12},
+        {-1, ControlKind::Static, "i&nt fq", 7, 76, 70, 10},
+        {IDC_ULA_INT_FQ, ControlKind::Edit, "", 80, 74, 50, 12},
+        {-1, ControlKind::Static, "in&t len", 7, 92, 70, 10},
+        {IDC_ULA_INT_LEN, ControlKind::Edit, "", 80, 90, 50, 12},
+        {IDC_ULA_EVEN_M1, ControlKind::CheckBox, "&Even M1", 145, 27, 105, 10},
+        {IDC_ULA_NO_PAPER, ControlKind::CheckBox, "no pape&r", 145, 41, 105, 10},
+        {IDC_ULA_4T_BORDER, ControlKind::CheckBox, "&4T border", 145, 55, 105, 10},
+        {IDC_ULA_FLOAT_BUS, ControlKind::CheckBox, "&Unstable data bus", 145, 69, 105, 10},
+        {IDC_ULA_FLOAT_DOS, ControlKind::CheckBox, "Unstable D&B (in DOS)", 145, 83, 105, 10},
+        {IDC_ULA_PORT_FF, ControlKind::CheckBox, "Port &FF", 145, 97, 105, 10},
+        {IDC_ULA_USE_PALETTE, ControlKind::CheckBox, "Use p&alette", 7, 116, 200, 10},
+        {IDC_ULA_ATM_SWAP, ControlKind::CheckBox, "&Swap A5-A7, A8-A10 on ATM RG0", 7, 130, 200, 10},
+        {IDC_ULA_PROFI_MONO, ControlKind::CheckBox, "Profi &monochrome", 7, 144, 200, 10},
+    }};
+
+const DialogResource video_page_resource = {
+    IDD_VIDEO_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H,
+    {
+        {-1, ControlKind::Static, "&filter", 7, 9, 40, 10},
+        {IDC_VID_FILTER, ControlKind::ComboBox, "", 50, 7, 200, 12},
+        {IDC_VID_DRIVER_LABEL, ControlKind::Static, "ren&der to", 7, 25, 40, 10},
+        {IDC_VID_DRIVER, ControlKind::ComboBox, "", 50, 23, 110, 12},
+        {-1, ControlKind::Static, "pale&tte", 7, 41, 40, 10},
+        {IDC_VID_PALETTE, ControlKind::ComboBox, "", 50, 39, 110, 12},
+        {IDC_VID_SCRSHOT_LABEL, ControlKind::Static, "scrshot to", 168, 41, 40, 10},
+        {IDC_VID_SCRSHOT, ControlKind::ComboBox, "", 208, 39, 42, 12},
+        {-1, ControlKind::Static, "&Skipframe", 7, 59, 82, 10},
+        {IDC_VID_SKIP, ControlKind::Edit, "", 92, 57, 30, 12},
+        {-1, ControlKind::Static, "Skipframe on &Maxspeed", 7, 75, 82, 10},
+        {IDC_VID_SKIP_MAX, ControlKind::Edit, "", 92, 73, 30, 12},
+        {-1, ControlKind::Static, "min Y-&resolution", 132, 59, 80, 10},
+        {IDC_VID_MIN_RES, ControlKind::Edit, "", 215, 57, 35, 12},
+        {-1, ControlKind::Static, "scanlines &intensity", 132, 75, 80, 10},
+        {IDC_VID_SCAN, ControlKind::Edit, "", 215, 73, 35, 12},
+        {IDC_VID_BORDER_LABEL, ControlKind::Static, "border", 7, 93, 40, 10},
+        {IDC_VID_BORDER_NONE, ControlKind::Radio, "Non&e", 50, 93, 42, 10, CS_GROUP},
+        {IDC_VID_BORDER_SMALL, ControlKind::Radio, "Sm&all", 95, 93, 42, 10},
+        {IDC_VID_BORDER_FULL, ControlKind::Radio, "Com&plete", 140, 93, 55, 10},
+        {IDC_VID_CHUNK_LABEL, ControlKind::Static, "chunk size", 7, 93, 40, 10, CS_HIDDEN},
+        {IDC_VID_CHUNK_2, ControlKind::Radio, "&2x2", 50, 93, 42, 10, CS_GROUP | CS_HIDDEN},
+        {IDC_VID_CHUNK_4, ControlKind::Radio, "&4x4", 95, 93, 42, 10, CS_HIDDEN},
+        {IDC_VID_CHUNK_AUTO, ControlKind::Radio, "auto-detect", 140, 93, 55, 10, CS_HIDDEN},
+        {IDC_VID_FASTLINES, ControlKind::CheckBox, "&low quality", 7, 109, 100, 10},
+        {IDC_VID_UPDATE, ControlKind::CheckBox, "&Update border for all filters", 110, 109, 140, 10},
+        {IDC_VID_VSYNC, ControlKind::CheckBox, "VS&ync", 7, 123, 60, 10},
+        {IDC_VID_FLASH, ControlKind::CheckBox, "Flash-&Color", 70, 123, 64, 10},
+        {IDC_VID_NOFLIC, ControlKind::CheckBox, "&Noflic", 140, 123, 52, 10},
+        {IDC_VID_FONT_SETUP, ControlKind::Button, "f&ont setup...", 140, 121, 60, 14},
+        {IDC_VID_FIR_SETUP, ControlKind::Button, "fir setup&...", 140, 121, 60, 14},
+        {IDC_VID_ALT_NOFLIC, ControlKind::CheckBox, "method&#2", 196, 123, 56, 10, CS_HIDDEN},
+        {IDC_VID_FONT_LABEL, ControlKind::Static, "font &height", 7, 141, 50, 10},
+        {IDC_VID_FONT, ControlKind::ComboBox, "", 60, 139, 80, 12},
+        {IDC_VID_SCALE_LABEL, ControlKind::Static, "scale &video", 7, 157, 50, 10},
+        {IDC_VID_SCALE, ControlKind::Trackbar, "", 60, 155, 100, 12},
+        {IDC_VID_SCALE_1X, ControlKind::Static, "1x", 60, 169, 12, 8},
+        {IDC_VID_SCALE_4X, ControlKind::Static, "4x", 150, 169, 12, 8},
+    }};
+
+const DialogResource hdd_page_resource = {
+    IDD_HDD_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H,
+    {
+        {-1, ControlKind::Static, "Interface scheme:", 7, 9, 66, 10},
+        {IDC_HDD_SCHEME, ControlKind::ComboBox, "", 76, 7, 100, 12},
+        {-1, ControlKind::Group, "&Master Device", 7, 26, 246, 70},
+        {IDC_HDD_PATH[0], ControlKind::Edit, "", 14, 38, 200, 12, CS_READONLY},
+        {IDC_HDD_CHOOSE[0], ControlKind::Button, "...", 218, 38, 28, 12},
+        {IDC_HDD_RO[0], ControlKind::CheckBox, "&RO", 14, 56, 30, 10},
+        {-1, ControlKind::Static, "&CHS", 50, 56, 20, 10},
+        {IDC_HDD_CHS[0], ControlKind::Edit, "", 72, 54, 70, 12},
+        {IDC_HDD_CHS_BYTES[0], ControlKind::Static, "", 146, 56, 104, 10},
+        {-1, ControlKind::Static, "&LBA", 50, 72, 20, 10},
+        {IDC_HDD_LBA[0], ControlKind::Edit, "", 72, 70, 70, 12},
+        {IDC_HDD_LBA_BYTES[0], ControlKind::Static, "", 146, 72, 104, 10},
+        {-1, ControlKind::Group, "&Slave Device", 7, 102, 246, 70},
+        {IDC_HDD_PATH[1], ControlKind::Edit, "", 14, 114, 200, 12, CS_READONLY},
+        {IDC_HDD_CHOOSE[1], ControlKind::Button, "...", 218, 114, 28, 12},
+        {IDC_HDD_RO[1], ControlKind::CheckBox, "R&O", 14, 132, 30, 10},
+        {-1, ControlKind::Static, "C&HS", 50, 132, 20, 10},
+        {IDC_HDD_CHS[1], ControlKind::Edit, "", 72, 130, 70, 12},
+        {IDC_HDD_CHS_BYTES[1], ControlKind::Static, "", 146, 132, 104, 10},
+        {-1, ControlKind::Static, "L&BA", 50, 148, 20, 10},
+        {IDC_HDD_LBA[1], ControlKind::Edit, "", 72, 146, 70, 12},
+        {IDC_HDD_LBA_BYTES[1], ControlKind::Static, "", 146, 148, 104, 10},
+    }};
+
+const DialogResource resampler_dialog_resource = {
+    IDD_RESAMPLER, "Frame Resampler video filter settings", "MS Sans Serif", 8, 220, 130,
+    {
+        {IDC_RSM_MODE_GROUP, ControlKind::Group, "filter mode", 7, 7, 206, 62},
+        {IDC_RSM_SIMPLE, ControlKind::Radio, "simple &average", 14, 18, 190, 10, CS_GROUP},
+        {IDC_RSM_FIR, ControlKind::Radio, "&fir interpolation", 14, 30, 190, 10},
+        {IDC_RSM_FIR_2C, ControlKind::Radio, "fir + low-pass filter for &gigascreen noflic", 14, 42, 190, 10},
+        {IDC_RSM_FIR_3C, ControlKind::Radio, "fir + low-pass filter for &3-color noflic", 14, 54, 190, 10},
+        {IDC_RSM_FRAMES_GROUP, ControlKind::Group, "frames used for interpolation", 7, 72, 206, 34},
+        {IDC_RSM_FRAMES, ControlKind::Trackbar, "", 14, 83, 192, 12},
+        {-1, ControlKind::Static, "2", 14, 96, 8, 8},
+        {-1, ControlKind::Static, "5", 107, 96, 8, 8},
+        {-1, ControlKind::Static, "8", 198, 96, 8, 8},
+        {IDOK, ControlKind::Button, "&OK", 106, 110, 50, 14, CS_DEFAULT},
+        {IDCANCEL, ControlKind::Button, "&cancel", 163, 110, 50, 14},
+    }};
