@@ -1,5 +1,5 @@
-// Test support for the settings sheet: the shipped INI copied into a scratch
-// program folder (changed there as a test needs), loaded and applied on the
+// Test support for the settings sheet: the shipped INI in a scratch program
+// folder (with the lines a test changes), loaded and applied on the
 // headless video path, the sheet run through its hot-key action with dialog
 // steps, and helpers to reach its pages.
 #pragma once
@@ -9,9 +9,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
-#include "../config/test_folder.h"
+#include "../support/shipped_machine.h"
 #include "config/apply_config.h"
 #include "config/file_dialog.h"
 #include "config/ini_reader.h"
@@ -29,47 +31,35 @@
 #include "screen/screen_tables.h"
 #include "storage/hddio.h"
 
-class SettingsSheetTest : public ::testing::Test {
+class SettingsSheetTest : public ShippedMachineTest {
  protected:
-  TestFolder folder;
-  std::string ini;  // the text the scratch INI gets
-  std::string saved_program;
   FilterRecord saved_filters[FILTER_COUNT + 1];
 
   void SetUp() override {
     if (!std::filesystem::exists("/usr/share/spectrum-roms/opense.rom")) GTEST_SKIP() << "opense-basic is not installed";
     std::memcpy(saved_filters, filters, sizeof filters);
-    saved_program = program_path();
-    set_program_path(folder.file("vantor").c_str());
-    std::ifstream in(std::string(VANTOR_SOURCE_DIR) + "/res/vantor.ini", std::ios::binary);
-    ini.assign(std::istreambuf_iterator<char>(in), {});
-    set_ini("Enabled", "0");  // no sound output
+    enter_scratch_folder("vantor_sheet_");
   }
   void TearDown() override {
     // [VIDEO] Hide removes rows from the one filter table.
     std::memcpy(filters, saved_filters, sizeof filters);
-    if (!saved_program.empty()) set_program_path(saved_program.c_str());
     phys_device_count = 0;
+    ShippedMachineTest::TearDown();
   }
 
-  // Replaces the first "key=..." line of the INI text.
-  void set_ini(const std::string &key, const std::string &value) {
-    const size_t at = ini.find("\n" + key + "=");
-    ASSERT_NE(std::string::npos, at) << key;
-    const size_t end = ini.find('\n', at + 1);
-    ini.replace(at + 1, end - at - 1, key + "=" + value);
-  }
-  std::string ini_file() const { return folder.file("vantor.ini"); }
+  std::string ini_file() const { return (folder / "vantor.ini").string(); }
+  std::string file(const std::string &name) const { return (folder / name).string(); }
 
-  // Writes the INI, loads and applies it and resets the machine; the sheet
-  // then starts afresh at its first page.
-  void boot() {
-    folder.write("vantor.ini", ini);
-    ini_forget(ini_file().c_str());
+  // The shipped INI with `changes` (and no sound output), loaded and
+  // applied on the headless video path; the machine is reset and the sheet
+  // starts afresh at its first page.
+  void boot(std::initializer_list<IniChange> changes = {}) {
     make_z80_flag_tables();
     init_video_tables();
     video_mode_setter = set_headless_video_mode;
-    load_config(ini_file().c_str());
+    std::vector<IniChange> all(changes);
+    all.push_back({"SOUND", "Enabled=0\n"});
+    load_shipped_with(all);
     apply_config();
     reset_to_default();
     use_dialog_script();
@@ -113,8 +103,8 @@ class SettingsSheetTest : public ::testing::Test {
   }
   // A file of `bytes` bytes (sparse), its path.
   std::string make_file(const std::string &name, uintmax_t bytes) {
-    folder.write(name, "");
-    std::filesystem::resize_file(folder.file(name), bytes);
-    return folder.file(name);
+    std::ofstream(file(name), std::ios::binary).close();
+    std::filesystem::resize_file(file(name), bytes);
+    return file(name);
   }
 };

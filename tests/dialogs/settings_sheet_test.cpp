@@ -25,9 +25,7 @@ uint32_t scheduled_line_length() { return raster_table[3].t_end - raster_table[1
 class SettingsSheet : public SettingsSheetTest {};
 
 TEST_F(SettingsSheet, OneChangePerPageBecomesLiveOnOk) {
-  set_ini("VIDEO", "normal");
-  set_ini("winscale", "2");
-  boot();
+  boot({{"VIDEO", "VIDEO=normal\nwinscale=2\n"}});
   ASSERT_EQ(temp.winscale, 2u);
   const std::string image = make_file("master.hdd", 10485760);
   const std::string ini_before = read_file(ini_file());
@@ -87,7 +85,7 @@ TEST_F(SettingsSheet, OneChangePerPageBecomesLiveOnOk) {
   EXPECT_EQ(config.hdd[0].heads, 0u);
   EXPECT_EQ(config.hdd[0].sectors, 0u);
   EXPECT_EQ(config.hdd[0].lba, 20480u);
-  EXPECT_STREQ(hdd_dialog_folder, folder.path().c_str());
+  EXPECT_STREQ(hdd_dialog_folder, folder.c_str());
   EXPECT_EQ(read_file(ini_file()), ini_before) << "the sheet never writes the INI";
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "config/apply_config.h"
 #include "config/ini_reader.h"
@@ -54,7 +55,7 @@ class ShippedMachineTest : public ::testing::Test {
   // lines of its section that begin with the same key (or added to the
   // section), written into the scratch folder; returns what the load printed.
   using IniChange = std::pair<std::string, std::string>;  // section, lines
-  std::string load_shipped_with(std::initializer_list<IniChange> changes) {
+  std::string load_shipped_with(const std::vector<IniChange> &changes) {
     std::ifstream in(std::filesystem::path(VANTOR_SOURCE_DIR) / "res" / "vantor.ini");
     std::stringstream text;
     std::string line;
