@@ -383,13 +383,26 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
   }
 }
 
-// The pixel place of a pop-up menu: under its anchor control.
-ImVec2 popup_position(const Dialog& d) {
+// The pixel place of a pop-up menu: under its anchor control, moved left or
+// up as far as it must to stay inside the window, as the system keeps menus
+// on the screen.
+ImVec2 popup_position(const Dialog& d, int win_w, int win_h) {
+  ImVec2 at(0, 0);
   for (const auto& [owner, origin] : view.origins)
     if (owner == d.anchor)
       for (const Control& c : d.anchor->controls)
-        if (c.res.id == d.anchor_id) return ImVec2(origin.x + c.res.x * UNIT_X, origin.y + (c.res.y + c.h) * UNIT_Y);
-  return ImVec2(0, 0);
+        if (c.res.id == d.anchor_id) at = ImVec2(origin.x + c.res.x * UNIT_X, origin.y + (c.res.y + c.h) * UNIT_Y);
+  const ImGuiStyle& style = ImGui::GetStyle();
+  float w = 0, h = 2 * style.WindowPadding.y;
+  for (const Control& c : d.controls)
+    for (const std::string& item : c.items) {
+      w = std::max(w, ImGui::CalcTextSize(item.c_str()).x);
+      h += item.empty() ? style.ItemSpacing.y : ImGui::GetTextLineHeightWithSpacing();
+    }
+  w += 2 * style.WindowPadding.x + MARGIN;
+  at.x = std::max(0.f, std::min(at.x, float(win_w) - w));
+  at.y = std::max(0.f, std::min(at.y, float(win_h) - h));
+  return at;
 }
 
 void draw_stack(int win_w, int win_h) {
@@ -401,7 +414,7 @@ void draw_stack(int win_w, int win_h) {
     const bool top = i + 1 == stack.size();
     const float w = float(dialog_px_w(d)), h = float(dialog_px_h(d));
     if (d.anchor) {
-      const ImVec2 at = popup_position(d);
+      const ImVec2 at = popup_position(d, win_w, win_h);
       ImGui::SetNextWindowPos(at);
       if (top) ImGui::SetNextWindowFocus();
       ImGui::PushID(int(i));

@@ -20,6 +20,8 @@
 
 #include "../config/test_folder.h"
 #include "../support/port_machine.h"
+#include "../support/xvfb_display.h"
+#include "view_helpers.h"
 #include "config/file_dialog.h"
 #include "config/live_keys.h"
 #include "config/poke_dialog.h"
@@ -31,100 +33,6 @@
 #include "platform/sdl_video.h"
 
 namespace {
-
-// Starts Xvfb on a display it picks itself (-displayfd) and points SDL at it.
-class XvfbDisplay {
- public:
-  bool start() {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) return false;
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      // Ends with the test program, whatever way that ends, and holds none
-      // of its output.
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      const int devnull = open("/dev/null", O_RDWR);
-      dup2(devnull, 0);
-      dup2(devnull, 1);
-      dup2(devnull, 2);
-      for (int fd = 3; fd < 1024; ++fd)
-        if (fd != fds[1]) close(fd);
-      const std::string fd = std::to_string(fds[1]);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c;
-    while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    const char* old_display = std::getenv("DISPLAY");
-    const char* old_driver = std::getenv("SDL_VIDEODRIVER");
-    saved_display_ = old_display ? old_display : "";
-    saved_driver_ = old_driver ? old_driver : "";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    return true;
-  }
-  ~XvfbDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      restore("DISPLAY", saved_display_);
-      restore("SDL_VIDEODRIVER", saved_driver_);
-    }
-  }
-
- private:
-  static void restore(const char* name, const std::string& value) {
-    if (value.empty())
-      unsetenv(name);
-    else
-      setenv(name, value.c_str(), 1);
-  }
-  pid_t pid_ = -1;
-  std::string saved_display_, saved_driver_;
-};
-
-// What the frame hook does: actions by frame number, for the dialog on top.
-std::map<unsigned, std::function<void(Dialog&)>> frame_actions;
-void run_frame_actions(Dialog& top, unsigned frame) {
-  auto it = frame_actions.find(frame);
-  if (it != frame_actions.end()) it->second(top);
-  if (frame > 600) top.end(-2);  // a stuck test ends instead of hanging
-}
-
-const DialogViewRect* rect_of(int id) {
-  for (const DialogViewRect& r : dialog_view_rects())
-    if (r.id == id) return &r;
-  return nullptr;
-}
-
-// A control is drawn when its place on the screenshot holds more than one
-// colour (a frame, text, a filled button).
-bool drawn(int id, const std::string& shot) {
-  const DialogViewRect* r = rect_of(id);
-  if (!r || r->w <= 0 || r->h <= 0) return false;
-  std::vector<uint32_t> pixels;
-  int w = 0, h = 0;
-  if (!dialog_view_capture(pixels, w, h)) return false;
-  dialog_view_screenshot(shot.c_str());
-  std::set<uint32_t> colours;
-  for (int y = r->y; y < r->y + r->h && y < h; ++y)
-    for (int x = r->x; x < r->x + r->w && x < w; ++x) colours.insert(pixels[size_t(y) * w + x] & 0xFFFFFF);
-  return colours.size() > 1;
-}
-
-void click_on(int id) {
-  const DialogViewRect* r = rect_of(id);
-  ASSERT_TRUE(r) << "control " << id << " not drawn";
-  dialog_view_inject_click(r->x + r->w / 2, r->y + r->h / 2);
-}
 
 class DialogView : public ::testing::Test {
  protected:
