@@ -175,6 +175,8 @@ intptr_t browser_proc(Browser& s, Dialog& d, const DialogEvent& e) {
       const unsigned index = s.request->filter_index ? s.request->filter_index - 1 : 0;
       d.set_selection(IDC_FILE_TYPES, index < s.request->filters.size() ? int(index) : 0);
       d.set_columns(IDC_PREVIEW_LIST, {"Filename", "Ext", "Size"}, {80, 40, 50});
+      for (int id : {IDC_PREVIEW_LABEL, IDC_BASIC_ONLY, IDC_SHOW_ERASED, IDC_PREVIEW_LIST})
+        d.show(id, s.request->catalogue);
       d.set_text(IDC_FILE_NAME, s.request->name);
       std::error_code ec;
       const char* folder = request_folder(*s.request);

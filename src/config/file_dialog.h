@@ -25,6 +25,7 @@ struct FileDialogRequest {
   bool create_prompt = false;    // open: a missing file in an existing folder is
                                  // taken once the user agrees to create it
   size_t max_name = 512;         // the caller's room for the path, NUL included
+  bool catalogue = true;         // the TR-DOS catalogue panel (the load and save dialogs)
   std::vector<FileFilter> filters;
   unsigned filter_index = 1;  // 1-based; 0 shows the first; out: the chosen one
   std::string name;           // in: the proposed name; out: the chosen path

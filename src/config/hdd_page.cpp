@@ -107,6 +107,7 @@ bool choose_image_file(HddDeviceConfig &dev) {
   request.file_must_exist = false;
   request.create_prompt = true;
   request.max_name = sizeof dev.image;
+  request.catalogue = false;
   if (!run_file_dialog(request)) return false;
   std::FILE *f = std::fopen(request.name.c_str(), "rb");
   if (!f) return false;

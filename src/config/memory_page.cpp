@@ -278,6 +278,7 @@ bool choose_rom_file(char *path) {
   request.filters = {{"ROM image (*.ROM)", "*.ROM"}, {"All files", "*"}};
   request.folder = rom_dialog_folder;
   request.max_name = PATH_LEN;
+  request.catalogue = false;
   if (!run_file_dialog(request)) return false;
   std::memcpy(path, request.name.c_str(), request.name.size() + 1);
   return true;

@@ -437,7 +437,10 @@ void draw_stack(int win_w, int win_h) {
       ImGui::SetNextWindowPos(ImVec2((win_w - w) / 2, (win_h - h) / 2));
       ImGui::SetNextWindowSize(ImVec2(w, h));
     }
-    if (top) ImGui::SetNextWindowFocus();
+    // The dialog on top keeps the focus, but not from a combo box's open
+    // list: taking it would close the list at once.
+    if (top && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel))
+      ImGui::SetNextWindowFocus();
     ImGui::PushID(int(i));
     const std::string title = (d.caption.empty() ? std::string(" ") : d.caption) + "###dialog" + std::to_string(i);
     ImGui::Begin(title.c_str(), nullptr,

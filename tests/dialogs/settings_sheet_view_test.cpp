@@ -10,16 +10,18 @@
 
 namespace {
 
-// A left click through the X server at the centre of a control the view
-// drew, in screen coordinates.
+// A left click through the X server at a place of the view's window.
+bool xdotool_click_at(int x, int y) {
+  int wx = 0, wy = 0;
+  dialog_view_window_position(wx, wy);
+  const std::string command =
+      "xdotool mousemove --sync " + std::to_string(wx + x) + " " + std::to_string(wy + y) + " click 1";
+  return std::system(command.c_str()) == 0;
+}
+// ... at the centre of a control the view drew.
 bool xdotool_click(int id) {
   const DialogViewRect *r = rect_of(id);
-  if (!r) return false;
-  int x = 0, y = 0;
-  dialog_view_window_position(x, y);
-  const std::string command = "xdotool mousemove --sync " + std::to_string(x + r->x + r->w / 2) + " " +
-                              std::to_string(y + r->y + r->h / 2) + " click 1";
-  return std::system(command.c_str()) == 0;
+  return r && xdotool_click_at(r->x + r->w / 2, r->y + r->h / 2);
 }
 
 class SettingsSheetView : public SettingsSheetTest {
@@ -73,6 +75,25 @@ TEST_F(SettingsSheetView, UlaTabAndEvenM1ClickedThenOk) {
   EXPECT_EQ(settings_applied, 1);
   EXPECT_EQ(config.even_m1, 1u);
   EXPECT_EQ(temp.even_m1, 192u);  // the ray painter's M1 delay is live
+}
+
+// A combo box's list stays open for the click that picks an entry: the
+// first entry, just below the box, is "Normal".
+TEST_F(SettingsSheetView, AComboBoxListTakesTheClick) {
+  boot();
+  dialog_runner = auto_dialog_runner;
+  ASSERT_EQ(config.filter_index, 1u);  // VIDEO=double
+  bool clicked = true;
+  frame_actions[3] = [&](Dialog &) { clicked &= xdotool_click(SHEET_TABS + 1 + 1); };
+  frame_actions[10] = [&](Dialog &) { clicked &= xdotool_click(IDC_VID_FILTER); };
+  frame_actions[18] = [&](Dialog &) {
+    const DialogViewRect *r = rect_of(IDC_VID_FILTER);
+    clicked &= r && xdotool_click_at(r->x + 30, r->y + r->h + 10);
+  };
+  frame_actions[26] = [&](Dialog &) { clicked &= xdotool_click(IDOK); };
+  open_sheet();
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(config.filter_index, 0u);
 }
 
 }  // namespace
