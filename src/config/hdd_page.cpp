@@ -55,7 +55,6 @@ void load_controls(Dialog &d) {
   for (int n = 0; n < 2; ++n) d.set_check(IDC_HDD_RO[n], config_edit.hdd[n].read_only != 0);
   show_hdd_device(0);
   show_hdd_device(1);
-  settings_last_page = "HDD";
 }
 
 // Host drives and empty devices keep the geometry they have.
@@ -119,6 +118,22 @@ bool choose_image_file(HddDeviceConfig &dev) {
   dev.cylinders = dev.heads = dev.sectors = 0;
   dev.lba = uint32_t(uint64_t(length) / 512);
   return true;
+}
+
+void fill_schemes(Dialog &d) {
+  for (int i = 0; i < 8; ++i) d.add_item(IDC_HDD_SCHEME, scheme_names[i], i);
+}
+
+void command(Dialog &d, const DialogEvent &e) {
+  if (e.id == IDC_HDD_SCHEME && e.code == CBN_SELCHANGE) {
+    const int entry = d.selection(IDC_HDD_SCHEME);
+    if (entry >= 0) config_edit.hdd_scheme = uint32_t(d.item_data(IDC_HDD_SCHEME, entry));
+    enable_devices(d);
+  }
+  for (int n = 0; n < 2; ++n) {
+    if (e.id == IDC_HDD_CHOOSE[n] && e.code == BN_CLICKED) choose_hdd_device(n);
+    if ((e.id == IDC_HDD_CHS[n] || e.id == IDC_HDD_LBA[n]) && e.code == EN_CHANGE) geometry_typed(d, e.id);
+  }
 }
 
 }  // namespace
@@ -200,28 +215,6 @@ void choose_hdd_device(int n) {
 }
 
 intptr_t hdd_page_proc(Dialog &d, const DialogEvent &e) {
-  if (settings_page_notice(d, e)) return PSNRET_NOERROR;
-  switch (e.message) {
-    case DialogMessage::Init:
-      for (int i = 0; i < 8; ++i) d.add_item(IDC_HDD_SCHEME, scheme_names[i], i);
-      return 1;
-    case DialogMessage::Notify:
-      if (e.code == PSN_SETACTIVE) load_controls(d);
-      if (e.code == PSN_KILLACTIVE) store_controls(d);
-      return 0;
-    case DialogMessage::Command:
-      if (filling) return 0;
-      if (e.id == IDC_HDD_SCHEME && e.code == CBN_SELCHANGE) {
-        const int entry = d.selection(IDC_HDD_SCHEME);
-        if (entry >= 0) config_edit.hdd_scheme = uint32_t(d.item_data(IDC_HDD_SCHEME, entry));
-        enable_devices(d);
-      }
-      for (int n = 0; n < 2; ++n) {
-        if (e.id == IDC_HDD_CHOOSE[n] && e.code == BN_CLICKED) choose_hdd_device(n);
-        if ((e.id == IDC_HDD_CHS[n] || e.id == IDC_HDD_LBA[n]) && e.code == EN_CHANGE) geometry_typed(d, e.id);
-      }
-      return 0;
-    default:
-      return 0;
-  }
+  static const SettingsPage page = {"HDD", fill_schemes, load_controls, store_controls, command, &filling};
+  return run_settings_page(page, d, e);
 }

@@ -162,7 +162,6 @@ void load_controls(Dialog &d) {
   d.set_check(IDC_SMUC, config_edit.smuc != 0);
   apply_model_choice(d);
   filling = false;
-  settings_last_page = "MEMORY";
 }
 
 void store_controls(Dialog &d) {
@@ -261,6 +260,20 @@ void command(Dialog &d, const DialogEvent &e) {
   }
 }
 
+void step_up_down(Dialog &d, int id, int step) {
+  if (id == IDC_ROMSET_PAGE) step_set_page(d, step);
+  if (id == IDC_ROM_BANK) step_single_bank(d, step);
+}
+
+// The ROMs are loaded by apply_config once the sheet has closed; a file it
+// could not load keeps the sheet open instead.
+int refuse_unloadable_roms(Dialog &) {
+  char problem[2 * PATH_LEN + 128];
+  if (check_rom_files(config_edit, problem, sizeof problem)) return PSNRET_NOERROR;
+  message_box(problem, "error", Buttons::Ok, BoxIcon::Error);
+  return PSNRET_INVALID;
+}
+
 }  // namespace
 
 bool romset_matches(const char *name) {
@@ -285,33 +298,7 @@ bool choose_rom_file(char *path) {
 }
 
 intptr_t memory_page_proc(Dialog &d, const DialogEvent &e) {
-  if (e.message == DialogMessage::Notify && e.code == PSN_APPLY) {
-    settings_page_window = &d;
-    // The ROMs are loaded by apply_config once the sheet has closed; a
-    // file it could not load keeps the sheet open instead.
-    char problem[2 * PATH_LEN + 128];
-    if (!check_rom_files(config_edit, problem, sizeof problem)) {
-      message_box(problem, "error", Buttons::Ok, BoxIcon::Error);
-      return PSNRET_INVALID;
-    }
-  }
-  if (settings_page_notice(d, e)) return PSNRET_NOERROR;
-  switch (e.message) {
-    case DialogMessage::Init:
-      fill_lists(d);
-      return 1;
-    case DialogMessage::Notify:
-      if (e.code == PSN_SETACTIVE) load_controls(d);
-      if (e.code == PSN_KILLACTIVE) store_controls(d);
-      return 0;
-    case DialogMessage::UpDown:
-      if (e.id == IDC_ROMSET_PAGE) step_set_page(d, e.delta > 0 ? 1 : -1);
-      if (e.id == IDC_ROM_BANK) step_single_bank(d, e.delta > 0 ? 1 : -1);
-      return 0;
-    case DialogMessage::Command:
-      if (!filling) command(d, e);
-      return 0;
-    default:
-      return 0;
-  }
+  static const SettingsPage page = {"MEMORY", fill_lists, load_controls, store_controls, command, &filling,
+                                    refuse_unloadable_roms, step_up_down};
+  return run_settings_page(page, d, e);
 }

@@ -74,18 +74,51 @@ void run_settings_sheet() {
 
 }  // namespace
 
-bool settings_page_notice(Dialog &page, const DialogEvent &event) {
-  settings_page_window = &page;
-  if (event.message != DialogMessage::Notify) return false;
-  if (event.code == PSN_APPLY) {
-    settings_applied = 1;
-    return true;
+intptr_t run_settings_page(const SettingsPage &page, Dialog &d, const DialogEvent &e) {
+  settings_page_window = &d;
+  switch (e.message) {
+    case DialogMessage::Init:
+      page.fill(d);
+      return 1;
+    case DialogMessage::Notify:
+      switch (e.code) {
+        case PSN_SETACTIVE:
+          page.load(d);
+          settings_last_page = page.title;
+          return 0;
+        case PSN_KILLACTIVE:
+          page.store(d);
+          return 0;  // a page never refuses to be left
+        case PSN_APPLY:
+          if (page.apply) {
+            const int answer = page.apply(d);
+            if (answer != PSNRET_NOERROR) return answer;
+          }
+          settings_applied = 1;
+          return PSNRET_NOERROR;
+        case PSN_RESET:
+          settings_applied = 0;
+          return 0;
+        default:
+          return 0;
+      }
+    case DialogMessage::UpDown:
+      if (page.updown) page.updown(d, e.id, e.delta > 0 ? 1 : -1);
+      return 0;
+    case DialogMessage::Command:
+      if (!*page.filling) page.command(d, e);
+      return 0;
+    default:
+      return 0;
   }
-  if (event.code == PSN_RESET) {
-    settings_applied = 0;
-    return true;
-  }
-  return false;
+}
+
+void load_checks(Dialog &page, std::span<const ConfigCheck> checks) {
+  for (const ConfigCheck &c : checks) page.set_check(c.id, config_edit.*c.field != 0);
+}
+
+void store_checks(Dialog &page, std::span<const ConfigCheck> checks) {
+  for (const ConfigCheck &c : checks) config_edit.*c.field = page.checked(c.id);
 }
 
 void open_settings() { run_settings_sheet(); }

@@ -13,7 +13,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+
+#include "config/settings.h"
 
 class Dialog;
 struct DialogEvent;
@@ -33,9 +36,28 @@ intptr_t ula_page_proc(Dialog &page, const DialogEvent &event);
 intptr_t hdd_page_proc(Dialog &page, const DialogEvent &event);
 intptr_t resampler_dialog_proc(Dialog &dialog, const DialogEvent &event);
 
-// The part every page shares: settings_page_window, PSN_APPLY and
-// PSN_RESET. Answers true when the event was one of those two notices.
-bool settings_page_notice(Dialog &page, const DialogEvent &event);
+// What a page does at each step of the protocol; run_settings_page is the
+// page procedure's shared body (settings_page_window, the notices, the
+// filling flag, the remembered title).
+struct SettingsPage {
+  const char *title;                                  // remembered when the page is shown
+  void (*fill)(Dialog &page);                         // Init: the lists
+  void (*load)(Dialog &page);                         // PSN_SETACTIVE: the controls from config_edit
+  void (*store)(Dialog &page);                        // PSN_KILLACTIVE: the controls into config_edit
+  void (*command)(Dialog &page, const DialogEvent &); // commands, ignored while *filling
+  const bool *filling;
+  int (*apply)(Dialog &page) = nullptr;               // PSN_APPLY: PSNRET_*; a refusal keeps the sheet open
+  void (*updown)(Dialog &page, int id, int step) = nullptr;  // whatever the filling flag
+};
+intptr_t run_settings_page(const SettingsPage &page, Dialog &dialog, const DialogEvent &event);
+
+// A check box that shows and stores a one-byte setting of config_edit.
+struct ConfigCheck {
+  int id;
+  uint8_t ConfigRecord::*field;
+};
+void load_checks(Dialog &page, std::span<const ConfigCheck> checks);
+void store_checks(Dialog &page, std::span<const ConfigCheck> checks);
 
 // MEMORY page helpers.
 // Whether ROM set `name` ("ROM.<name>") names the four paths config_edit

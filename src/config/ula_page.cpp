@@ -32,11 +32,7 @@ const TimingEdit timing_edits[] = {
     {IDC_ULA_PAPER, &ConfigRecord::paper},   {IDC_ULA_INT_FQ, &ConfigRecord::int_fq},
     {IDC_ULA_INT_LEN, &ConfigRecord::intlen},
 };
-struct TimingBox {
-  int id;
-  uint8_t ConfigRecord::*field;
-};
-const TimingBox timing_boxes[] = {
+const ConfigCheck timing_boxes[] = {
     {IDC_ULA_EVEN_M1, &ConfigRecord::even_m1},     {IDC_ULA_4T_BORDER, &ConfigRecord::border_4t},
     {IDC_ULA_FLOAT_BUS, &ConfigRecord::float_bus}, {IDC_ULA_FLOAT_DOS, &ConfigRecord::float_dos},
     {IDC_ULA_PORT_FF, &ConfigRecord::port_ff},
@@ -46,7 +42,7 @@ void load_controls(Dialog &d) {
   filling = true;
   d.set_selection(IDC_ULA_PRESET, int(std::min<uint32_t>(config_edit.ula_preset, ula_preset_count)));
   for (const TimingEdit &t : timing_edits) d.set_text(t.id, std::to_string(config_edit.*t.field));
-  for (const TimingBox &b : timing_boxes) d.set_check(b.id, config_edit.*b.field != 0);
+  load_checks(d, timing_boxes);
   d.set_check(IDC_ULA_NO_PAPER, config_edit.border_only != 0);
   const uint32_t model = config_edit.model;
   d.enable(IDC_ULA_ATM_SWAP, is_atm(model));
@@ -56,19 +52,23 @@ void load_controls(Dialog &d) {
   d.set_check(IDC_ULA_PROFI_MONO, model == MODEL_PROFI && config_edit.profi_monochrome);
   d.set_check(IDC_ULA_USE_PALETTE, has_palette(model) && config_edit.use_palette);
   filling = false;
-  settings_last_page = "ULA";
 }
 
 void store_controls(Dialog &d) {
   for (const TimingEdit &t : timing_edits) config_edit.*t.field = uint32_t(std::atoi(d.text(t.id).c_str()));
   // A frame rate of 0 would divide by zero in the timings.
   config_edit.int_fq = checked_int_fq(config_edit.int_fq, "ULA page");
-  for (const TimingBox &b : timing_boxes) config_edit.*b.field = d.checked(b.id);
+  store_checks(d, timing_boxes);
   config_edit.border_only = d.checked(IDC_ULA_NO_PAPER);
   const uint32_t model = config_edit.model;
   if (model == MODEL_PROFI) config_edit.profi_monochrome = d.checked(IDC_ULA_PROFI_MONO);
   if (has_palette(model)) config_edit.use_palette = d.checked(IDC_ULA_USE_PALETTE);
   if (is_atm(model)) config_edit.atm_mem_swap = d.checked(IDC_ULA_ATM_SWAP);
+}
+
+void fill_presets(Dialog &d) {
+  for (uint32_t i = 0; i < ula_preset_count; ++i) d.add_item(IDC_ULA_PRESET, ula_preset_names[i]);
+  d.add_item(IDC_ULA_PRESET, "<custom>");
 }
 
 void make_custom(Dialog &d) {
@@ -92,27 +92,13 @@ void command(Dialog &d, const DialogEvent &e) {
   }
   for (const TimingEdit &t : timing_edits)
     if (e.id == t.id && e.code == EN_CHANGE) make_custom(d);
-  for (const TimingBox &b : timing_boxes)
+  for (const ConfigCheck &b : timing_boxes)
     if (e.id == b.id && e.code == BN_CLICKED) make_custom(d);
 }
 
 }  // namespace
 
 intptr_t ula_page_proc(Dialog &d, const DialogEvent &e) {
-  if (settings_page_notice(d, e)) return PSNRET_NOERROR;
-  switch (e.message) {
-    case DialogMessage::Init:
-      for (uint32_t i = 0; i < ula_preset_count; ++i) d.add_item(IDC_ULA_PRESET, ula_preset_names[i]);
-      d.add_item(IDC_ULA_PRESET, "<custom>");
-      return 1;
-    case DialogMessage::Notify:
-      if (e.code == PSN_SETACTIVE) load_controls(d);
-      if (e.code == PSN_KILLACTIVE) store_controls(d);
-      return 0;
-    case DialogMessage::Command:
-      if (!filling) command(d, e);
-      return 0;
-    default:
-      return 0;
-  }
+  static const SettingsPage page = {"ULA", fill_presets, load_controls, store_controls, command, &filling};
+  return run_settings_page(page, d, e);
 }

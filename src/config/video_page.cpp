@@ -39,11 +39,7 @@ void store_checked(Dialog &d, const RadioValue (&group)[N], uint8_t &value) {
     if (d.checked(r.id)) value = r.value;
 }
 
-struct CheckBox {
-  int id;
-  uint8_t ConfigRecord::*field;
-};
-const CheckBox check_boxes[] = {
+const ConfigCheck check_boxes[] = {
     {IDC_VID_VSYNC, &ConfigRecord::vsync},     {IDC_VID_UPDATE, &ConfigRecord::update},
     {IDC_VID_FLASH, &ConfigRecord::flash_color}, {IDC_VID_NOFLIC, &ConfigRecord::noflic},
     {IDC_VID_ALT_NOFLIC, &ConfigRecord::alt_noflic}, {IDC_VID_FASTLINES, &ConfigRecord::fastlines},
@@ -94,12 +90,11 @@ void load_controls(Dialog &d) {
   d.set_text(IDC_VID_MIN_RES, std::to_string(config_edit.min_res));
   d.set_text(IDC_VID_SCAN, std::to_string(config_edit.scan_intens));
   d.set_selection(IDC_VID_SCRSHOT, int(config_edit.scr_shot));
-  for (const CheckBox &c : check_boxes) d.set_check(c.id, config_edit.*c.field != 0);
+  load_checks(d, check_boxes);
   d.set_range(IDC_VID_SCALE, 1, 4);
   d.set_position(IDC_VID_SCALE, config_edit.scale);
   check_by_value(d, border_radios, config_edit.border);
   check_by_value(d, chunk_radios, config_edit.chunk_size);
-  settings_last_page = "VIDEO";
   update_visibility(d);
 }
 
@@ -123,7 +118,7 @@ void store_controls(Dialog &d) {
   config_edit.min_res = number(d, IDC_VID_MIN_RES);
   config_edit.scan_intens = number(d, IDC_VID_SCAN);
   if (d.selection(IDC_VID_SCRSHOT) >= 0) config_edit.scr_shot = uint32_t(d.selection(IDC_VID_SCRSHOT));
-  for (const CheckBox &c : check_boxes) config_edit.*c.field = d.checked(c.id);
+  store_checks(d, check_boxes);
   store_checked(d, border_radios, config_edit.border);
   store_checked(d, chunk_radios, config_edit.chunk_size);
   config_edit.scale = uint8_t(d.position(IDC_VID_SCALE));
@@ -151,21 +146,10 @@ void enable_frame_count(Dialog &d) {
 }  // namespace
 
 intptr_t video_page_proc(Dialog &d, const DialogEvent &e) {
-  if (settings_page_notice(d, e)) return PSNRET_NOERROR;
-  switch (e.message) {
-    case DialogMessage::Init:
-      fill_lists(d);
-      return 1;
-    case DialogMessage::Notify:
-      if (e.code == PSN_SETACTIVE) load_controls(d);
-      if (e.code == PSN_KILLACTIVE) store_controls(d);
-      return 0;
-    case DialogMessage::Command:
-      command(d, e);
-      return 0;
-    default:
-      return 0;
-  }
+  // The page stores nothing on a command, so it needs no filling flag.
+  static const bool never_filling = false;
+  static const SettingsPage page = {"VIDEO", fill_lists, load_controls, store_controls, command, &never_filling};
+  return run_settings_page(page, d, e);
 }
 
 intptr_t resampler_dialog_proc(Dialog &d, const DialogEvent &e) {
