@@ -2,7 +2,6 @@
 // image file, a host drive (from the drives found at start-up) or nothing,
 // with its geometry and read-only flag. apply_config reopens the devices
 // after OK.
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,13 +25,6 @@ const char *const scheme_names[] = {"NONE", "ATM", "TARN", "TARN (A8)", "TARN (D
 constexpr int MATCHED_DRIVES = 16;
 
 enum : int { MENU_IMAGE = 1, MENU_REMOVE = 2, MENU_HOST_DRIVE = 8 };
-
-std::string without_blanks(const char *text) {
-  std::string out;
-  for (const char *p = text; *p; ++p)
-    if (!std::isspace(static_cast<unsigned char>(*p))) out += char(std::tolower(static_cast<unsigned char>(*p)));
-  return out;
-}
 
 uint32_t identify_word(const DeviceDescriptor &drive, unsigned word) {
   return uint32_t(drive.identify[2 * word]) | uint32_t(drive.identify[2 * word + 1]) << 8;
@@ -85,10 +77,10 @@ void geometry_typed(Dialog &d, int id) {
 
 std::string host_drive_entry(const DeviceDescriptor &drive) {
   char text[640];
-  if (drive.kind == DEVICE_HOST_HDD)
+  if (drive.kind == DEV_HOST_HDD)
     std::snprintf(text, sizeof text, "HDD %u: %s, %u Mb", drive.drive_number, drive.display_name,
                   drive.sector_count / 2048);
-  else if (drive.kind == DEVICE_HOST_CD)
+  else if (drive.kind == DEV_HOST_CD)
     std::snprintf(text, sizeof text, "CD-ROM %u: %s", drive.drive_number, drive.display_name);
   else
     std::snprintf(text, sizeof text, "CD-ROM %u.%u: %s", drive.adapter, drive.target, drive.display_name);
@@ -152,13 +144,6 @@ void format_byte_count(int control, uint64_t sectors) {
   settings_page_window->set_text(control, byte_count_text(sectors));
 }
 
-int find_host_drive(const char *identity) {
-  const std::string wanted = without_blanks(identity);
-  for (int i = 0; i < phys_device_count && i < int(MAX_PHYS_DEVICES); ++i)
-    if (without_blanks(phys_devices[i].display_name) == wanted) return i;
-  return -1;
-}
-
 void show_hdd_device(int n) {
   Dialog &d = *settings_page_window;
   const HddDeviceConfig &dev = config_edit.hdd[n];
@@ -166,7 +151,7 @@ void show_hdd_device(int n) {
   const bool empty = !dev.image[0];
   bool fixed = empty;
   if (dev.image[0] == '<') {
-    const int drive = find_host_drive(dev.image);
+    const int drive = find_physical_device(dev.image);
     if (drive >= 0 && drive < MATCHED_DRIVES) {
       fixed = true;
       const DeviceDescriptor &p = phys_devices[drive];
@@ -188,9 +173,9 @@ void choose_hdd_device(int n) {
   Dialog &d = *settings_page_window;
   std::vector<MenuEntry> menu = {{"Select image file...", MENU_IMAGE}, {"Remove device", MENU_REMOVE}};
   bool separated = false;
-  for (int i = 0; i < phys_device_count && i < int(MAX_PHYS_DEVICES); ++i) {
+  for (int i = 0; i < phys_device_count && i < MAX_PHYS_DEVICES; ++i) {
     const DeviceDescriptor &drive = phys_devices[i];
-    if (drive.kind != DEVICE_HOST_HDD && drive.kind != DEVICE_HOST_CD && drive.kind != DEVICE_ASPI_CD) continue;
+    if (drive.kind != DEV_HOST_HDD && drive.kind != DEV_HOST_CD && drive.kind != DEV_ASPI_CD) continue;
     if (!separated) menu.push_back({"", 0});
     separated = true;
     menu.push_back({host_drive_entry(drive), MENU_HOST_DRIVE + i});

@@ -73,6 +73,3 @@ void choose_hdd_device(int device);
 // "- 1,048,576 bytes" for 2048 sectors of 512 bytes.
 std::string byte_count_text(uint64_t sectors);
 void format_byte_count(int control, uint64_t sectors);
-// The phys_devices entry `identity` names (blanks removed on both sides,
-// case ignored), or -1.
-int find_host_drive(const char *identity);

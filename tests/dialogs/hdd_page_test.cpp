@@ -45,14 +45,15 @@ TEST(HddByteCount, GroupsOfThreeDigitsIn64Bits) {
 }
 
 TEST_F(HddPage, TheSchemeEnablesTheDevicesAndTypingShowsBytes) {
-  boot({{"HDD", "Image1=/some/disk.hdd\nCHS1=100/4/17\nLBA1=6800\n"}});
-  dialog_steps.steps.push_back([](Dialog &frame) {
+  const std::string image = make_file("slave.hdd", 6800 * 512);
+  boot({{"HDD", "Image1=" + image + "\nCHS1=100/4/17\nLBA1=6800\n"}});
+  dialog_steps.steps.push_back([&image](Dialog &frame) {
     Dialog &h = hdd(frame);
     EXPECT_EQ(h.selection(IDC_HDD_SCHEME), 0);  // SCHEME=none
     for (int id : {IDC_HDD_CHOOSE[0], IDC_HDD_CHS[0], IDC_HDD_LBA[0], IDC_HDD_RO[0], IDC_HDD_CHOOSE[1],
                    IDC_HDD_CHS[1], IDC_HDD_LBA[1], IDC_HDD_RO[1]})
       EXPECT_FALSE(h.control(id).enabled) << id;
-    EXPECT_EQ(h.text(IDC_HDD_PATH[1]), "/some/disk.hdd") << "paths stay visible";
+    EXPECT_EQ(h.text(IDC_HDD_PATH[1]), image) << "paths stay visible";
     EXPECT_EQ(h.text(IDC_HDD_CHS_BYTES[1]), "- 3,481,600 bytes");
     choose(h, IDC_HDD_SCHEME, "DIVIDE");
     EXPECT_EQ(config_edit.hdd_scheme, uint32_t(HDD_DIVIDE)) << "at once";
@@ -120,12 +121,15 @@ TEST_F(HddPage, ImageFilesRemoveAndAMissingFile) {
 }
 
 TEST_F(HddPage, HostDrivesFromTheTable) {
-  add_drive(DEVICE_HOST_HDD, 0, 2048 * 500, "<WDC WD5000,WX 123>", 16383, 16, 63, 976773168u);
-  add_drive(DEVICE_HOST_CD, 1, 0, "<HL-DT-ST DVD,K1>");
-  add_drive(DEVICE_ASPI_CD, 3, 0, "<TSST,9>");
-  add_drive(DEVICE_HDD_IMAGE, 0, 0, "<image,0>");  // not a host drive: not offered
-  add_drive(DEVICE_HOST_HDD, 2, 2048, "<OLD DISK,77>", 20, 4, 26, 0);  // LBA 0: from CHS
-  boot({{"HDD", "SCHEME=ATM\nImage0=<wdcwd5000, wx123>\nCHS0=1/1/1\nLBA0=1\n"}});
+  add_drive(DEV_HOST_HDD, 0, 2048 * 500, "<WDC WD5000,WX 123>", 16383, 16, 63, 976773168u);
+  add_drive(DEV_HOST_CD, 1, 0, "<HL-DT-ST DVD,K1>");
+  add_drive(DEV_ASPI_CD, 3, 0, "<TSST,9>");
+  add_drive(DEV_HDD_IMAGE, 0, 0, "<image,0>");  // not a host drive: not offered
+  add_drive(DEV_HOST_HDD, 2, 2048, "<OLD DISK,77>", 20, 4, 26, 0);  // LBA 0: from CHS
+  boot({{"HDD", "SCHEME=ATM\nCHS0=1/1/1\nLBA0=1\n"}});
+  // As [HDD] Image0 would have it; the fake drives cannot be opened, so
+  // the apply step would have cleared it.
+  std::snprintf(config.hdd[0].image, sizeof config.hdd[0].image, "%s", "<wdcwd5000, wx123>");
   dialog_steps.steps.push_back([](Dialog &frame) {
     Dialog &h = hdd(frame);
     // Stored with other blanks and case: still the table's first drive.
@@ -157,27 +161,34 @@ TEST_F(HddPage, HostDrivesFromTheTable) {
     EXPECT_EQ(h.text(IDC_HDD_LBA_BYTES[1]), "- 1,064,960 bytes");
     frame.user_click(IDOK);
   });
+  testing::internal::CaptureStdout();
   open_sheet();
-  EXPECT_STREQ(config.hdd[1].image, "<OLD DISK,77>");
+  const std::string printed = testing::internal::GetCapturedStdout();
+  // What the sheet stored; the apply step then fails to open the fake drive
+  // and says so.
+  EXPECT_STREQ(config_edit.hdd[1].image, "<OLD DISK,77>");
+  EXPECT_NE(printed.find("failed to open <OLD DISK,77>"), std::string::npos) << printed;
   // A host drive keeps its stored geometry: the table's is shown only.
-  EXPECT_EQ(config.hdd[0].cylinders, 1u);
-  EXPECT_EQ(config.hdd[0].lba, 1u);
+  EXPECT_EQ(config_edit.hdd[0].cylinders, 1u);
+  EXPECT_EQ(config_edit.hdd[0].lba, 1u);
 }
 
 TEST_F(HddPage, OnlyTheFirstSixteenDrivesLendTheirGeometry) {
   for (int i = 0; i < 17; ++i) {
     const std::string name = "<DISK " + std::to_string(i) + ",S>";
-    add_drive(DEVICE_HOST_HDD, uint32_t(i), 2048, name.c_str(), 10, 2, 3, 60);
+    add_drive(DEV_HOST_HDD, uint32_t(i), 2048, name.c_str(), 10, 2, 3, 60);
   }
-  boot({{"HDD", "SCHEME=ATM\nImage0=<DISK 15,S>\nImage1=<DISK 16,S>\nCHS1=5/5/5\nLBA1=125\n"}});
+  boot({{"HDD", "SCHEME=ATM\nCHS1=5/5/5\nLBA1=125\n"}});
+  std::snprintf(config.hdd[0].image, sizeof config.hdd[0].image, "%s", "<DISK 15,S>");
+  std::snprintf(config.hdd[1].image, sizeof config.hdd[1].image, "%s", "<DISK 16,S>");
   dialog_steps.steps.push_back([](Dialog &frame) {
     Dialog &h = hdd(frame);
     EXPECT_EQ(h.text(IDC_HDD_CHS[0]), "10/2/3");
     EXPECT_TRUE(h.control(IDC_HDD_CHS[0]).read_only);
     EXPECT_EQ(h.text(IDC_HDD_CHS[1]), "5/5/5");  // entry 16: stored values, editable
     EXPECT_FALSE(h.control(IDC_HDD_CHS[1]).read_only);
-    EXPECT_EQ(find_host_drive("<disk16,s>"), 16);
-    EXPECT_EQ(find_host_drive("<disk 17,s>"), -1);
+    EXPECT_EQ(find_physical_device("<disk16,s>"), 16);
+    EXPECT_EQ(find_physical_device("<disk 17,s>"), -1);
     frame.user_close();
   });
   open_sheet();
