@@ -10,6 +10,6 @@ export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=${SDL_AUDIODRIV
 # The tests that type into a real X window, and those that hold the sound
 # output to the wall clock, run on their own after the rest, so a busy machine
 # does not starve them.
-ON_THEIR_OWN='^([A-Za-z]+/)?(XWindow[A-Za-z]*|DialogView|CommandsOnXvfb|BeepInBasic|SoundOut)\.'
+ON_THEIR_OWN='^([A-Za-z]+/)?(XWindow[A-Za-z]*|DialogView|SettingsSheetView|CommandsOnXvfb|BeepInBasic|SoundOut)\.'
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 600 -E "$ON_THEIR_OWN"
 ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -R "$ON_THEIR_OWN"

@@ -32,46 +32,50 @@ class SettingsSheetView : public SettingsSheetTest {
     if (IsSkipped()) return;
     if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
     if (!display.start()) GTEST_SKIP() << "no Xvfb";
-    frame_actions.clear();
-    dialog_view_frame_hook = run_frame_actions;
+    each_frame = nullptr;
+    dialog_view_frame_hook = run_each_frame;
   }
   void TearDown() override {
     dialog_view_frame_hook = nullptr;
-    frame_actions.clear();
+    each_frame = nullptr;
     dialog_runner = auto_dialog_runner;
     SettingsSheetTest::TearDown();
   }
+  static bool showing(Dialog &frame, int page) { return frame.embedded && frame.embedded->resource().id == page; }
 };
 
-constexpr int ULA_TAB = SHEET_TABS + 1 + 2;  // the third tab
+constexpr int VIDEO_TAB = SHEET_TABS + 1 + 1, ULA_TAB = SHEET_TABS + 1 + 2;
+// The view's window is on the screen from its first frames on.
+constexpr unsigned FIRST_CLICK = 3;
 
+// Each click waits for the state the one before leads to.
 TEST_F(SettingsSheetView, UlaTabAndEvenM1ClickedThenOk) {
   boot();
   dialog_runner = auto_dialog_runner;
   ASSERT_TRUE(dialog_view_usable());
   ASSERT_EQ(config.even_m1, 0u);
   const std::string shot = file("ula_page.bmp");
-  bool tab_clicked = false, box_clicked = false, ok_clicked = false, page_drawn = false;
-  int page_shown = 0;
-  bool checked_before_ok = false;
-  frame_actions[3] = [&](Dialog &frame) {
-    EXPECT_EQ(frame.caption, "Emulation Settings");
-    tab_clicked = xdotool_click(ULA_TAB);
-  };
-  frame_actions[12] = [&](Dialog &frame) {
-    page_shown = frame.embedded ? frame.embedded->resource().id : 0;
-    page_drawn = drawn(IDC_ULA_EVEN_M1, shot) && drawn(IDC_ULA_LINE, shot);
-    box_clicked = xdotool_click(IDC_ULA_EVEN_M1);
-  };
-  frame_actions[20] = [&](Dialog &frame) {
-    checked_before_ok = frame.embedded && frame.embedded->checked(IDC_ULA_EVEN_M1);
-    ok_clicked = xdotool_click(IDOK);
+  bool clicked = true, page_drawn = false;
+  int stage = 0;
+  unsigned frames = 0;
+  each_frame = [&](Dialog &frame) {
+    if (stage == 0 && ++frames == FIRST_CLICK) {
+      EXPECT_EQ(frame.caption, "Emulation Settings");
+      clicked &= xdotool_click(ULA_TAB);
+      stage = 1;
+    } else if (stage == 1 && showing(frame, IDD_ULA_PAGE) && rect_of(IDC_ULA_EVEN_M1)) {
+      page_drawn = drawn(IDC_ULA_EVEN_M1, shot) && drawn(IDC_ULA_LINE, shot);
+      clicked &= xdotool_click(IDC_ULA_EVEN_M1);
+      stage = 2;
+    } else if (stage == 2 && frame.embedded->checked(IDC_ULA_EVEN_M1)) {
+      clicked &= xdotool_click(IDOK);
+      stage = 3;
+    }
   };
   open_sheet();
-  EXPECT_TRUE(tab_clicked && box_clicked && ok_clicked);
-  EXPECT_EQ(page_shown, IDD_ULA_PAGE);
+  EXPECT_EQ(stage, 3);
+  EXPECT_TRUE(clicked);
   EXPECT_TRUE(page_drawn) << "see " << shot;
-  EXPECT_TRUE(checked_before_ok);
   EXPECT_EQ(settings_applied, 1);
   EXPECT_EQ(config.even_m1, 1u);
   EXPECT_EQ(temp.even_m1, 192u);  // the ray painter's M1 delay is live
@@ -84,14 +88,30 @@ TEST_F(SettingsSheetView, AComboBoxListTakesTheClick) {
   dialog_runner = auto_dialog_runner;
   ASSERT_EQ(config.filter_index, 1u);  // VIDEO=double
   bool clicked = true;
-  frame_actions[3] = [&](Dialog &) { clicked &= xdotool_click(SHEET_TABS + 1 + 1); };
-  frame_actions[10] = [&](Dialog &) { clicked &= xdotool_click(IDC_VID_FILTER); };
-  frame_actions[18] = [&](Dialog &) {
-    const DialogViewRect *r = rect_of(IDC_VID_FILTER);
-    clicked &= r && xdotool_click_at(r->x + 30, r->y + r->h + 10);
+  int stage = 0;
+  unsigned frames = 0, opened_at = 0;
+  each_frame = [&](Dialog &frame) {
+    ++frames;
+    if (stage == 0 && frames == FIRST_CLICK) {
+      clicked &= xdotool_click(VIDEO_TAB);
+      stage = 1;
+    } else if (stage == 1 && showing(frame, IDD_VIDEO_PAGE) && rect_of(IDC_VID_FILTER)) {
+      clicked &= xdotool_click(IDC_VID_FILTER);
+      opened_at = frames;
+      stage = 2;
+    } else if (stage == 2 && frames == opened_at + 8) {
+      // The press and the release take a frame each; the list is drawn in
+      // the frame after.
+      const DialogViewRect *r = rect_of(IDC_VID_FILTER);
+      clicked &= r && xdotool_click_at(r->x + 30, r->y + r->h + 10);
+      stage = 3;
+    } else if (stage == 3 && frame.embedded->selection(IDC_VID_FILTER) == 0) {
+      clicked &= xdotool_click(IDOK);
+      stage = 4;
+    }
   };
-  frame_actions[26] = [&](Dialog &) { clicked &= xdotool_click(IDOK); };
   open_sheet();
+  EXPECT_EQ(stage, 4);
   EXPECT_TRUE(clicked);
   EXPECT_EQ(config.filter_index, 0u);
 }

@@ -22,6 +22,14 @@ inline void run_frame_actions(Dialog& top, unsigned frame) {
   if (frame > 600) top.end(-2);  // a stuck test ends instead of hanging
 }
 
+// What the frame hook does at every frame instead, for tests that wait for
+// a state rather than a frame number.
+inline std::function<void(Dialog&)> each_frame;
+inline void run_each_frame(Dialog& top, unsigned frame) {
+  if (each_frame) each_frame(top);
+  if (frame > 600) top.end(-2);
+}
+
 inline const DialogViewRect* rect_of(int id) {
   for (const DialogViewRect& r : dialog_view_rects())
     if (r.id == id) return &r;
