@@ -92,6 +92,8 @@ uint32_t pump_messages() {
   uint32_t result = 0;
   read_pc_keyboard(keys_seen);
   buttons_seen = mouse_totals().buttons;
+  uint32_t scancode = 0;
+  uint8_t character = 0;
   HostEvent e;
   while (next_host_event(e)) {
     switch (e.kind) {
@@ -100,15 +102,23 @@ uint32_t pump_messages() {
         host_input.last_click = (uint32_t(e.y & 0xFFFF) << 16) | uint32_t(e.x & 0xFFFF);
         if (e.button != 1) host_input.last_click |= 0x80000000u;
         buttons_seen |= e.button == 1 ? 1u : e.button == 3 ? 2u : 4u;
+        scancode = character = 0;
         handle_window_event(e);
         break;
       case HostEventKind::Wheel:
-        if (e.wheel && inside_client(e.x, e.y)) result = e.wheel > 0 ? CODE_WHEEL_UP : CODE_WHEEL_DOWN;
+        if (e.wheel && inside_client(e.x, e.y)) {
+          result = e.wheel > 0 ? CODE_WHEEL_UP : CODE_WHEEL_DOWN;
+          scancode = character = 0;
+        }
         break;
       case HostEventKind::KeyDown:
         keys_seen[e.pc_code] = 0x80;
         atm_key(e.pc_code, true);
-        if (e.vk_code) result = e.vk_code;
+        if (e.vk_code) {
+          result = e.vk_code;
+          scancode = e.scancode;
+          character = e.character;
+        }
         break;
       case HostEventKind::KeyUp: atm_key(e.pc_code, false); break;
       default:
@@ -117,6 +127,8 @@ uint32_t pump_messages() {
         break;
     }
   }
+  host_input.last_scancode = scancode;
+  host_input.last_char = character;
   return result;
 }
 

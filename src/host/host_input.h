@@ -23,6 +23,8 @@ struct ZxInput;
 
 struct HostInputState {
   uint32_t last_event;   // result of the last pump_messages
+  uint32_t last_scancode;  // with a key as that result: its platform scancode
+  uint8_t last_char;       // and the character it typed (code page 866), 0 none
   uint8_t kbd_ignore;    // polls left during which the keyboard reads as released
   uint8_t mouse_ignore;  // polls left during which the mouse is not read
   int32_t wheel_prev;    // last wheel total

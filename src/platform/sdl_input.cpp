@@ -6,7 +6,9 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <deque>
 
+#include "platform/cp866.h"
 #include "platform/key_code_table.h"
 
 namespace {
@@ -33,6 +35,39 @@ const KeyMaps &maps() {
 MouseTotals totals{};
 bool key_down[SDL_NUM_SCANCODES];
 SDL_Joystick *joystick = nullptr;
+std::deque<HostEvent> front_events;
+
+// The character a US keyboard types for a scancode, 0 for none.
+char us_layout_character(SDL_Scancode s, bool shift) {
+  if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z) return char((shift ? 'A' : 'a') + (s - SDL_SCANCODE_A));
+  if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_0) return (shift ? "!@#$%^&*()" : "1234567890")[s - SDL_SCANCODE_1];
+  static const struct {
+    SDL_Scancode scancode;
+    char plain, shifted;
+  } others[] = {
+      {SDL_SCANCODE_SPACE, ' ', ' '},     {SDL_SCANCODE_MINUS, '-', '_'},      {SDL_SCANCODE_EQUALS, '=', '+'},
+      {SDL_SCANCODE_LEFTBRACKET, '[', '{'}, {SDL_SCANCODE_RIGHTBRACKET, ']', '}'}, {SDL_SCANCODE_BACKSLASH, '\\', '|'},
+      {SDL_SCANCODE_SEMICOLON, ';', ':'}, {SDL_SCANCODE_APOSTROPHE, '\'', '"'}, {SDL_SCANCODE_GRAVE, '`', '~'},
+      {SDL_SCANCODE_COMMA, ',', '<'},     {SDL_SCANCODE_PERIOD, '.', '>'},     {SDL_SCANCODE_SLASH, '/', '?'},
+  };
+  for (const auto &o : others)
+    if (o.scancode == s) return shift ? o.shifted : o.plain;
+  return 0;
+}
+
+// The text input that follows a key-down in the queue, as one character of
+// code page 866: a key that typed more than one character, or one the code
+// page lacks, typed nothing.
+uint8_t take_typed_character() {
+  SDL_Event next;
+  if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1 || next.type != SDL_TEXTINPUT)
+    return 0;
+  SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+  size_t length = 0;
+  const uint32_t c = utf8_first_code_point(next.text.text, length);
+  if (!length || next.text.text[length]) return 0;
+  return cp866_from_code_point(c);
+}
 
 uint32_t button_bit(uint8_t button) {
   switch (button) {
@@ -82,13 +117,22 @@ void track_input_event(const void *sdl_event) {
 }
 
 bool next_host_event(HostEvent &e) {
+  if (!front_events.empty()) {
+    e = front_events.front();
+    front_events.pop_front();
+    return true;
+  }
   SDL_Event ev;
   for (;;) {
     if (!SDL_PollEvent(&ev)) return false;
     track_input_event(&ev);
     std::memset(&e, 0, sizeof e);
     switch (ev.type) {
-      case SDL_KEYDOWN: e.kind = HostEventKind::KeyDown; fill_key(e, ev.key); return true;
+      case SDL_KEYDOWN:
+        e.kind = HostEventKind::KeyDown;
+        fill_key(e, ev.key);
+        e.character = take_typed_character();
+        return true;
       case SDL_KEYUP: e.kind = HostEventKind::KeyUp; fill_key(e, ev.key); return true;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
@@ -150,6 +194,17 @@ bool next_host_event(HostEvent &e) {
   }
 }
 
+void push_front_key_down(uint32_t window, uint32_t scancode, uint8_t character) {
+  HostEvent e{};
+  e.kind = HostEventKind::KeyDown;
+  e.window = window;
+  e.scancode = scancode;
+  e.pc_code = pc_code_of_scancode(scancode);
+  e.vk_code = vk_code_of_scancode(scancode);
+  e.character = character;
+  front_events.push_front(e);
+}
+
 void push_close_request(uint32_t window) {
   SDL_Event ev{};
   ev.type = SDL_WINDOWEVENT;
@@ -166,6 +221,18 @@ void push_key_event(uint32_t window, uint32_t scancode, bool down) {
   ev.key.keysym.scancode = SDL_Scancode(scancode);
   ev.key.keysym.sym = SDL_GetKeyFromScancode(SDL_Scancode(scancode));
   SDL_PushEvent(&ev);
+  // The text a keyboard would type with it, as a US layout gives it.
+  static bool shift, control;
+  const SDL_Scancode s = SDL_Scancode(scancode);
+  if (s == SDL_SCANCODE_LSHIFT || s == SDL_SCANCODE_RSHIFT) shift = down;
+  if (s == SDL_SCANCODE_LCTRL || s == SDL_SCANCODE_RCTRL) control = down;
+  const char typed = down && !control ? us_layout_character(s, shift) : 0;
+  if (!typed) return;
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  text.text.windowID = window;
+  text.text.text[0] = typed;
+  SDL_PushEvent(&text);
 }
 
 void read_pc_keyboard(uint8_t state[256]) {

@@ -33,6 +33,7 @@ struct HostEvent {
   uint32_t scancode;  // the platform's scancode (key events)
   uint8_t pc_code;    // its PC key code, 0 when it has none
   uint8_t vk_code;    // its virtual-key code, 0 when it has none
+  uint8_t character;  // key down: the character it typed (code page 866), 0 none
   bool repeat;
   int x, y;           // pointer position in the window (buttons, moves)
   int button;
@@ -40,16 +41,21 @@ struct HostEvent {
   char file[512];     // DropFile
 };
 
-// Takes the next event of the queue; false when it is empty.
+// Takes the next event of the queue; false when it is empty. A key-down
+// carries the character the text input made of it.
 bool next_host_event(HostEvent &event);
 // Every other platform unit that takes events from the queue (the dialog
 // view) hands each of them (an SDL_Event) here, so the key and button states
 // below follow every event, whoever took it.
 void track_input_event(const void *sdl_event);
+// Puts a key-down in front of the queue: a key already taken, offered once
+// more to whoever waits for the next key (it changes no key state).
+void push_front_key_down(uint32_t window, uint32_t scancode, uint8_t character);
 // Pushes a close request for the main window (tests, the key script).
 void push_close_request(uint32_t window);
 // Pushes a key going down or up into the queue, as the keyboard would (the
-// key script).
+// key script); a key going down also types its character as a US layout
+// does (not with Ctrl held).
 void push_key_event(uint32_t window, uint32_t scancode, bool down);
 
 // PC key code and virtual-key code of a platform scancode (0 when none).
