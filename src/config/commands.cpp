@@ -78,9 +78,14 @@ void quick_load_from(const char *name) {
 
 void report_not_available(const char *what) { show_status(30, "%s: not available", what); }
 
-// The monitor is not built yet: its entry would stop the CPU only to resume
-// at once, so the key says so instead of doing nothing visible.
-void enter_monitor() { report_not_available("monitor"); }
+// The next instruction of the CPU the monitor shows enters it.
+void enter_monitor() {
+  debug_break = 1;
+  Z80Cpu *c = cpu_by_index[debug_cpu & 1];
+  if (!c) c = &cpu;
+  c->debug_path = 1;
+  c->break_now = 1;
+}
 
 void pause_emulation() {
   // "pause" at the top right of the picture, 32 pixels from its right edge.

@@ -16,6 +16,9 @@
 #include "config/poke_dialog.h"
 #include "config/settings.h"
 #include "config/settings_sheet.h"
+#include "debugger/disasm_panel.h"
+#include "debugger/monitor.h"
+#include "debugger/register_panel.h"
 #include "host/console.h"
 #include "host/host_services.h"
 #include "host/main_window.h"
@@ -35,7 +38,7 @@ constexpr ActionRecord END_OF_TABLE = {nullptr, nullptr, {0, 0, 0, 0}, 0};
 // The actions every monitor window has, in their order in all three tables.
 constexpr ActionRecord monitor_common[MONITOR_ACTION_COUNT] = {
     action("mon.exit", request_exit),
-    action("mon.emul", monitor_action),
+    action("mon.emul", monitor_resume),
     action("mon.gs", monitor_action),
     action("mon.saveblock", monitor_action),
     action("mon.loadblock", monitor_action),
@@ -63,18 +66,18 @@ constexpr ActionRecord monitor_common[MONITOR_ACTION_COUNT] = {
     action("mon.qload1", quick_load1),
     action("mon.qload2", quick_load2),
     action("mon.qload3", quick_load3),
-    action("mon.screen", monitor_action),
-    action("mon.altscreen", monitor_action),
-    action("mon.rayscreen", monitor_action),
-    action("mon.step", monitor_action),
-    action("mon.stepover", monitor_action),
-    action("mon.exitsub", monitor_action),
+    action("mon.screen", monitor_screen),
+    action("mon.altscreen", monitor_alt_screen),
+    action("mon.rayscreen", monitor_ray_screen),
+    action("mon.step", monitor_step),
+    action("mon.stepover", monitor_step_over),
+    action("mon.exitsub", monitor_step_out),
     action("mon.setbank", monitor_action),
     action("mon.sethimem", monitor_action),
     action("mon.dump", monitor_action),
     action("mon.switchdump", monitor_action),
-    action("mon.next", monitor_action),
-    action("mon.prev", monitor_action),
+    action("mon.next", monitor_next_panel),
+    action("mon.prev", monitor_prev_panel),
     action("mon.rip", monitor_action),
     action("mon.osw", monitor_action),
     action("mon.help", show_monitor_help),
@@ -83,52 +86,107 @@ constexpr ActionRecord monitor_common[MONITOR_ACTION_COUNT] = {
     action("mon.switchay", monitor_action),
     action("mon.memsearch", open_memory_search),
     action("mon.labels", monitor_action),
-    action("mon.cpu", monitor_action),
+    action("mon.cpu", monitor_switch_cpu),
 };
-
-// The window's own actions, all handled by the monitor.
-template <size_t N>
-constexpr std::array<ActionRecord, N> window_actions(const char *const (&names)[N]) {
-  std::array<ActionRecord, N> records{};
-  for (size_t i = 0; i < N; ++i) records[i] = action(names[i], monitor_action);
-  return records;
-}
 
 // A monitor window's table: its own actions, the common ones, the end.
 template <size_t N>
-constexpr std::array<ActionRecord, N + MONITOR_ACTION_COUNT + 1> monitor_table(const char *const (&names)[N]) {
+constexpr std::array<ActionRecord, N + MONITOR_ACTION_COUNT + 1> monitor_table(const std::array<ActionRecord, N> &own) {
   std::array<ActionRecord, N + MONITOR_ACTION_COUNT + 1> table{};
-  const auto own = window_actions(names);
   for (size_t i = 0; i < N; ++i) table[i] = own[i];
   for (size_t i = 0; i < MONITOR_ACTION_COUNT; ++i) table[N + i] = monitor_common[i];
   table[N + MONITOR_ACTION_COUNT] = END_OF_TABLE;
   return table;
 }
 
-constexpr const char *reg_names[] = {
-    "reg.left", "reg.right", "reg.up", "reg.down", "reg.edit", "reg.a", "reg.f", "reg.bc", "reg.de", "reg.hl",
-    "reg.pc", "reg.sp", "reg.ix", "reg.iy", "reg.i", "reg.r", "reg.im", "reg.iff1", "reg.iff2", "reg.SF",
-    "reg.ZF", "reg.F5", "reg.HF", "reg.F3", "reg.PF", "reg.NF", "reg.CF", "reg.codejump", "reg.datajump",
+constexpr std::array reg_records = {
+    action("reg.left", reg_left),
+    action("reg.right", reg_right),
+    action("reg.up", reg_up),
+    action("reg.down", reg_down),
+    action("reg.edit", reg_edit),
+    action("reg.a", reg_select<0, true>),
+    action("reg.f", reg_select<1, true>),
+    action("reg.bc", reg_select<2, true>),
+    action("reg.de", reg_select<3, true>),
+    action("reg.hl", reg_select<4, true>),
+    action("reg.pc", reg_select<10, true>),
+    action("reg.sp", reg_select<9, true>),
+    action("reg.ix", reg_select<11, true>),
+    action("reg.iy", reg_select<12, true>),
+    action("reg.i", reg_select<13, true>),
+    action("reg.r", reg_select<14, true>),
+    action("reg.im", reg_select<15, false>),
+    action("reg.iff1", reg_select<16, false>),
+    action("reg.iff2", reg_select<17, false>),
+    action("reg.SF", reg_select<18, false>),
+    action("reg.ZF", reg_select<19, false>),
+    action("reg.F5", reg_select<20, false>),
+    action("reg.HF", reg_select<21, false>),
+    action("reg.F3", reg_select<22, false>),
+    action("reg.PF", reg_select<23, false>),
+    action("reg.NF", reg_select<24, false>),
+    action("reg.CF", reg_select<25, false>),
+    action("reg.codejump", reg_code_jump),
+    action("reg.datajump", reg_data_jump),
 };
-constexpr const char *cpu_names[] = {
-    "cpu.findpc", "cpu.here", "cpu.findtext", "cpu.findcode", "cpu.goto", "cpu.bpx", "cpu.asm",
-    "cpu.setpc", "cpu.up", "cpu.down", "cpu.left", "cpu.right", "cpu.pgdn", "cpu.pgup",
-    "cpu.save1", "cpu.save2", "cpu.save3", "cpu.save4", "cpu.save5", "cpu.save6", "cpu.save7", "cpu.save8",
-    "cpu.rest1", "cpu.rest2", "cpu.rest3", "cpu.rest4", "cpu.rest5", "cpu.rest6", "cpu.rest7", "cpu.rest8",
-    "cpu.back", "cpu.context", "cpu.datajump", "cpu.labels", "cpu.importl",
+constexpr std::array cpu_records = {
+    action("cpu.findpc", cpu_find_pc),
+    action("cpu.here", monitor_run_to_cursor),
+    action("cpu.findtext", monitor_action),
+    action("cpu.findcode", monitor_action),
+    action("cpu.goto", cpu_goto),
+    action("cpu.bpx", cpu_toggle_bpx),
+    action("cpu.asm", cpu_asm),
+    action("cpu.setpc", cpu_set_pc),
+    action("cpu.up", cpu_up),
+    action("cpu.down", cpu_down),
+    action("cpu.left", cpu_left),
+    action("cpu.right", cpu_right),
+    action("cpu.pgdn", cpu_page_down),
+    action("cpu.pgup", cpu_page_up),
+    action("cpu.save1", cpu_save<0>),
+    action("cpu.save2", cpu_save<1>),
+    action("cpu.save3", cpu_save<2>),
+    action("cpu.save4", cpu_save<3>),
+    action("cpu.save5", cpu_save<4>),
+    action("cpu.save6", cpu_save<5>),
+    action("cpu.save7", cpu_save<6>),
+    action("cpu.save8", cpu_save<7>),
+    action("cpu.rest1", cpu_rest<0>),
+    action("cpu.rest2", cpu_rest<1>),
+    action("cpu.rest3", cpu_rest<2>),
+    action("cpu.rest4", cpu_rest<3>),
+    action("cpu.rest5", cpu_rest<4>),
+    action("cpu.rest6", cpu_rest<5>),
+    action("cpu.rest7", cpu_rest<6>),
+    action("cpu.rest8", cpu_rest<7>),
+    action("cpu.back", cpu_back),
+    action("cpu.context", cpu_context),
+    action("cpu.datajump", cpu_data_jump),
+    action("cpu.labels", cpu_toggle_labels),
+    action("cpu.importl", cpu_import_labels),
 };
-constexpr const char *mem_names[] = {
+// The memory panel's actions come with the memory editor.
+template <size_t N>
+constexpr std::array<ActionRecord, N> not_yet_built(const char *const (&names)[N]) {
+  std::array<ActionRecord, N> records{};
+  for (size_t i = 0; i < N; ++i) records[i] = action(names[i], monitor_action);
+  return records;
+}
+constexpr const char *mem_action_names[] = {
     "mem.left", "mem.right", "mem.up", "mem.down", "mem.pgup", "mem.pgdn", "mem.switch", "mem.stline",
     "mem.endline", "mem.findtext", "mem.findcode", "mem.goto", "mem.mem", "mem.diskphys", "mem.disklog",
     "mem.diskgo", "mem.pc", "mem.sp", "mem.bc", "mem.de", "mem.hl", "mem.ix", "mem.iy",
 };
-static_assert(std::size(reg_names) + MONITOR_ACTION_COUNT == REG_ACTION_COUNT);
-static_assert(std::size(cpu_names) + MONITOR_ACTION_COUNT == CPU_ACTION_COUNT);
-static_assert(std::size(mem_names) + MONITOR_ACTION_COUNT == MEM_ACTION_COUNT);
+constexpr auto mem_records = not_yet_built(mem_action_names);
+static_assert(std::size(reg_records) + MONITOR_ACTION_COUNT == REG_ACTION_COUNT);
+static_assert(std::size(cpu_records) + MONITOR_ACTION_COUNT == CPU_ACTION_COUNT);
+static_assert(std::size(mem_records) + MONITOR_ACTION_COUNT == MEM_ACTION_COUNT);
 
-constinit std::array<ActionRecord, REG_ACTION_COUNT + 1> reg_table = monitor_table(reg_names);
-constinit std::array<ActionRecord, CPU_ACTION_COUNT + 1> cpu_table = monitor_table(cpu_names);
-constinit std::array<ActionRecord, MEM_ACTION_COUNT + 1> mem_table = monitor_table(mem_names);
+constinit std::array<ActionRecord, REG_ACTION_COUNT + 1> reg_table = monitor_table(reg_records);
+constinit std::array<ActionRecord, CPU_ACTION_COUNT + 1> cpu_table = monitor_table(cpu_records);
+constinit std::array<ActionRecord, MEM_ACTION_COUNT + 1> mem_table = monitor_table(mem_records);
 
 }  // namespace
 

@@ -1,10 +1,12 @@
-// Stand-in bodies for the debugger's services until the monitor exists: the
-// debug loop runs, marks and flags as it will, but a break only clears itself.
+// The debugger's services to the machine core: the per-instruction check of
+// the debug frame loop, which enters the monitor, and the debug path rule.
+// The breakpoint file comes with the breakpoints.
 #include "debugger/debug_services.h"
 
 #include <cstdio>
 
 #include "config/settings.h"
+#include "debugger/monitor.h"
 #include "machine/machine_state.h"
 #include "machine/main_cpu.h"
 #include "machine/memory.h"
@@ -30,18 +32,30 @@ void set_break_condition_evaluator(BreakConditionEvaluator evaluator) {
 }
 
 void check_debug_step(Z80Cpu& c) {
+  // 1, 2: the executed mark and an execution breakpoint.
   uint8_t& mark = c.access_map[c.pc.w];
   mark |= AM_EXEC;
   if (mark & AM_BPX) {
-    c.break_now |= AM_BPX;
-    debug_break |= AM_BPX;
+    c.break_now = 1;
+    debug_break = 1;
   }
+  // 3: the run-to target (-1 never matches).
+  if (c.run_to == int32_t(c.pc.w)) {
+    c.break_now = 1;
+    debug_break = 1;
+  }
+  // 4: back on the stack level of a step over, just past the call: a
+  // restart followed by data bytes returns a little beyond its next
+  // instruction.
+  if (c.step_sp == int32_t(c.sp.w) && uint32_t(c.run_to) < c.pc.w && c.pc.w < uint32_t(c.run_to) + 256) {
+    c.break_now = 1;
+    debug_break = 1;
+  }
+  // 5: conditional breakpoints come with the breakpoints.
+  // 6: a condition on OUT or IN sees only the port of the last instruction.
   last_out_port = last_in_port = -1;
-  if (c.break_now) {
-    // No monitor to enter yet: resume at once.
-    c.break_now = 0;
-    debug_break = 0;
-  }
+  // 7: also a break that a memory breakpoint raised in the last instruction.
+  if (c.break_now) run_monitor(c);
 }
 
 bool needs_debug_path(const Z80Cpu& c) {

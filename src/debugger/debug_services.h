@@ -1,7 +1,6 @@
 // What the machine core needs of the debugger: the access-map bits, the
 // per-instruction check of the debug frame loop, the breakpoint file and the
-// page-trace switches. The monitor itself is not built yet; these bodies keep
-// the calls in place (debug_services.cpp) until it is.
+// page-trace switches.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +17,7 @@ enum : uint8_t {
   AM_BPX = 0x40,  // execution breakpoint
 };
 
-extern uint8_t debug_break;      // breakpoint bits raised since the last stop
+extern uint8_t debug_break;      // the monitor is requested or running
 extern uint8_t trace_ram_banks;  // "On-screen watches" page trace switches
 extern uint8_t trace_rom_banks;
 extern uint32_t debug_cpu;       // 0 the machine's CPU, 1 the General Sound CPU
@@ -43,7 +42,8 @@ using BreakConditionEvaluator = uint32_t (*)(Z80Cpu& cpu, const uint32_t* slot);
 void set_break_condition_evaluator(BreakConditionEvaluator evaluator);
 
 // Before every instruction of the debug loop: executed mark, execution
-// breakpoint, run-to and the port operands; enters the monitor on a break.
+// breakpoint, run-to and step-over targets, the port operands; enters the
+// monitor (debugger/monitor.h) on a break.
 void check_debug_step(Z80Cpu& cpu);
 
 // Whether the CPU must run the debug loop and accessors.

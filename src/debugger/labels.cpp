@@ -2,14 +2,17 @@
 #include "debugger/labels.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
 #include "config/settings.h"
+#include "debugger/debug_prompts.h"
 #include "host/console.h"
 #include "host/dialogs.h"
 #include "machine/memory.h"
 #include "machine/models.h"
+#include "platform/folder_watch.h"
 
 LabelTable labels;
 
@@ -280,4 +283,65 @@ int import_alasm_labels(unsigned k) {
   }
   sort_labels();
   return added;
+}
+
+void watch_label_file() {
+  char folder[PATH_LEN];
+  resolve_program_path(folder, "?");
+  labels.notify = folder[0] ? folder_watch_open(folder) : -1;
+  static const bool closed_at_exit = (std::atexit(close_label_watch), true);
+  (void)closed_at_exit;
+  resolve_program_path(labels.path, "user.l", sizeof labels.path);
+}
+
+void close_label_watch() {
+  if (labels.notify > 0) folder_watch_close(labels.notify);
+  labels.notify = -1;
+}
+
+void reload_label_file() {
+  if (!labels.path[0]) return;
+  std::FILE *probe = std::fopen(labels.path, "r");
+  if (!probe) return;
+  std::fclose(probe);
+  const int count = load_label_file(labels.path, ram, config.ram_size * 1024);
+  if (count > 0) std::printf("loaded %d labels from\n%s\n", count, labels.path);
+}
+
+void poll_label_file() {
+  if (labels.notify == -1) return;
+  if (labels.notify == 0) {
+    watch_label_file();
+    reload_label_file();
+    return;
+  }
+  if (folder_watch_changed(labels.notify)) reload_label_file();
+}
+
+void import_labels_menu() {
+  find_xas_bank();
+  scan_alasm_tables();
+  char texts[ALASM_MAX_CANDIDATES][64];
+  MenuItem items[ALASM_MAX_CANDIDATES + 3];
+  uint32_t count = 0;
+  items[count++] = MenuItem{labels.xas_caption, labels.xas_bank ? 0u : MENU_DISABLED};
+  for (unsigned k = 0; k < labels.alasm_count; ++k) {
+    const uint32_t offset = labels.alasm_offset[k];
+    std::snprintf(texts[k], sizeof texts[k], "%u ALASM labels in page %u, offset #%04X", labels.alasm_labels[k],
+                  offset >> 14, (offset & 0x3FFF) | 0xC000);
+    items[count++] = MenuItem{texts[k], 0};
+  }
+  if (!labels.alasm_count) {
+    std::snprintf(texts[0], sizeof texts[0], "No ALASM labels in whole %uK memory", config.ram_size);
+    items[count++] = MenuItem{texts[0], MENU_DISABLED};
+  }
+  items[count++] = MenuItem{"", MENU_DISABLED};
+  items[count++] = MenuItem{"CANCEL", MENU_CENTRE};
+  PopupMenu menu{items, count, "import labels", 0};
+  if (!run_popup_menu(menu)) return;
+  if (menu.selected == 0) {
+    if (labels.xas_bank) import_xas_labels();
+  } else if (menu.selected <= labels.alasm_count) {
+    import_alasm_labels(menu.selected - 1);
+  }
 }

@@ -3,7 +3,8 @@
 // `labels`, filled from label files ("sos.l" with the ROM set, "user.l" for
 // RAM) and from the tables that the XAS and ALASM assemblers leave in
 // emulated RAM. Z80 addresses reach a label through the current windows
-// (`bank_read`). The user.l watch and the import menu belong to the monitor.
+// (`bank_read`). While the monitor shows labels, user.l is read again after
+// every change in the program's folder.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,8 @@ struct LabelTable {
   unsigned alasm_count = 0;
   uint32_t alasm_offset[ALASM_MAX_CANDIDATES] = {};  // page * 16384 + offset
   uint32_t alasm_labels[ALASM_MAX_CANDIDATES] = {};
+  int notify = 0;       // the watch on the program's folder: 0 not made yet, -1 none
+  char path[260] = {};  // user.l in that folder (set when the watch is made)
 };
 
 extern LabelTable labels;
@@ -55,3 +58,14 @@ int import_xas_labels();
 void scan_alasm_tables();
 // Replaces every RAM label by those of ALASM candidate k; the number imported.
 int import_alasm_labels(unsigned k);
+
+// user.l: the monitor polls on every pass while labels are shown; the first
+// poll makes the watch and reads the file, later ones read it again when the
+// folder changed. A missing file is no error.
+void poll_label_file();
+void reload_label_file();
+void watch_label_file();
+void close_label_watch();
+// The "import labels" menu of the disassembly panel: XAS or one of the
+// ALASM tables found in RAM.
+void import_labels_menu();

@@ -68,6 +68,9 @@ struct TempState {
 
   // Artifact colour table (colour tables from the INI).
   uint32_t atari_colors[256];
+
+  // Debugger: the window scale to go back to when the monitor is left.
+  uint32_t winscale_saved;
 };
 
 extern TempState temp;
