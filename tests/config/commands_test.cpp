@@ -21,6 +21,7 @@
 #include "config/commands.h"
 #include "config/key_bindings.h"
 #include "config/settings.h"
+#include "debugger/debug_services.h"
 #include "host/dialogs.h"
 #include "host/host_input.h"
 #include "host/host_services.h"
@@ -476,8 +477,18 @@ TEST_F(Commands, HotKeysRunThroughTheHostLoop) {
   press_keys({"Left Ctrl", "Right Shift", "F12"});  // main.reset48, not main.reset128
   EXPECT_EQ(status(), "Reset to Basic 48");
   EXPECT_EQ(comp.latch_7ffd, 0x30);
-  press_keys({"Escape"});  // main.monitor
-  EXPECT_EQ(status(), "monitor: not available");
+  // main.monitor; the monitor then polls the same keys, and the second
+  // Escape (mon.emul) resumes.
+  cpu.dbg_cursor = -1;
+  const uint32_t at = host_input.poll_count + 1;
+  const uint32_t escape = scancode_from_name("Escape");
+  set_key_script({{at, escape, true, false}, {at + 1, escape, false, false}, {at + 3, escape, true, false},
+                  {at + 4, escape, false, false}});
+  volatile uint8_t flag = 0;
+  for (int i = 0; i < 3; ++i) host_loop_pass(&flag);
+  EXPECT_EQ(debug_break, 0);
+  EXPECT_NE(cpu.dbg_cursor, -1) << "the monitor puts its cursor on the PC";
+  EXPECT_EQ(temp.render_flags & RF_640X480, 0u) << "the emulator's own video is back";
   const DialogScript saved = dialog_script;
   dialog_script = DialogScript{};
   dialog_script.active = true;

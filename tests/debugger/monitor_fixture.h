@@ -1,0 +1,233 @@
+// Test support for the monitor: a Pentagon with fixtures/monitor_steps.asm in
+// its ROM, the shipped INI's settings and key bindings, video without a
+// display, and the monitor's host side replaced by a script of key presses.
+//
+// A press names the keys held ("Left Alt", "0"; the last one is the key that
+// went down) and the character it typed. Before a press is delivered its
+// check runs: the monitor has then redrawn and waits, so the screen and the
+// machine show the state the previous presses left. A press without keys is
+// a poll that found nothing. When the script runs out, Escape is pressed
+// (the monitor resumes) and the test fails.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../support/shipped_machine.h"
+#include "config/settings.h"
+#include "debugger/debug_prompts.h"
+#include "debugger/debug_screen.h"
+#include "debugger/debug_services.h"
+#include "debugger/disasm_panel.h"
+#include "debugger/disassembler.h"
+#include "debugger/monitor.h"
+#include "debugger/register_panel.h"
+#include "host/host_input.h"
+#include "host/main_window.h"
+#include "host/temp_state.h"
+#include "machine/frame.h"
+#include "machine/machine_state.h"
+#include "machine/main_cpu.h"
+#include "machine/memory.h"
+#include "machine/models.h"
+#include "machine/reset.h"
+#include "machine/zx_input.h"
+#include "platform/sdl_input.h"
+#include "screen/filters.h"
+#include "screen/headless_video.h"
+#include "screen/palette.h"
+#include "screen/screen_tables.h"
+
+namespace monitor_test {
+
+constexpr uint32_t FRAME_T = 71680;
+
+struct Press {
+  std::vector<std::string> keys;
+  uint8_t character = 0;
+  std::function<void()> check;
+};
+
+// A press of the named keys; `character` is what the last one types.
+inline Press press(std::vector<std::string> keys, char character = 0) {
+  return Press{std::move(keys), uint8_t(character), nullptr};
+}
+inline Press check(std::function<void()> f) { return Press{{}, 0, std::move(f)}; }
+// Typing text: one press a character, shifted where a US keyboard shifts it.
+inline std::vector<Press> type_text(const std::string &text) {
+  static const std::string shifted_from = "()_+:\"<>?!@#$%^&*";
+  static const std::string shifted_keys = "90-=;',./12345678";
+  std::vector<Press> out;
+  for (char c : text) {
+    std::string key;
+    bool shift = false;
+    if (c >= 'a' && c <= 'z') key = std::string(1, char(c - 'a' + 'A'));
+    else if (c >= 'A' && c <= 'Z') key = std::string(1, c), shift = true;
+    else if (c == ' ') key = "Space";
+    else if (shifted_from.find(c) != std::string::npos) key = std::string(1, shifted_keys[shifted_from.find(c)]), shift = true;
+    else key = std::string(1, c);
+    out.push_back(shift ? press({"Left Shift", key}, c) : press({key}, c));
+  }
+  return out;
+}
+
+struct Script {
+  std::deque<Press> presses;
+  unsigned paints = 0;
+  unsigned sleeps = 0;
+  unsigned pumps = 0;
+  bool ran_out = false;
+  std::string last_grid;
+
+  void add(Press p) { presses.push_back(std::move(p)); }
+  void add(const std::vector<Press> &ps) {
+    for (const Press &p : ps) presses.push_back(p);
+  }
+
+  // The next press as the poll would leave it; false for an empty poll.
+  bool deliver() {
+    std::memset(pc_key_state, 0, sizeof pc_key_state);
+    host_input.last_event = host_input.last_scancode = host_input.last_char = 0;
+    Press p;
+    if (presses.empty()) {
+      if (!ran_out) ADD_FAILURE() << "the key script ran out; Escape resumes";
+      ran_out = true;
+      p = press({"Escape"});
+    } else {
+      p = presses.front();
+      presses.pop_front();
+    }
+    if (p.check) p.check();
+    if (p.keys.empty()) return false;
+    for (const std::string &name : p.keys) {
+      const uint32_t scancode = scancode_from_name(name.c_str());
+      EXPECT_NE(scancode, 0u) << name;
+      pc_key_state[pc_code_of_scancode(scancode)] = 0x80;
+      host_input.last_scancode = scancode;
+      host_input.last_event = vk_code_of_scancode(scancode) ? vk_code_of_scancode(scancode) : pc_code_of_scancode(scancode);
+    }
+    host_input.last_char = p.character;
+    return true;
+  }
+};
+
+inline Script *script;
+
+inline bool scripted_poll() { return script->deliver(); }
+inline uint32_t scripted_pump() {
+  ++script->pumps;
+  // A key put back in front of the queue comes first, as from the real pump.
+  if (const uint32_t again = pump_messages()) return again;
+  return script->deliver() ? host_input.last_event : 0;
+}
+inline void scripted_sleep(unsigned) { ++script->sleeps; }
+inline void scripted_show(const uint8_t *) {
+  ++script->paints;
+  script->last_grid = debug_screen_grid();
+}
+
+inline std::vector<uint8_t> fixture_image() {
+  std::ifstream f(std::string(VANTOR_FIXTURE_DIR) + "/monitor_steps.bin", std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+class MonitorMachine : public ShippedMachineTest {
+ protected:
+  Script keys;
+  void (*saved_setter)() = nullptr;
+
+  void SetUp() override {
+    const std::vector<uint8_t> image = fixture_image();
+    if (image.empty()) GTEST_SKIP() << "the pasmo fixture is missing (pasmo not installed?)";
+    enter_scratch_folder("vantor_monitor_");
+    make_z80_flag_tables();
+    init_video_tables();
+    testing::internal::CaptureStdout();
+    load_config((std::filesystem::path(VANTOR_SOURCE_DIR) / "res" / "vantor.ini").c_str());
+    testing::internal::GetCapturedStdout();
+    config.model = MODEL_PENTAGON;
+    config.ram_size = 128;
+    config.intlen = 32;
+    config.sound_enabled = 1;
+    ula_frame_setting = FRAME_T;
+    config.frame = FRAME_T;
+    temp.ram_mask = 7;
+    temp.rom_mask = 3;
+    rom_128 = rom_page(0), rom_sos = rom_page(1), rom_sys = rom_page(2), rom_dos = rom_page(3);
+    for (unsigned p = 0; p < 4; ++p) {
+      std::memset(rom_page(p), 0xFF, PAGE_SIZE);
+      std::memcpy(rom_page(p), image.data(), image.size());
+    }
+    std::memset(ram, 0, RAM_PAGES * PAGE_SIZE);
+    comp = MachineState{};
+    std::memset(cpu.access_map, 0, 0x10000);
+    reset_machine(ROM_MODE_128);
+    saved_setter = video_mode_setter;
+    video_mode_setter = set_headless_video_mode;
+    temp.out_bpp = 8;
+    apply_video_filter();
+    script = &keys;
+    monitor_host = MonitorHost{scripted_poll, scripted_pump, scripted_sleep, scripted_show};
+    window_active = 1;
+    debug_break = 0;
+    debug_cpu = 0;
+    debug_panel = PANEL_DISASM;
+    cpu.debug_path = 0;
+    cpu.break_now = 0;
+    cpu.dbg_column = 0;
+    cpu.dbg_top = cpu.dbg_cursor = -1;
+    reg_field = 0;
+    show_labels = false;
+  }
+
+  void TearDown() override {
+    if (saved_setter) {
+      monitor_host = window_monitor_host;
+      video_mode_setter = saved_setter;
+      window_active = 0;
+      std::memset(cpu.access_map, 0, 0x10000);
+      cpu.debug_path = 0;
+      cpu.break_now = 0;
+      debug_break = 0;
+      EXPECT_TRUE(keys.presses.empty()) << keys.presses.size() << " presses were not used";
+    }
+    ShippedMachineTest::TearDown();
+  }
+
+  // The CPU at `pc` with `t` t-states of the frame gone, interrupts off.
+  static void start_at(uint16_t pc, uint32_t t = 100) {
+    cpu.pc.w = pc;
+    cpu.t = t;
+    cpu.sp.w = 0xC000;
+    cpu.im = 1;
+    cpu.iff1 = cpu.iff2 = 0;
+    cpu.halted = 0;
+    cpu.ei_t = 0xFFFFFFFFu;
+    cpu.int_pending = 0;
+  }
+  static void break_at(uint16_t address) {
+    cpu.access_map[address] |= AM_BPX;
+    cpu.debug_path = 1;
+  }
+  static uint16_t word_at(uint16_t a) {
+    return uint16_t(*cpu.get_mem_ptr(a) | *cpu.get_mem_ptr(uint16_t(a + 1)) << 8);
+  }
+  static void run_frames(unsigned n) {
+    for (unsigned i = 0; i < n; ++i) emulate_frame();
+  }
+  // The characters of a screen row (code page 866).
+  static std::string row_text(unsigned y) {
+    return std::string(reinterpret_cast<const char *>(debug_screen.chars) + y * DEBUG_COLUMNS, DEBUG_COLUMNS);
+  }
+  static uint8_t attr_at(unsigned x, unsigned y) { return debug_screen.attrs[y * DEBUG_COLUMNS + x]; }
+};
+
+}  // namespace monitor_test
