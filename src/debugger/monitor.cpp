@@ -279,7 +279,9 @@ void monitor_resume() {
 }
 
 void monitor_switch_cpu() {
-  if (!cpu_by_index[1]) return;  // no General Sound CPU in this build
+  // The card's CPU has memory to show only while the card runs at the Z80
+  // level.
+  if (!cpu_by_index[1] || config.gs_type != GS_Z80) return;
   shown_cpu().break_now = 0;
   debug_cpu = (debug_cpu + 1) % 2;
   Z80Cpu &s = shown_cpu();

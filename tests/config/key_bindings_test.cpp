@@ -3,8 +3,10 @@
 // dispatch that runs one action per press with either-side modifiers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -174,6 +176,22 @@ TEST_F(KeyBindings, ShippedIniBindsEveryTableSilently) {
   // Ctrl+Shift+F12 must reach main.reset48, not main.reset128 (Shift+F12) or main.reset (F12).
   EXPECT_LT(find("main.reset48"), find("main.reset128"));
   EXPECT_LT(find("main.reset128"), find("main.reset"));
+}
+
+TEST_F(KeyBindings, ShippedIniGivesNoTwoActionsOfATableTheSameKeys) {
+  std::snprintf(ini_path, sizeof ini_path, "%s/res/vantor.ini", VANTOR_SOURCE_DIR);
+  ini_forget(ini_path);
+  for (ActionRecord *table : {main_actions, xtkbd_actions, reg_actions, cpu_actions, mem_actions}) {
+    bind(table);
+    std::map<std::vector<uint16_t>, std::string> owner;
+    for (const ActionRecord *r = table; r->name; ++r) {
+      if (r->key_count == 0) continue;  // unbound
+      std::vector<uint16_t> keys(r->keys, r->keys + 4);
+      std::sort(keys.begin(), keys.end());
+      const auto [at, fresh] = owner.emplace(keys, r->name);
+      EXPECT_TRUE(fresh) << r->name << " has the keys of " << at->second;
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "config/commands.h"
 #include "config/key_bindings.h"
 #include "screen/video_buffer.h"
+#include "sound/gs_services.h"
+#include "sound/gsz80.h"
 
 namespace monitor_test {
 namespace {
@@ -194,13 +196,30 @@ TEST_F(Monitor, PanelsCycleBothWays) {
   run_frames(1);
 }
 
-TEST_F(Monitor, CpuSwitchNeedsTheSecondCpu) {
+TEST_F(Monitor, CpuSwitchShowsTheCardsCpuWhileTheCardRuns) {
   start_at(0x0160);
   enter_monitor();
   keys.add(press({"Left Alt", "C"}));
-  keys.add(check([] { EXPECT_EQ(debug_cpu, cpu_by_index[1] ? 1u : 0u); }));
+  keys.add(check([] { EXPECT_EQ(debug_cpu, 0u) << "General Sound off: nothing to show"; }));
+  keys.add(check([] {
+    config.gs_type = GS_Z80;
+    gs_reset();
+    gscpu.dbg_cursor = gscpu.dbg_top = -1;
+    cpu.dbg_top = 0x0150;
+  }));
   keys.add(press({"Left Alt", "C"}));
-  keys.add(check([] { EXPECT_EQ(debug_cpu, 0u); }));
+  keys.add(check([] {
+    EXPECT_EQ(debug_cpu, 1u);
+    EXPECT_EQ(gscpu.dbg_cursor, gscpu.pc.w);
+    EXPECT_EQ(row_text(5).substr(1, 6), "Z80(1)");
+  }));
+  keys.add(press({"Left Alt", "C"}));
+  keys.add(check([] {
+    EXPECT_EQ(debug_cpu, 0u);
+    EXPECT_EQ(cpu.dbg_cursor, 0x0160) << "the first CPU's cursors as they were";
+    EXPECT_EQ(cpu.dbg_top, 0x0150);
+    config.gs_type = GS_NONE;
+  }));
   keys.add(press({"Escape"}));
   run_frames(1);
 }
