@@ -37,6 +37,10 @@ bool key_down[SDL_NUM_SCANCODES];
 SDL_Joystick *joystick = nullptr;
 std::deque<HostEvent> front_events;
 
+// A key the script pushed has no text input of its own: it types what a US
+// layout would with the modifiers down at that moment of the queue.
+constexpr uint8_t SCRIPTED_KEY = 0x5C;
+
 // The character a US keyboard types for a scancode, 0 for none.
 char us_layout_character(SDL_Scancode s, bool shift) {
   if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z) return char((shift ? 'A' : 'a') + (s - SDL_SCANCODE_A));
@@ -53,6 +57,11 @@ char us_layout_character(SDL_Scancode s, bool shift) {
   for (const auto &o : others)
     if (o.scancode == s) return shift ? o.shifted : o.plain;
   return 0;
+}
+
+uint8_t scripted_character(SDL_Scancode s) {
+  if (key_down[SDL_SCANCODE_LCTRL] || key_down[SDL_SCANCODE_RCTRL]) return 0;
+  return uint8_t(us_layout_character(s, key_down[SDL_SCANCODE_LSHIFT] || key_down[SDL_SCANCODE_RSHIFT]));
 }
 
 // The text input that follows a key-down in the queue, as one character of
@@ -132,6 +141,7 @@ bool next_host_event(HostEvent &e) {
         e.kind = HostEventKind::KeyDown;
         fill_key(e, ev.key);
         e.character = take_typed_character();
+        if (!e.character && ev.key.padding2 == SCRIPTED_KEY) e.character = scripted_character(ev.key.keysym.scancode);
         return true;
       case SDL_KEYUP: e.kind = HostEventKind::KeyUp; fill_key(e, ev.key); return true;
       case SDL_MOUSEBUTTONDOWN:
@@ -220,19 +230,8 @@ void push_key_event(uint32_t window, uint32_t scancode, bool down) {
   ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   ev.key.keysym.scancode = SDL_Scancode(scancode);
   ev.key.keysym.sym = SDL_GetKeyFromScancode(SDL_Scancode(scancode));
+  ev.key.padding2 = SCRIPTED_KEY;
   SDL_PushEvent(&ev);
-  // The text a keyboard would type with it, as a US layout gives it.
-  static bool shift, control;
-  const SDL_Scancode s = SDL_Scancode(scancode);
-  if (s == SDL_SCANCODE_LSHIFT || s == SDL_SCANCODE_RSHIFT) shift = down;
-  if (s == SDL_SCANCODE_LCTRL || s == SDL_SCANCODE_RCTRL) control = down;
-  const char typed = down && !control ? us_layout_character(s, shift) : 0;
-  if (!typed) return;
-  SDL_Event text{};
-  text.type = SDL_TEXTINPUT;
-  text.text.windowID = window;
-  text.text.text[0] = typed;
-  SDL_PushEvent(&text);
 }
 
 void read_pc_keyboard(uint8_t state[256]) {

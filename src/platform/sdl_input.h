@@ -54,8 +54,8 @@ void push_front_key_down(uint32_t window, uint32_t scancode, uint8_t character);
 // Pushes a close request for the main window (tests, the key script).
 void push_close_request(uint32_t window);
 // Pushes a key going down or up into the queue, as the keyboard would (the
-// key script); a key going down also types its character as a US layout
-// does (not with Ctrl held).
+// key script). Taken from the queue, such a key-down types its character as
+// a US layout does with the Shift and Ctrl keys down at that moment.
 void push_key_event(uint32_t window, uint32_t scancode, bool down);
 
 // PC key code and virtual-key code of a platform scancode (0 when none).

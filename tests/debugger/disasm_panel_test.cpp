@@ -159,7 +159,7 @@ TEST_F(DisasmPanel, GotoWithAnEmptyTextGoesToTheTopLine) {
   keys.add({press({"Delete"}), press({"Delete"}), press({"Delete"}), press({"Delete"}), press({"Return"})});
   cpu_goto();
   EXPECT_EQ(cpu.dbg_cursor, 0x8000);
-  keys.add({press({"9"}, '9'), press({"Return"})});
+  keys.add({press({"9"}), press({"Return"})});
   cpu_goto();
   EXPECT_EQ(cpu.dbg_cursor, 0x9000);
   EXPECT_EQ(cpu.dbg_top, 0x9000);
@@ -173,7 +173,7 @@ TEST_F(DisasmPanel, EditAddressColumnKeepsTheCursorRow) {
   cpu.dbg_column = 0;
   at(0x8000, 0x8003);
   host_input.last_event = 13;  // started by Enter: the field keeps its text
-  keys.add({press({"Home"}), press({"9"}, '9'), press({"Return"})});
+  keys.add({press({"Home"}), press({"9"}), press({"Return"})});
   cpu_asm();
   EXPECT_EQ(cpu.dbg_cursor, 0x9003);
   EXPECT_EQ(cpu.dbg_top, 0x9000) << "three lines above, as before";
@@ -187,14 +187,14 @@ TEST_F(DisasmPanel, EditBytesColumnTakesHexPairsOnly) {
   at(0x8000, 0x8002);
   host_input.last_event = 13;
   for (int i = 0; i < 2; ++i) keys.add(press({"Delete"}));
-  keys.add({press({"1"}, '1'), press({"2"}, '2'), press({"3"}, '3'), press({"Return"})});
+  keys.add({press({"1"}), press({"2"}), press({"3"}), press({"Return"})});
   keys.add(check([] { EXPECT_EQ(row_text(8).substr(6, 10), "123       ") << "reopened with the text as typed"; }));
   keys.add({press({"End"}), press({"Backspace"}), press({"Backspace"}), press({"Backspace"}), press({"Return"})});
   cpu_asm();
   EXPECT_EQ(*cpu.get_mem_ptr(0x8002), 0x00) << "an empty line changes nothing";
   host_input.last_event = 13;
   keys.add({press({"Delete"}), press({"Delete"})});
-  keys.add({press({"C"}, 'c'), press({"D"}, 'd'), press({"3"}, '3'), press({"4"}, '4'), press({"Return"})});
+  keys.add({press({"C"}), press({"D"}), press({"3"}), press({"4"}), press({"Return"})});
   cpu_asm();
   EXPECT_EQ(*cpu.get_mem_ptr(0x8002), 0xCD);
   EXPECT_EQ(*cpu.get_mem_ptr(0x8003), 0x34);

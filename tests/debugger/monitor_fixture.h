@@ -1,13 +1,18 @@
 // Test support for the monitor: a Pentagon with fixtures/monitor_steps.asm in
-// its ROM, the shipped INI's settings and key bindings, video without a
-// display, and the monitor's host side replaced by a script of key presses.
+// its ROM, the shipped INI's settings and key bindings, a window of SDL's
+// headless video driver (GDI), and a script of key presses that the user
+// types while the monitor waits.
 //
 // A press names the keys held ("Left Alt", "0"; the last one is the key that
-// went down) and the character it typed. Before a press is delivered its
-// check runs: the monitor has then redrawn and waits, so the screen and the
-// machine show the state the previous presses left. A press without keys is
-// a poll that found nothing. When the script runs out, Escape is pressed
-// (the monitor resumes) and the test fails.
+// goes down last). At each poll or pump of the monitor the next press goes
+// into the window's event queue as a keyboard sends it (the keys down, then
+// up again in reverse order), typing its character as a US layout does, and
+// the monitor's own poll and pump take it from there. Before a press goes
+// in its check runs: the monitor has then redrawn and waits, so the screen
+// and the machine show what the previous presses left. A press without keys
+// is a poll that finds nothing. When the script runs out, Escape is pressed
+// (the monitor resumes) and the test fails. Only the sleep between polls is
+// skipped.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,6 +36,7 @@
 #include "debugger/monitor.h"
 #include "debugger/register_panel.h"
 #include "host/host_input.h"
+#include "host/host_services.h"
 #include "host/main_window.h"
 #include "host/temp_state.h"
 #include "machine/frame.h"
@@ -41,8 +47,9 @@
 #include "machine/reset.h"
 #include "machine/zx_input.h"
 #include "platform/sdl_input.h"
+#include "platform/sdl_video.h"
 #include "screen/filters.h"
-#include "screen/headless_video.h"
+#include "host/video_mode.h"
 #include "screen/palette.h"
 #include "screen/screen_tables.h"
 
@@ -52,15 +59,11 @@ constexpr uint32_t FRAME_T = 71680;
 
 struct Press {
   std::vector<std::string> keys;
-  uint8_t character = 0;
   std::function<void()> check;
 };
 
-// A press of the named keys; `character` is what the last one types.
-inline Press press(std::vector<std::string> keys, char character = 0) {
-  return Press{std::move(keys), uint8_t(character), nullptr};
-}
-inline Press check(std::function<void()> f) { return Press{{}, 0, std::move(f)}; }
+inline Press press(std::vector<std::string> keys) { return Press{std::move(keys), nullptr}; }
+inline Press check(std::function<void()> f) { return Press{{}, std::move(f)}; }
 // Typing text: one press a character, shifted where a US keyboard shifts it.
 inline std::vector<Press> type_text(const std::string &text) {
   static const std::string shifted_from = "()_+:\"<>?!@#$%^&*";
@@ -74,7 +77,7 @@ inline std::vector<Press> type_text(const std::string &text) {
     else if (c == ' ') key = "Space";
     else if (shifted_from.find(c) != std::string::npos) key = std::string(1, shifted_keys[shifted_from.find(c)]), shift = true;
     else key = std::string(1, c);
-    out.push_back(shift ? press({"Left Shift", key}, c) : press({key}, c));
+    out.push_back(shift ? press({"Left Shift", key}) : press({key}));
   }
   return out;
 }
@@ -92,10 +95,8 @@ struct Script {
     for (const Press &p : ps) presses.push_back(p);
   }
 
-  // The next press as the poll would leave it; false for an empty poll.
-  bool deliver() {
-    std::memset(pc_key_state, 0, sizeof pc_key_state);
-    host_input.last_event = host_input.last_scancode = host_input.last_char = 0;
+  // Puts the next press into the window's queue.
+  void type_next() {
     Press p;
     if (presses.empty()) {
       if (!ran_out) ADD_FAILURE() << "the key script ran out; Escape resumes";
@@ -106,32 +107,34 @@ struct Script {
       presses.pop_front();
     }
     if (p.check) p.check();
-    if (p.keys.empty()) return false;
+    std::vector<uint32_t> scancodes;
     for (const std::string &name : p.keys) {
       const uint32_t scancode = scancode_from_name(name.c_str());
       EXPECT_NE(scancode, 0u) << name;
-      pc_key_state[pc_code_of_scancode(scancode)] = 0x80;
-      host_input.last_scancode = scancode;
-      host_input.last_event = vk_code_of_scancode(scancode) ? vk_code_of_scancode(scancode) : pc_code_of_scancode(scancode);
+      scancodes.push_back(scancode);
+      push_key_event(window_id(), scancode, true);
     }
-    host_input.last_char = p.character;
-    return true;
+    for (auto k = scancodes.rbegin(); k != scancodes.rend(); ++k) push_key_event(window_id(), *k, false);
   }
 };
 
 inline Script *script;
 
-inline bool scripted_poll() { return script->deliver(); }
+inline bool scripted_poll() {
+  script->type_next();
+  return poll_input(input);
+}
 inline uint32_t scripted_pump() {
   ++script->pumps;
-  // A key put back in front of the queue comes first, as from the real pump.
+  // A key put back in front of the queue is taken on its own first.
   if (const uint32_t again = pump_messages()) return again;
-  return script->deliver() ? host_input.last_event : 0;
+  script->type_next();
+  return pump_messages();
 }
 inline void scripted_sleep(unsigned) { ++script->sleeps; }
-inline void scripted_show(const uint8_t *) {
+inline void scripted_show(const uint8_t *pixels) {
   ++script->paints;
-  script->last_grid = debug_screen_grid();
+  window_monitor_host.show(pixels);
 }
 
 inline std::vector<uint8_t> fixture_image() {
@@ -156,7 +159,6 @@ class MonitorMachine : public ShippedMachineTest {
     config.model = MODEL_PENTAGON;
     config.ram_size = 128;
     config.intlen = 32;
-    config.sound_enabled = 1;
     ula_frame_setting = FRAME_T;
     config.frame = FRAME_T;
     temp.ram_mask = 7;
@@ -171,9 +173,18 @@ class MonitorMachine : public ShippedMachineTest {
     std::memset(cpu.access_map, 0, 0x10000);
     reset_machine(ROM_MODE_128);
     saved_setter = video_mode_setter;
-    video_mode_setter = set_headless_video_mode;
-    temp.out_bpp = 8;
+    video_mode_setter = set_video_mode;
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    config.driver_index = 3;  // GDI in a window
+    config.full_scr = 0;
+    config.sound_enabled = 0;
+    temp.minimized = 0;
+    testing::internal::CaptureStdout();
+    init_host();
+    testing::internal::GetCapturedStdout();
     apply_video_filter();
+    set_key_script({});
+    host_input = HostInputState{};
     script = &keys;
     monitor_host = MonitorHost{scripted_poll, scripted_pump, scripted_sleep, scripted_show};
     window_active = 1;
@@ -191,6 +202,7 @@ class MonitorMachine : public ShippedMachineTest {
   void TearDown() override {
     if (saved_setter) {
       monitor_host = window_monitor_host;
+      release_host();
       video_mode_setter = saved_setter;
       window_active = 0;
       std::memset(cpu.access_map, 0, 0x10000);

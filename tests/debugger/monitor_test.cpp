@@ -168,7 +168,7 @@ TEST_F(Monitor, ScreenViewShowsTheZxPictureUntilAKey) {
     sleeps = keys.sleeps;
   }));
   keys.add(check([&] { EXPECT_EQ(keys.sleeps, sleeps + 1) << "no key yet: it sleeps and polls again"; }));
-  keys.add(press({"Space"}, ' '));
+  keys.add(press({"Space"}));
   keys.add(check([&] {
     EXPECT_EQ(temp.render_flags, RF_GDI | RF_2X | RF_640X480);
     EXPECT_EQ(std::vector<uint8_t>(video_buffer, video_buffer + VIDEO_BUFFER_SIZE), before)
@@ -245,7 +245,7 @@ TEST_F(Monitor, DigitOnAWordFieldOpensItWithTheDigitTyped) {
     reg_field = 4;
     debug_panel = PANEL_REGISTERS;
     enter_monitor();
-    keys.add(press({c.key}, c.key[0]));
+    keys.add(press({c.key}));
     keys.add(check([&] {
       EXPECT_EQ(row_text(4).substr(1, 7), std::string("hl:") + c.text);
       EXPECT_EQ(attr_at(5, 4), 0x60) << "the cursor on the second digit";
@@ -266,22 +266,22 @@ TEST_F(Monitor, RegisterEditsKeepTheTopBitOfRAndCycleTheInterruptMode) {
   cpu.im = 1;
   debug_panel = PANEL_REGISTERS;
   enter_monitor();
-  keys.add(press({"R"}, 'r'));
+  keys.add(press({"R"}));
   keys.add(check([] { EXPECT_EQ(attr_at(31, 1), 0x60) << "R's edit, the letter not typed"; }));
-  keys.add({press({"8"}, '8'), press({"0"}, '0'), press({"Return"})});
+  keys.add({press({"8"}), press({"0"}), press({"Return"})});
   keys.add(check([] {
     EXPECT_EQ(cpu.r_hi, 0x80);
     EXPECT_EQ(cpu.r(), 0x80);
     EXPECT_EQ(row_text(1).substr(29, 4), "0080");
   }));
-  keys.add({press({"R"}, 'r'), press({"7"}, '7'), press({"F"}, 'f'), press({"Return"})});
+  keys.add({press({"R"}), press({"7"}), press({"F"}), press({"Return"})});
   keys.add(check([] {
     EXPECT_EQ(cpu.r_hi, 0);
     EXPECT_EQ(cpu.r(), 0x7F);
   }));
   const uint8_t modes[] = {2, 0, 1};
   for (uint8_t m : modes) {
-    keys.add(press({"M"}, 'm'));
+    keys.add(press({"M"}));
     keys.add(check([m] { EXPECT_EQ(cpu.im, m); }));
   }
   keys.add(press({"Escape"}));
@@ -345,7 +345,7 @@ TEST_F(Monitor, LettersAToYOpenTheEditorZDoesNot) {
   };
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string key(1, letter);
-    keys.add(press({key}, char(letter - 'A' + 'a')));
+    keys.add(press({key}));
     if (letter == 'Z') {
       keys.add(check([=] { EXPECT_FALSE(editing()) << key; }));
     } else {

@@ -164,13 +164,14 @@ TEST_F(Polls, KeyboardIsIgnoredAfterTheFocusComesBack) {
 TEST_F(Polls, AtmKeyboardGetsXtScanCodesOfPressAndRelease) {
   config.atm_kbd = 1;
   input.atm_kbd.mode = 0;
-  set_key_script({key(1, "A", true), key(2, "A", false), key(3, "Right Ctrl", true)});
+  set_key_script({key(1, "A", true), key(2, "A", false), key(3, "Right Ctrl", true), key(4, "Right Ctrl", false)});
   poll_input(input);
   EXPECT_EQ(0x1E, input.atm_kbd.last_code);
   poll_input(input);
   EXPECT_EQ(0x9E, input.atm_kbd.last_code) << "released: bit 7 set";
   poll_input(input);
   EXPECT_EQ(0x1D, input.atm_kbd.last_code) << "the E0 key sends its scan code";
+  poll_input(input);  // let go, so that later tests do not type with Ctrl held
 }
 
 TEST_F(Polls, AtmKeyboardSeesTheShiftPressedJustBeforeTheKey) {
@@ -184,6 +185,33 @@ TEST_F(Polls, AtmKeyboardSeesTheShiftPressedJustBeforeTheKey) {
   poll_input(input);
   EXPECT_EQ(0x30, input.atm_kbd.last_code);
   EXPECT_EQ(0, input.atm_kbd.kbd_flags & 1) << "and up again before B's";
+}
+
+TEST_F(Polls, KeyDownCarriesTheCharacterItTyped) {
+  // The script types as a US keyboard does; the text input rides on the key.
+  set_key_script({key(1, "Left Shift", true), key(1, "9", true), key(1, "9", false), key(1, "Left Shift", false),
+                  key(2, "A", true), key(2, "A", false), key(3, "Left Ctrl", true), key(3, "A", true),
+                  key(3, "A", false), key(3, "Left Ctrl", false), key(4, "F5", true), key(4, "F5", false)});
+  const struct {
+    uint32_t event;
+    uint8_t character;
+    const char *key;
+  } polls[] = {{'9', '(', "9"}, {'A', 'a', "A"}, {'A', 0, "A"}, {0x74, 0, "F5"}};
+  for (const auto &p : polls) {
+    EXPECT_TRUE(poll_input(input));
+    EXPECT_EQ(p.event, host_input.last_event);
+    EXPECT_EQ(p.character, host_input.last_char) << p.key;
+    EXPECT_EQ(scancode_from_name(p.key), host_input.last_scancode);
+  }
+}
+
+TEST_F(Polls, KeyPutBackInFrontComesOnceMore) {
+  set_key_script({key(1, "7", true), key(1, "7", false)});
+  EXPECT_TRUE(poll_input(input));
+  push_front_key_down(window_id(), host_input.last_scancode, host_input.last_char);
+  EXPECT_EQ(uint32_t('7'), pump_messages());
+  EXPECT_EQ('7', host_input.last_char);
+  EXPECT_EQ(0u, pump_messages()) << "once";
 }
 
 TEST_F(Polls, ClickBetweenPollsReachesTheKempstonButtonsOnce) {
