@@ -14,10 +14,12 @@
 #include "debugger/info_panels.h"
 #include "debugger/labels.h"
 #include "debugger/register_panel.h"
+#include "host/console.h"
 #include "host/host_input.h"
 #include "host/host_services.h"
 #include "host/main_window.h"
 #include "host/temp_state.h"
+#include "machine/exit_path.h"
 #include "machine/main_cpu.h"
 #include "machine/zx_input.h"
 #include "platform/sdl_input.h"
@@ -92,6 +94,12 @@ bool wait_for_event() {
       return false;
     }
     monitor_host.sleep(20);
+    // Ctrl+C in the console: the host loop would ask now, and it waits for
+    // the monitor.
+    if (poll_console_interrupt() && exit_flag) {
+      exit_flag = 0;
+      request_exit();
+    }
     load_dropped_file();
     event = monitor_host.poll();
   }
