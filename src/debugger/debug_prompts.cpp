@@ -16,7 +16,6 @@ namespace {
 
 enum : uint32_t {
   KEY_BACKSPACE = 8,
-  KEY_ENTER = 13,
   KEY_ESCAPE = 27,
   KEY_SPACE = 32,
   KEY_PAGE_UP = 33,
@@ -30,8 +29,6 @@ enum : uint32_t {
   KEY_INSERT = 45,
   KEY_DELETE = 46,
 };
-
-bool is_hex_key(uint32_t key) { return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'F'); }
 
 void pad_buffer(unsigned length) {
   const size_t used = std::strlen(edit_buffer);
@@ -117,7 +114,7 @@ bool edit_line(unsigned x, unsigned y, unsigned length, bool hex_only) {
         b[length - 1] = ' ';
         break;
       default: {
-        const char typed = hex_only ? (is_hex_key(key) ? char(key) : 0) : char(host_input.last_char);
+        const char typed = hex_only ? (is_hex_digit_key(key) ? char(key) : 0) : char(host_input.last_char);
         if (!typed) break;
         b[cursor] = typed;
         if (cursor < length - 1) ++cursor;

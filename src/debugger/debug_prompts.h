@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// The virtual-key codes of the keys '0'-'9' and 'A'-'F', which type hex.
+inline bool is_hex_digit_key(uint32_t key) { return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'F'); }
+inline constexpr uint32_t KEY_ENTER = 13;
+
 inline constexpr unsigned EDIT_BUFFER_SIZE = 80;
 // The text being edited: the caller fills it and reads the result back.
 extern char edit_buffer[EDIT_BUFFER_SIZE];

@@ -42,6 +42,9 @@ enum : uint8_t { CHAR_ARROW_UP = 0x18, CHAR_ARROW_DOWN = 0x19, CHAR_TARGET = 0x1
 
 void set_position(Z80Cpu &s, int32_t address) { s.dbg_cursor = s.dbg_top = address; }
 
+// The edit column in 0-2; the moves only count it up and down.
+unsigned edit_column(const Z80Cpu &s) { return unsigned(((s.dbg_column % 3) + 3) % 3); }
+
 void draw_branch_marks(Z80Cpu &s, unsigned line, unsigned address, bool active) {
   const uint32_t branch = s.branch_info;
   if (!(branch & BR_TARGET)) return;
@@ -132,7 +135,7 @@ void draw_disasm_panel() {
   Z80Cpu &s = shown_cpu();
   s.dbg_cursor &= 0xFFFF;
   s.dbg_top &= 0xFFFF;
-  s.dbg_column = ((s.dbg_column % 3) + 3) % 3;
+  s.dbg_column = int32_t(edit_column(s));
   const unsigned pc = s.pc.w;
   s.branch_info = analyse_branch(s);
   s.next_pc = (pc + instruction_length(s, pc)) & 0xFFFF;
@@ -210,13 +213,13 @@ void cpu_toggle_bpx() {
 
 void cpu_asm() {
   Z80Cpu &s = shown_cpu();
-  const unsigned column = unsigned(((s.dbg_column % 3) + 3) % 3);
+  const unsigned column = edit_column(s);
   switch (column) {
     case 0: std::snprintf(edit_buffer, sizeof edit_buffer, "%04X", unsigned(s.dbg_cursor & 0xFFFF)); break;
     case 1: std::snprintf(edit_buffer, sizeof edit_buffer, "%s", cursor_insn_bytes); break;
     default: std::snprintf(edit_buffer, sizeof edit_buffer, "%s", cursor_insn_text); break;
   }
-  if (host_input.last_event != 13) {
+  if (host_input.last_event != KEY_ENTER) {
     edit_buffer[0] = 0;
     repost_last_key();
   }

@@ -7,6 +7,7 @@
 
 #include "config/key_bindings.h"
 #include "config/settings.h"
+#include "debugger/debug_prompts.h"
 #include "debugger/debug_screen.h"
 #include "debugger/debug_services.h"
 #include "debugger/disasm_panel.h"
@@ -105,8 +106,6 @@ bool wait_for_event() {
   }
   return true;
 }
-
-bool is_hex_digit_key(uint32_t key) { return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'F'); }
 
 // A key no action took, offered to the active panel.
 bool panel_takes_key() {

@@ -111,8 +111,6 @@ uint8_t field_attribute(unsigned row, bool active, bool changed) {
   return a;
 }
 
-bool is_hex_digit_key(uint32_t key) { return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'F'); }
-
 }  // namespace
 
 void draw_register_panel() {
