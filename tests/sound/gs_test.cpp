@@ -14,7 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "config/ini_reader.h"
+#include "config/key_bindings.h"
+#include "config/settings.h"
 #include "debugger/debug_services.h"
+#include "debugger/monitor.h"
+#include "host/host_input.h"
+#include "machine/zx_input.h"
+#include "screen/filters.h"
+#include "screen/headless_video.h"
 #include "../support/shipped_machine.h"
 #include "gs_fixture.h"
 #include "storage/sdcard.h"
@@ -555,9 +563,38 @@ TEST_F(GsCard, MonitorPageNamesStepAndCycleMarks) {
   EXPECT_EQ(gscpu.cpu_index, 1u);
 }
 
+// The monitor as the breakpoint opens it: it notes which CPU it shows and
+// Escape ("mon.emul") resumes.
+uint32_t monitor_entries;
+uint32_t monitor_shown_cpu;
+bool press_escape() {
+  ++monitor_entries;
+  monitor_shown_cpu = debug_cpu;
+  std::memset(pc_key_state, 0, sizeof pc_key_state);
+  pc_key_state[0x01] = 0x80;
+  host_input.last_event = 27;
+  return true;
+}
+uint32_t no_event() { return 0; }
+void no_sleep(unsigned) {}
+void no_picture(const uint8_t *) {}
+
 // With the card's debug path on, the IM 2 vector is read through the debug
-// accessor: it marks the table and trips a read breakpoint there.
+// accessor: it marks the table and trips a read breakpoint there, which
+// opens the monitor on the card's CPU before its next instruction.
 TEST_F(GsCard, Im2VectorReadGoesThroughTheDebugAccessor) {
+  char saved_ini[sizeof ini_path];
+  std::memcpy(saved_ini, ini_path, sizeof ini_path);
+  std::snprintf(ini_path, sizeof ini_path, "%s/res/vantor.ini", VANTOR_SOURCE_DIR);
+  ini_forget(ini_path);
+  testing::internal::CaptureStdout();
+  load_key_bindings(cpu_actions);
+  testing::internal::GetCapturedStdout();
+  void (*saved_setter)() = video_mode_setter;
+  video_mode_setter = set_headless_video_mode;
+  monitor_host = MonitorHost{press_escape, no_event, no_sleep, no_picture};
+  monitor_entries = 0;
+
   command(CMD_IM2);
   send(0x4F);
   run_frames(1);
@@ -579,8 +616,16 @@ TEST_F(GsCard, Im2VectorReadGoesThroughTheDebugAccessor) {
   const auto executed = std::count_if(gscpu.access_map, gscpu.access_map + 0x10000,
                                       [](uint8_t m) { return (m & AM_EXEC) != 0; });
   EXPECT_GT(executed, 5) << "the debug catch-up checks every instruction";
+  EXPECT_GE(monitor_entries, 1u);
+  EXPECT_EQ(monitor_shown_cpu, 1u) << "the monitor shows the card's CPU";
+
   gscpu.debug_path = 0;
+  gscpu.break_now = 0;
   debug_break = 0;
+  debug_cpu = 0;
+  monitor_host = window_monitor_host;
+  video_mode_setter = saved_setter;
+  std::memcpy(ini_path, saved_ini, sizeof ini_path);
 }
 
 // ------------------------------------------------------- reset and start
