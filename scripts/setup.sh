@@ -17,6 +17,7 @@ PACKAGES=(
   dosfstools mtools socat
   genisoimage
   sox lhasa
+  tesseract-ocr tesseract-ocr-eng
 )
 
 SUDO=

@@ -54,6 +54,10 @@ void apply_video_filter();
 // set_headless_video_mode (screen/headless_video.h) in its place.
 extern void (*video_mode_setter)();
 
+// Anti-Text64's font trie (filters/font_trie.h), which every raster table
+// build remakes while that filter is selected.
+void build_font_trie();
+
 // The renderers of rows 4-14 (display filters).
 void render_anti_text64(uint8_t* surface, int32_t pitch);
 void render_frame_resampler(uint8_t* surface, int32_t pitch);

@@ -15,7 +15,6 @@
 #include "screen/screen_tables.h"
 #include "screen/video_buffer.h"
 
-void build_font_trie();
 
 RasterRecord raster_table[RASTER_TABLE_SIZE];
 RayState ray = {attr_offsets, RAY_OFF, RAY_GAP, raster_table};
