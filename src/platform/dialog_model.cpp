@@ -114,6 +114,13 @@ void Dialog::set_caret(int id, int start, int end) {
   c.caret_moved = true;
 }
 
+void Dialog::set_image(int id, int width, int height, std::vector<uint32_t> pixels) {
+  Control& c = control(id);
+  c.image_w = width;
+  c.image_h = height;
+  c.pixels = std::move(pixels);
+}
+
 void Dialog::end(intptr_t value) {
   ended = true;
   result = value;

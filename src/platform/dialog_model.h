@@ -30,7 +30,8 @@
 enum class ControlKind : uint8_t {
   Static, Edit, Button, CheckBox, ListBox, ComboBox, ListView, Group, UpDown, Tabs,
   Radio, Trackbar,
-  Menu,  // the items of a pop-up menu; an empty item is a separator
+  Menu,   // the items of a pop-up menu; an empty item is a separator
+  Image,  // a block of pixels the dialog's code paints, drawn centred in its place
 };
 
 // Control style bits.
@@ -112,6 +113,8 @@ struct Control {
   int caret_start = 0, caret_end = 0;  // edit selection
   bool caret_moved = false;            // set by code, consumed by the view
   int w = 0, h = 0;                    // current size in dialog units (resizable)
+  std::vector<uint32_t> pixels;        // image: 0xAARRGGBB, rows top first
+  int image_w = 0, image_h = 0;        // image size in pixels
 };
 
 class Dialog;
@@ -165,6 +168,7 @@ class Dialog {
   void show(int id, bool on) { control(id).visible = on; }
   void set_focus(int id) { focus_id = id; }
   void set_caret(int id, int start, int end);
+  void set_image(int id, int width, int height, std::vector<uint32_t> pixels);
   void set_caption(const std::string& text) { caption = text; }
   void end(intptr_t value);
   intptr_t send(const DialogEvent& event);

@@ -24,7 +24,20 @@ inline constexpr int IDD_VTX_PROPERTIES = 108;
 inline constexpr int IDC_VTX_SONG = 1100, IDC_VTX_AUTHOR = 1101, IDC_VTX_SOFTWARE = 1102, IDC_VTX_TRACKER = 1103,
                      IDC_VTX_COMMENT = 1104, IDC_VTX_YEAR = 1105, IDC_VTX_CHIP = 1094;
 
+// "Font Searcher" (133): the address with its up-down, the search, the
+// font format, the character ranges and the preview (an image control inside
+// group box 1191).
+inline constexpr int IDD_FONT_SEARCHER = 133;
+inline constexpr int IDC_FONT_ADDRESS = 1172, IDC_FONT_SPIN = 1174, IDC_FONT_STEP_X100 = 1175, IDC_FONT_POSITION = 1176,
+                     IDC_FONT_LINEAR = 1177, IDC_FONT_PLANES = 1178, IDC_FONT_LEFT = 1179, IDC_FONT_RIGHT = 1180,
+                     IDC_FONT_RANGE_30_39 = 1183, IDC_FONT_RANGE_41_5A = 1184, IDC_FONT_RANGE_61_7A = 1185,
+                     IDC_FONT_RANGE_80_9F = 1186, IDC_FONT_RANGE_AX_EX = 1187, IDC_FONT_RANGE_F0_F1 = 1188,
+                     IDC_FONT_RANGE_21_2F = 1189, IDC_FONT_RANGE_OTHER = 1190, IDC_FONT_PREVIEW_FRAME = 1191,
+                     IDC_FONT_FIND_NEXT = 1192, IDC_FONT_OPEN_FILE = 1193, IDC_FONT_PREVIEW = 1194,
+                     IDC_FONT_HEIGHT = 1195;
+
 extern const DialogResource poke_dialog_resource;
+extern const DialogResource font_searcher_resource;
 extern const DialogResource select_file_resource;
 extern const DialogResource list_choice_resource;
 extern const DialogResource vtx_properties_resource;

@@ -51,6 +51,7 @@ struct View {
   // Where each dialog drawn this frame (a sheet's page included) has its
   // dialog-unit origin, in window pixels: pop-up menus are placed by it.
   std::vector<std::pair<const Dialog*, ImVec2>> origins;
+  std::vector<SDL_Texture*> textures;  // the image controls' of the frame being drawn
 };
 View view;
 
@@ -368,6 +369,19 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
         ImGui::EndTabBar();
       }
       break;
+    case ControlKind::Image:
+      if (!c.pixels.empty() && c.pixels.size() == size_t(c.image_w) * size_t(c.image_h)) {
+        SDL_Texture* t = SDL_CreateTexture(view.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                           c.image_w, c.image_h);
+        if (t) {
+          SDL_UpdateTexture(t, nullptr, c.pixels.data(), c.image_w * 4);
+          view.textures.push_back(t);
+          const ImVec2 image(float(c.image_w), float(c.image_h));
+          ImGui::SetCursorPos(ImVec2(pos.x + (size.x - image.x) / 2, pos.y + (size.y - image.y) / 2));
+          ImGui::Image(reinterpret_cast<ImTextureID>(t), image);
+        }
+      }
+      break;
     case ControlKind::UpDown:
       if (ImGui::ArrowButton("##u", ImGuiDir_Up) && top) push_action(Action::UpDown, c.res.id, 1);
       ImGui::SameLine(0, 1);
@@ -558,6 +572,8 @@ void run_dialog_view(Dialog& dialog) {
     view.have_frame = true;
     if (dialog_view_frame_hook) dialog_view_frame_hook(dialog, view.frame);
     SDL_RenderPresent(view.renderer);
+    for (SDL_Texture* t : view.textures) SDL_DestroyTexture(t);
+    view.textures.clear();
     ++view.frame;
     apply_actions(*modal_stack().back());
     ImGui::SetCurrentContext(view.imgui);
