@@ -26,6 +26,7 @@
 #include "config/live_keys.h"
 #include "config/poke_dialog.h"
 #include "config/settings.h"
+#include "filters/font_searcher.h"
 #include "host/dialogs.h"
 #include "platform/dialog_model.h"
 #include "platform/dialog_resources.h"
@@ -207,6 +208,51 @@ TEST_F(DialogView, SheetTabsAndPageControlsTakeTheMouse) {
   EXPECT_TRUE(tabs_drawn) << "see " << shot("sheet.bmp");
   EXPECT_TRUE(fast);
   EXPECT_EQ(typed, "abc");
+}
+
+}  // namespace
+
+namespace {
+
+// The Font Searcher: every control drawn, the preview as a picture in its
+// three colours, and the radio buttons taking the mouse.
+TEST_F(DialogView, FontSearcherShowsThePreviewAndTakesRadioClicks) {
+  font_search.linear = 0;
+  font_search.right = 1;
+  std::vector<int> missing;
+  std::set<uint32_t> preview_colours;
+  frame_actions[3] = [&](Dialog& d) {
+    EXPECT_EQ(d.caption, "Font Searcher");
+    for (const Control& c : d.controls)
+      if (c.visible && !((c.res.kind == ControlKind::Static || c.res.kind == ControlKind::Group) && c.text.empty()) &&
+          !drawn(c.res.id, shot("font_searcher.bmp")))
+        missing.push_back(c.res.id);
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    const DialogViewRect* r = rect_of(IDC_FONT_PREVIEW);
+    ASSERT_TRUE(r && dialog_view_capture(pixels, w, h));
+    for (int y = r->y; y < r->y + r->h && y < h; ++y)
+      for (int x = r->x; x < r->x + r->w && x < w; ++x) preview_colours.insert(pixels[size_t(y) * w + x] & 0xFFFFFF);
+    click_on(IDC_FONT_LINEAR);
+  };
+  frame_actions[8] = [](Dialog& d) {
+    EXPECT_TRUE(d.checked(IDC_FONT_LINEAR));
+    EXPECT_FALSE(d.checked(IDC_FONT_PLANES));
+    EXPECT_TRUE(d.checked(IDC_FONT_RIGHT));  // the other group keeps its choice
+    EXPECT_EQ(font_search.linear, 1);
+    click_on(IDC_FONT_LEFT);
+  };
+  frame_actions[13] = [](Dialog& d) {
+    EXPECT_TRUE(d.checked(IDC_FONT_LEFT));
+    EXPECT_FALSE(d.checked(IDC_FONT_RIGHT));
+    EXPECT_EQ(font_search.right, 0);
+    dialog_view_inject_key("Escape");
+  };
+  run_font_searcher();
+  EXPECT_TRUE(missing.empty()) << "control " << missing[0] << " not drawn; see " << shot("font_searcher.bmp");
+  EXPECT_TRUE(preview_colours.count(0x0000FF)) << "no blue background in the preview";
+  EXPECT_TRUE(preview_colours.count(0xC0C0C0)) << "no grey glyph pixels in the preview";
+  EXPECT_TRUE(preview_colours.count(0x000000)) << "no black pixels of the other nibble";
 }
 
 }  // namespace
