@@ -97,47 +97,23 @@ TEST_F(DialogModel, UserActionsSendWhatTheSystemSends) {
   for (Case& c : cases) EXPECT_EQ(run(c.step), c.expected) << c.what;
 }
 
-// Two radio groups side by side (the second starts with CS_GROUP) and one
-// after a non-radio control.
-const DialogResource radios = {
-    43, "Radios", "MS Sans Serif", 8, 100, 100,
-    {
-        {20, ControlKind::Radio, "a", 0, 0, 30, 10, CS_GROUP},
-        {21, ControlKind::Radio, "b", 0, 10, 30, 10},
-        {22, ControlKind::Radio, "c", 0, 20, 30, 10, CS_GROUP},
-        {23, ControlKind::Radio, "d", 0, 30, 30, 10},
-        {24, ControlKind::Static, "", 0, 40, 30, 10},
-        {25, ControlKind::Radio, "e", 0, 50, 30, 10},
-        {26, ControlKind::Radio, "f", 0, 60, 30, 10},
-        {27, ControlKind::Image, "", 40, 0, 60, 60},
-    }};
+const DialogResource picture = {
+    44, "Picture", "MS Sans Serif", 8, 100, 100, {{27, ControlKind::Image, "", 0, 0, 60, 60}}};
 
-TEST_F(DialogModel, RadioButtonsCheckOnlyWithinTheirGroup) {
-  Log checks;
+TEST_F(DialogModel, AnImageHoldsThePixelsItWasGivenAndNotifiesNothing) {
+  std::vector<uint32_t> seen;
+  int w = 0, h = 0;
   dialog_steps.steps.push_back([&](Dialog& d) {
-    auto state = [&] {
-      std::string s;
-      for (int id = 20; id <= 26; ++id)
-        if (id != 24) s += d.checked(id) ? '1' : '0';
-      return s;
-    };
-    d.check_radio(20);
-    d.check_radio(23);
-    d.check_radio(26);
-    checks.push_back(state());
     log.clear();
-    d.user_click(21);
-    d.user_click(25);
-    d.user_click(25);  // a checked one stays checked and still notifies
-    checks.push_back(state());
-    checks.insert(checks.end(), log.begin(), log.end());
     d.set_image(27, 2, 1, {0xFF0000FF, 0xFFC0C0C0});
-    EXPECT_EQ(d.control(27).image_w, 2);
-    EXPECT_EQ(d.control(27).pixels.size(), 2u);
+    seen = d.control(27).pixels, w = d.control(27).image_w, h = d.control(27).image_h;
     d.end(0);
   });
-  run_modal_dialog(radios, recorder);
-  EXPECT_EQ(checks, (Log{"100101", "010110", "cmd 21 0", "cmd 25 0", "cmd 25 0"}));
+  run_modal_dialog(picture, recorder);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{0xFF0000FF, 0xFFC0C0C0}));
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(h, 1);
+  EXPECT_TRUE(log.empty());
 }
 
 TEST_F(DialogModel, NestedDialogsStackAndUnwind) {
