@@ -1,13 +1,11 @@
 // The VIDEO page: filter, render driver, palette and the picture options,
 // showing only the controls that matter for the filter selected; and the
-// frame resampler's settings dialog it opens. The Font Searcher it would
-// open for Anti-Text64 is not built yet.
+// frame resampler's settings dialog and the Font Searcher it opens.
 #include <cstdlib>
 #include <string>
 
 #include "config/settings.h"
 #include "config/settings_sheet.h"
-#include "host/dialogs.h"
 #include "host/video_mode.h"
 #include "platform/dialog_model.h"
 #include "platform/settings_resources.h"
@@ -129,7 +127,7 @@ void command(Dialog &d, const DialogEvent &e) {
       ((e.id == IDC_VID_NOFLIC || e.id == IDC_VID_FASTLINES) && e.code == BN_CLICKED))
     update_visibility(d);
   else if (e.id == IDC_VID_FONT_SETUP && e.code == BN_CLICKED)
-    message_box("Font Searcher: not available", "Anti-Text64", Buttons::Ok, BoxIcon::Info);
+    run_font_searcher();
   else if (e.id == IDC_VID_FIR_SETUP && e.code == BN_CLICKED)
     run_modal_dialog(resampler_dialog_resource, resampler_dialog_proc);
 }

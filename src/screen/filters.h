@@ -55,8 +55,10 @@ void apply_video_filter();
 extern void (*video_mode_setter)();
 
 // Anti-Text64's font trie (filters/font_trie.h), which every raster table
-// build remakes while that filter is selected.
+// build remakes while that filter is selected, and the Font Searcher
+// (filters/font_searcher.h) that the VIDEO page opens.
 void build_font_trie();
+void run_font_searcher();
 
 // The renderers of rows 4-14 (display filters).
 void render_anti_text64(uint8_t* surface, int32_t pitch);

@@ -3,6 +3,12 @@
 // the font height entries, the radio groups and the frame resampler dialog.
 #include "settings_fixture.h"
 
+#include <cstring>
+
+#include "filters/font_searcher.h"
+#include "filters/font_trie.h"
+#include "machine/memory.h"
+
 namespace {
 
 class VideoPage : public SettingsSheetTest {
@@ -157,14 +163,25 @@ TEST_F(VideoPage, ControlsAreStoredOnOk) {
   EXPECT_EQ(config.filter_index, 4u);
 }
 
-TEST_F(VideoPage, FontSetupIsNotAvailableYet) {
+TEST_F(VideoPage, FontSetupOpensTheFontSearcherWhoseFontTheAppliedFilterRecognises) {
   boot();
-  dialog_script.active = true;
-  on_page([](Dialog &, Dialog &v) {
-    choose(v, IDC_VID_FILTER, "Anti-Text64");
-    v.user_click(IDC_VID_FONT_SETUP);
-  });
-  EXPECT_EQ(dialog_script.shown, (std::vector<std::string>{"Anti-Text64: Font Searcher: not available"}));
+  std::memset(ram, 0xA5, 128 * 1024);  // every character the same shape
+  std::vector<std::string> shown;
+  on_page(
+      [&](Dialog &, Dialog &v) {
+        choose(v, IDC_VID_FILTER, "Anti-Text64");
+        dialog_steps.steps.push_front([&](Dialog &f) {
+          shown = {f.caption};
+          f.user_click(IDOK);  // "&save font"
+        });
+        v.user_click(IDC_VID_FONT_SETUP);
+      },
+      true);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Font Searcher"}));
+  EXPECT_EQ(glyph_patterns, saved_glyph_patterns);
+  // Applying the sheet rebuilt the trie from the saved list: one shape.
+  EXPECT_EQ(font_trie.normal_leaves, 1u);
+  glyph_patterns = builtin_glyph_patterns;
 }
 
 TEST_F(VideoPage, ResamplerDialogStoresOnOkOnly) {
