@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "anti_text64_model.h"
 #include "filter_fixture.h"
 #include "filters/font_trie.h"
 #include "screen/pc_font.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using namespace filter_test;
+using anti_text64_test::Model;
 
 struct Case {
   unsigned bpp, pixel16;
@@ -29,83 +31,6 @@ std::string name_of(const Case& c) {
          std::to_string(c.fast) + ", height " + std::to_string(c.height) + (c.pixel_scroll ? ", PixelScroll" : "") +
          (c.update ? ", Update" : "") + ", border " + std::to_string(c.border);
 }
-
-// What a half cell is: a glyph (its first row) or none.
-class Model {
- public:
-  Model(unsigned h, bool fast) : h_(h), fast_(fast) {}
-
-  // Paper line l's pixel byte of cell c; lines past the picture are blank.
-  static unsigned pixels(unsigned l, unsigned c) {
-    if (temp.border_top + l >= temp.src_height) return 0;
-    return paper_cell(l, c)[0];
-  }
-  static uint8_t* paper_cell(unsigned l, unsigned c) {
-    return video_buffer + size_t(temp.border_top + l) * (temp.src_width / 4) + temp.border_left / 4 + 2 * c;
-  }
-
-  // The glyph row bytes of the half cell `hc` of the text row from line s,
-  // or null.
-  const uint8_t* find(unsigned s, unsigned hc) {
-    std::vector<uint8_t> key;
-    for (unsigned j = 0; j < h_; ++j) {
-      const unsigned b = pixels(s + j, hc / 2);
-      key.push_back(uint8_t(hc % 2 ? b & 15 : b >> 4));
-    }
-    auto it = memo_.find(key);
-    if (it != memo_.end()) return it->second;
-    const uint8_t* found = nullptr;
-    for (unsigned m : {0u, 15u}) {
-      for (const GlyphPattern* p = glyph_patterns; p->code && !found; ++p) {
-        bool same = true;
-        for (unsigned j = 0; j < h_ && same; ++j) same = ((p->rows[j] ^ m) & 15) == key[j];
-        if (same) found = glyph(p->code, m != 0);
-      }
-      if (found) break;
-    }
-    return memo_[key] = found;
-  }
-
-  unsigned phase() {
-    unsigned best = 0, best_score = 0;
-    for (unsigned p = 0; p < h_; ++p) {
-      const unsigned s = score(p);
-      if (s > best_score) best = p, best_score = s;
-    }
-    return best;
-  }
-  unsigned score(unsigned p) {
-    unsigned n = 0;
-    for (unsigned s = p; s < 192; s += h_)
-      for (unsigned hc = 0; hc < 64; ++hc) n += find(s, hc) != nullptr;
-    return n;
-  }
-
-  // The line where the text row holding paper line l begins, or -1 for a
-  // line drawn with no glyphs.
-  int row_start(unsigned l, unsigned phase) const {
-    const unsigned k = 191 / h_;
-    if (phase == 0) return int(l / h_ * h_);
-    if (l < phase || l >= phase + k * h_) return -1;
-    return int(phase + (l - phase) / h_ * h_);
-  }
-  unsigned lines_drawn() const { return (191 / h_ + 1) * h_; }
-
- private:
-  const uint8_t* glyph(unsigned code, bool inverse) {
-    const unsigned gb = fast_ ? 8 : h_ == 8 ? 16 : 14;
-    const uint8_t* g = (fast_ ? pc_font_8x8 : h_ == 8 ? pc_font_8x16 : pc_font_8x14) + code * gb;
-    if (!inverse) return g;
-    auto& copy = inverted_[code];
-    if (copy.empty())
-      for (unsigned r = 0; r < gb; ++r) copy.push_back(uint8_t(~g[r]));
-    return copy.data();
-  }
-  unsigned h_;
-  bool fast_;
-  std::map<std::vector<uint8_t>, const uint8_t*> memo_;
-  std::map<unsigned, std::vector<uint8_t>> inverted_;
-};
 
 uint32_t colour_of(unsigned idx, const Case& c) {
   if (c.bpp == 16 && c.pixel16) return rgb555(rgb_of_index(idx));
@@ -178,11 +103,7 @@ class AntiText64 : public ::testing::Test {
     const unsigned x0 = 2 * temp.border_left, y0 = temp.border_top * m;
     const unsigned picture_lines = temp.src_height - temp.border_top;
     const unsigned lines = std::min(model.lines_drawn(), picture_lines);
-    std::vector<const uint8_t*> glyphs(size_t(lines) * 64);
-    for (unsigned l = 0; l < lines; ++l) {
-      const int s = model.row_start(l, phase);
-      for (unsigned hc = 0; hc < 64 && s >= 0; ++hc) glyphs[l * 64 + hc] = model.find(unsigned(s), hc);
-    }
+    const std::vector<const uint8_t*> glyphs = model.glyphs(lines, phase);
     expect_pixels(canvas, name_of(c), [&](unsigned x, unsigned y) -> uint32_t {
       if (x < x0 || x >= x0 + 512 || y < y0) return border.at(x, y);
       unsigned l, sub = 0;
@@ -193,19 +114,7 @@ class AntiText64 : public ::testing::Test {
         l = (y - y0) / m;
       }
       if (l >= lines) return border.at(x, y);
-      const unsigned px = x - x0, hc = px / 8, bit = px % 8;
-      const uint8_t* cell = Model::paper_cell(l, hc / 2);
-      const unsigned colour = cell[1];
-      if (const uint8_t* g = glyphs[l * 64 + hc]) {
-        const unsigned i = l - unsigned(model.row_start(l, phase));
-        const unsigned row = c.fast ? i : 2 * i + sub;
-        const bool ink = (g[row] >> (7 - bit)) & 1;
-        if (c.bpp == 8) return colour_of(ink ? 0 : 15, c);
-        return colour_of(ink ? colour & 15 : colour >> 4, c);
-      }
-      const unsigned nibble = hc % 2 ? cell[0] & 15 : cell[0] >> 4;
-      const bool ink = (nibble >> (3 - bit / 2)) & 1;
-      return colour_of(ink ? colour & 15 : colour >> 4, c);
+      return colour_of(model.index_at(glyphs.data(), l, sub, x - x0, phase, c.fast != 0, c.bpp == 8), c);
     });
   }
 };
