@@ -104,10 +104,12 @@ bool char_has_ink(unsigned c) {
   return false;
 }
 
+}  // namespace
+
 // Every address after the current one, in the layout and side in force,
 // wrapping; then the other side, the other layout with the first side and
 // with the other, each from the start address on.
-bool search_font() {
+bool search_next_font() {
   const uint32_t start = fs.offset;
   const uint8_t linear = fs.linear, right = fs.right;
   std::memset(fs.grid, 0, sizeof fs.grid);
@@ -128,8 +130,6 @@ bool search_font() {
     if (inked && check_font_shapes()) return true;
   }
 }
-
-}  // namespace
 
 unsigned font_char_row(unsigned c, unsigned r) {
   const uint32_t step_c = fs.linear ? 8 : 1, step_r = fs.linear ? 1 : 256;
@@ -290,7 +290,7 @@ bool check_font_shapes() {
 }
 
 bool find_next_font(Dialog& d) {
-  if (!search_font()) {
+  if (!search_next_font()) {
     message_box("font not found", "font searcher", Buttons::Ok, BoxIcon::Warning);
     return false;
   }

@@ -42,6 +42,9 @@ void paint_font_preview(Dialog& dialog, bool in_paint);
 // The search from the address after `offset`, through all four layouts and
 // sides; true when a font was found (the state then holds it).
 bool find_next_font(Dialog& dialog);
+// The search itself, without the dialog: false (the state as before) when
+// nothing was found.
+bool search_next_font();
 bool check_font_shapes();
 unsigned count_ink_pieces(unsigned code);
 unsigned count_paper_regions(unsigned code);

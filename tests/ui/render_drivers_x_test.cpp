@@ -26,20 +26,6 @@ struct DriverCase {
 
 void PrintTo(const DriverCase &c, std::ostream *os) { *os << c.driver << "/" << c.filter << "/" << c.border; }
 
-Capture read_png(const std::string &path) {
-  Capture c;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return c;
-  image.format = PNG_FORMAT_BGRA;
-  c.width = int(image.width);
-  c.height = int(image.height);
-  c.xrgb.resize(size_t(c.width) * c.height);
-  if (!png_image_finish_read(&image, nullptr, c.xrgb.data(), 0, nullptr)) return Capture{};
-  for (uint32_t &p : c.xrgb) p &= 0xFFFFFF;
-  return c;
-}
-
 unsigned channel_gap(uint32_t a, uint32_t b) {
   unsigned gap = 0;
   for (int shift = 0; shift < 24; shift += 8) {

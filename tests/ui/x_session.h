@@ -26,6 +26,9 @@
 
 #include "../config/test_folder.h"
 
+#ifdef VANTOR_UI_PNG
+#include <png.h>
+#endif
 #ifdef VANTOR_UI_X11
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -145,6 +148,24 @@ struct Capture {
   uint32_t at(int x, int y) const { return xrgb[size_t(y) * width + x]; }
   bool operator==(const Capture &o) const { return width == o.width && height == o.height && xrgb == o.xrgb; }
 };
+
+#ifdef VANTOR_UI_PNG
+// A PNG the program wrote (a screenshot), as 0x00RRGGBB pixels; empty when
+// it cannot be read.
+inline Capture read_png(const std::string &path) {
+  Capture c;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return c;
+  image.format = PNG_FORMAT_BGRA;
+  c.width = int(image.width);
+  c.height = int(image.height);
+  c.xrgb.resize(size_t(c.width) * c.height);
+  if (!png_image_finish_read(&image, nullptr, c.xrgb.data(), 0, nullptr)) return Capture{};
+  for (uint32_t &p : c.xrgb) p &= 0xFFFFFF;
+  return c;
+}
+#endif
 
 // What the X server shows in the window, as 0x00RRGGBB pixels.
 inline Capture capture(Display *d, Window w) {
