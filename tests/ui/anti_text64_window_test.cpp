@@ -96,9 +96,9 @@ std::vector<uint32_t> model_paper(const std::string &ini_path, const std::string
   return paper;
 }
 
-class XAntiText64 : public XSession {};
+class XWindowAntiText64 : public XSession {};
 
-TEST_F(XAntiText64, TheScreenshotShowsTheModelsPictureAndOcrReadsTheText) {
+TEST_F(XWindowAntiText64, TheScreenshotShowsTheModelsPictureAndOcrReadsTheText) {
   if (!on_path("tesseract") || !on_path("convert")) GTEST_SKIP() << "tesseract or ImageMagick not installed";
   const std::vector<uint8_t> sna = text_snapshot();
   folder.write("text64.sna", std::string(sna.begin(), sna.end()));
@@ -158,7 +158,7 @@ TEST_F(XAntiText64, TheScreenshotShowsTheModelsPictureAndOcrReadsTheText) {
 
 #else
 
-TEST(XAntiText64, NeedsXlibAndLibpng) { GTEST_SKIP() << "built without Xlib or libpng"; }
+TEST(XWindowAntiText64, NeedsXlibAndLibpng) { GTEST_SKIP() << "built without Xlib or libpng"; }
 
 #endif
 
