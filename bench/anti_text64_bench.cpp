@@ -12,48 +12,24 @@
 #include <string>
 #include <vector>
 
+#include "filter_setup.h"
+
 #include "config/settings.h"
 #include "filters/font_searcher.h"
 #include "filters/font_trie.h"
 #include "host/temp_state.h"
 #include "machine/memory.h"
 #include "screen/filters.h"
-#include "screen/headless_video.h"
-#include "screen/palette.h"
 #include "screen/ray.h"
-#include "screen/screen_tables.h"
 #include "screen/video_buffer.h"
 
 namespace {
 
-uint32_t row_of(const char* key) {
-  for (uint32_t i = 0; filters[i].renderer; ++i)
-    if (std::strcmp(filters[i].key, key) == 0) return i;
-  return 0;
-}
-
-void set_up(const char* key, unsigned border, unsigned bpp, bool scroll, unsigned height = 8) {
-  config = ConfigRecord{};
-  config.border = uint8_t(border);
-  config.scan_intens = 66;
-  config.update = 1;
-  config.font_height = height;
-  config.pixel_scroll = scroll;
-  config.paper = 17989, config.line = 224, config.frame = 71680, config.int_fq = 50;
-  PalettePreset& p = palette_presets[0];
-  const uint32_t levels[6] = {0, 128, 192, 224, 255, 200};
-  std::memcpy(p.levels, levels, sizeof levels);
-  p.matrix[0] = p.matrix[4] = p.matrix[8] = 255;
-  temp.out_bpp = bpp;
-  temp.pixel16 = 0;
-  temp.refresh = 60;
-  temp.screen_page = ram_page(5);
-  init_video_tables();
-  video_mode_setter = set_headless_video_mode;
-  config.filter_index = row_of(key);
-  apply_video_filter();
-  temp.out_bpp = bpp;
-  build_palette();
+void set_up(const char* key, unsigned border, unsigned bpp, bool scroll) {
+  apply_filter_row(key, border, bpp, [&] {
+    config.font_height = 8;
+    config.pixel_scroll = scroll;
+  });
 }
 
 // 64-column text: the built-in shapes in rows of 8 lines from line 3, random

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "filter_setup.h"
+
 #include "config/settings.h"
 #include "filters/resampler.h"
 #include "host/temp_state.h"
@@ -27,37 +29,14 @@ namespace {
 const char* const KEYS[] = {"normal", "double", "triple", "quad", "resampler", "tv", "bilinear",
                             "scale",  "advmame", "ch_ov", "ch_hw", "ch_bl", "ch_b", "ch4true"};
 
-uint32_t row_of(const char* key) {
-  for (uint32_t i = 0; filters[i].renderer; ++i)
-    if (std::strcmp(filters[i].key, key) == 0) return i;
-  return 0;
-}
-
 void render_filter(benchmark::State& state) {
   const char* key = KEYS[state.range(0)];
   const unsigned border = unsigned(state.range(1)), bpp = unsigned(state.range(2)), variant = unsigned(state.range(3));
-  config = ConfigRecord{};
-  config.border = uint8_t(border);
-  config.scan_intens = 66;
-  config.update = 1;
-  config.paper = 17989, config.line = 224, config.frame = 71680, config.int_fq = 50;
-  config.rsm_mode = RSM_FULL;
-  config.rsm_frames = uint8_t(variant ? variant : 2);
-  config.scale = uint8_t(variant ? variant : 2);
-  PalettePreset& p = palette_presets[0];
-  const uint32_t levels[6] = {0, 128, 192, 224, 255, 200};
-  std::memcpy(p.levels, levels, sizeof levels);
-  p.matrix[0] = p.matrix[4] = p.matrix[8] = 255;
-  temp.out_bpp = bpp;
-  temp.pixel16 = 0;
-  temp.refresh = 60;
-  temp.screen_page = ram_page(5);
-  init_video_tables();
-  video_mode_setter = set_headless_video_mode;
-  config.filter_index = row_of(key);
-  apply_video_filter();
-  temp.out_bpp = bpp;
-  build_palette();
+  apply_filter_row(key, border, bpp, [&] {
+    config.rsm_mode = RSM_FULL;
+    config.rsm_frames = uint8_t(variant ? variant : 2);
+    config.scale = uint8_t(variant ? variant : 2);
+  });
   std::mt19937 rng(1);
   for (size_t i = 0; i < picture_bytes(); ++i) video_buffer[i] = uint8_t(rng());
   for (unsigned s = 0; s < 8; ++s)

@@ -8,16 +8,10 @@
 #include <sstream>
 
 #include "../filters/anti_text64_model.h"
-#include "config/apply_config.h"
+#include "../support/headless_boot.h"
 #include "config/settings.h"
-#include "host/temp_state.h"
 #include "machine/frame.h"
-#include "machine/host_loop.h"
-#include "machine/z80_cpu.h"
-#include "screen/filters.h"
-#include "screen/headless_video.h"
 #include "screen/palette.h"
-#include "screen/screen_tables.h"
 #include "storage/file_loader.h"
 #include "x_session.h"
 
@@ -68,19 +62,9 @@ std::vector<uint8_t> text_snapshot() {
 // 2x picture through the 8-bit colour rule and the host palette.
 std::vector<uint32_t> model_paper(const std::string &ini_path, const std::string &sna_path, unsigned &x0,
                                   unsigned &y0) {
-  TestFolder scratch;
-  const std::string saved_program = program_path();
-  set_program_path(scratch.file("vantor").c_str());
-  video_mode_setter = set_headless_video_mode;
-  temp.out_bpp = 8;
-  make_z80_flag_tables();
-  init_video_tables();
-  load_config(ini_path.c_str());
-  apply_config();
-  reset_to_default();
+  HeadlessBoot boot(ini_path);
   EXPECT_TRUE(load_any_file(sna_path.c_str()));
   for (unsigned n = 0; n < 5; ++n) emulate_frame();
-  set_program_path(saved_program.c_str());
 
   anti_text64_test::Model model(config.font_height, config.fastlines);
   const unsigned phase = config.pixel_scroll ? model.phase() : 0;

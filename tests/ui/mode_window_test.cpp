@@ -5,6 +5,7 @@
 // xdotool or Xlib are missing.
 #include <algorithm>
 
+#include "../support/headless_boot.h"
 #include "../support/mode_program_ini.h"
 #include "config/apply_config.h"
 #include "config/settings.h"
@@ -46,16 +47,7 @@ constexpr uint8_t UNDRAWN = 0xA5;
 // first consumes the Pentagon scroll counters, as the window's do), at the
 // 8 bits of the GDI driver and through its palette.
 std::vector<uint32_t> rendered_reference(const std::string &ini_path, unsigned frames) {
-  TestFolder scratch;
-  const std::string saved_program = program_path();
-  set_program_path(scratch.file("vantor").c_str());
-  video_mode_setter = set_headless_video_mode;
-  temp.out_bpp = 8;
-  make_z80_flag_tables();
-  init_video_tables();
-  load_config(ini_path.c_str());
-  apply_config();
-  reset_to_default();
+  HeadlessBoot boot(ini_path);
   for (unsigned n = 0; n < frames; ++n) emulate_frame();
   const int32_t pitch = int32_t(temp.out_width);
   std::vector<uint8_t> surface(size_t(pitch) * temp.out_height, UNDRAWN);
@@ -66,7 +58,6 @@ std::vector<uint32_t> rendered_reference(const std::string &ini_path, unsigned f
     const PaletteEntry &e = host_palette[i];
     xrgb.push_back(i == UNDRAWN ? UNDRAWN : uint32_t(e.red) << 16 | e.green << 8 | e.blue);
   }
-  set_program_path(saved_program.c_str());
   return xrgb;
 }
 
