@@ -60,16 +60,7 @@ void render_frame(benchmark::State& state) {
   const bool scroll = state.range(3) != 0;
   set_up(key, border, bpp, scroll);
   text_picture();
-  clear_frames = 0;
-  const RendererFn render = filters[config.filter_index].renderer;
-  const int32_t pitch = int32_t(1536 * 4);
-  std::vector<uint8_t> surface(size_t(pitch) * 1200 + 64);
-  render(surface.data(), pitch);
-  for (auto _ : state) {
-    render(surface.data(), pitch);
-    benchmark::DoNotOptimize(surface.data());
-    benchmark::ClobberMemory();
-  }
+  time_applied_filter(state);
   state.SetLabel(std::string(key) + " " + std::to_string(temp.out_width) + "x" + std::to_string(temp.out_height) + "x" +
                  std::to_string(bpp) + (scroll ? " PixelScroll" : " fixed"));
 }

@@ -1,8 +1,12 @@
 // The display-filter benchmarks' set-up: Pentagon timings, the default
-// palette levels and a filter row applied headless at a depth.
+// palette levels and a filter row applied headless at a depth; and the
+// timing loop of the row applied.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstring>
+#include <vector>
 
 #include "config/settings.h"
 #include "host/temp_state.h"
@@ -10,6 +14,7 @@
 #include "screen/filters.h"
 #include "screen/headless_video.h"
 #include "screen/palette.h"
+#include "screen/ray.h"
 #include "screen/screen_tables.h"
 
 inline uint32_t filter_row(const char* key) {
@@ -42,4 +47,19 @@ void apply_filter_row(const char* key, unsigned border, unsigned bpp, Tune&& tun
   apply_video_filter();
   temp.out_bpp = bpp;
   build_palette();
+}
+
+// Times the row applied, drawing into a surface large enough for any; one
+// frame first settles what the first sets up (the chunky size).
+inline void time_applied_filter(benchmark::State& state) {
+  clear_frames = 0;
+  const RendererFn render = filters[config.filter_index].renderer;
+  const int32_t pitch = int32_t(1536 * 4);
+  std::vector<uint8_t> surface(size_t(pitch) * 1200 + 64);
+  render(surface.data(), pitch);
+  for (auto _ : state) {
+    render(surface.data(), pitch);
+    benchmark::DoNotOptimize(surface.data());
+    benchmark::ClobberMemory();
+  }
 }

@@ -42,17 +42,7 @@ void render_filter(benchmark::State& state) {
   for (unsigned s = 0; s < 8; ++s)
     for (size_t i = 0; i < picture_bytes(); ++i) frame_ring_slot(s)[i] = uint8_t(rng());
   for (unsigned i = 0; i < 6912; ++i) temp.screen_page[i] = uint8_t(rng());
-  clear_frames = 0;
-  const RendererFn render = filters[config.filter_index].renderer;
-  // One frame to settle the chunky size (its video mode is set up on the first).
-  const int32_t pitch = int32_t(1536 * 4);
-  std::vector<uint8_t> surface(size_t(pitch) * 1200 + 64);
-  render(surface.data(), pitch);
-  for (auto _ : state) {
-    render(surface.data(), pitch);
-    benchmark::DoNotOptimize(surface.data());
-    benchmark::ClobberMemory();
-  }
+  time_applied_filter(state);
   state.SetLabel(std::string(key) + " " + std::to_string(temp.out_width) + "x" + std::to_string(temp.out_height) +
                  "x" + std::to_string(bpp) + (variant ? " variant " + std::to_string(variant) : ""));
 }
