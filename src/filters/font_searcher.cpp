@@ -315,6 +315,9 @@ void save_font_list(Dialog& d) {
 void load_font_file(Dialog& d) {
   FileDialogRequest request;
   request.title = "Load font from file";
+  request.file_must_exist = true;
+  request.max_name = 512;
+  request.catalogue = false;
   request.filters = {{"font files (*.FNT,*.FNX)", "*.fnt;*.fnx"}, {"All files", "*.*"}};
   if (!run_file_dialog(request)) return;
   std::FILE* f = std::fopen(request.name.c_str(), "rb");

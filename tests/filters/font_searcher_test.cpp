@@ -279,7 +279,8 @@ TEST_F(FontSearcher, AFontFileIsSearchedWithAMaskOfItsSize) {
   });
   run_font_searcher();
 
-  // A file that cannot be read changes nothing.
+  // A file that is not there is refused (the dialog is then cancelled):
+  // nothing changes.
   open_file((folder / "missing.fnt").string());
   step([](Dialog& d) { EXPECT_EQ(font_search.source, ram) << d.caption; });
   run_font_searcher();
