@@ -3,6 +3,7 @@
 // area is made afresh every time.
 #include "filters/font_trie.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -59,6 +60,11 @@ void build_font_trie() {
   } else {
     font = pc_font_8x14, glyph_bytes = 14;
   }
+
+  // A leaf holds a glyph's place as a 4-byte offset from the area: the
+  // program's fonts and the area lie in one image, well within its reach.
+  const int64_t reach = int64_t(uintptr_t(font)) - int64_t(uintptr_t(filter_scratch));
+  if (reach < INT32_MIN || reach + 4096 > INT32_MAX) fatal_error("font table out of reach");
 
   font_trie = FontTrie{0, 0, h, 0, 0};
   make_node(0);  // the null node, at offset 0
