@@ -9,18 +9,21 @@ the 8-row half cell, its characters in ascending code order. Sources:
                   ("Public domain font.  Share and enjoy."), with Cyrillic;
   micro           the public-domain 4x5 font of the same package (ASCII,
                   "Public domain font.  Share and enjoy.");
-  the symbols of codes 9-31 and a few shapes of ZX 64-column fonts, drawn
-  here (SYMBOLS, RUN1_SHAPES, RUN2_SHAPES below).
+  the symbols of codes 9-31 and 127 and a few shapes of ZX 64-column fonts,
+  drawn here (SYMBOLS, RUN1_SHAPES, RUN2_SHAPES, RUN3_SHAPES below).
 
 Placements: the glyph stretched to caps six rows tall (rows 1-6, the
 descender on row 7) by repeating one of its rows; or as it is, starting on
 row 1 or row 2; each with the blank column on the right (as the fonts draw
-it) or on the left (shifted one pixel right).
+it) or on the left (shifted one pixel right). A last run draws from row 0
+the Cyrillic letters whose shapes the runs before give to Latin letters, so
+that every code of USED has a record (then from row 2 on the left for the
+few whose row-0 shape is a Latin letter's elsewhere).
 
 Rules the renderer and the font trie rely on, checked here:
-  - only the codes of USED occur (none of 0, 32, 142, 146, 149, 174,
-    176-223, 242-255: space, the box drawing, and the Cyrillic letters that
-    look like Latin ones, whose shapes the Latin letters already give);
+  - the codes of USED occur and no others (none of 0, 32, 142, 146, 149,
+    174, 176-223, 242-255: space, the box drawing, and the Cyrillic letters
+    О, Т, Х and о, which no font draws apart from the Latin ones);
   - codes 9-31 once each, all in one run;
   - no blank record; no 8-row shape listed twice (the earlier record stays);
   - ',' is the first record whose first five rows are blank and '_' the
@@ -79,6 +82,7 @@ SYMBOLS = {
     29: '0000 0000 0000 0101 0111 0101 0000 0000',  # left-right arrow
     30: '0000 0000 0010 0010 0111 0111 0000 0000',  # up triangle
     31: '0000 0000 0111 0111 0010 0010 0000 0000',  # down triangle
+    127: '0000 0000 0010 0101 0101 0111 0000 0000',  # house
 }
 
 # Shapes of the first run that differ from the stretched 4x6 glyph: the ones
@@ -183,6 +187,22 @@ def make_runs():
     return runs
 
 
+def complete_runs(runs):
+    """Last runs for the codes the others leave without a record (Cyrillic
+    letters drawn as Latin ones): 4x6 from row 0, which no other run uses,
+    with the blank column right, then left, then from row 2 on the left."""
+    fixed = PcfFont(os.path.join(FONT_DIR, '4x6.pcf.gz'))
+    runs = filter_runs(runs)
+    for side, shape in (('from row 0, blank column right', lambda r: placed(r, 0)),
+                        ('from row 0, blank column left', lambda r: left_blank(placed(r, 0))),
+                        ('from row 2, blank column left', lambda r: left_blank(placed(r, 2)))):
+        have = set(c for _, records in runs for c, _ in records)
+        last = [(c, shape(font_rows(fixed, c))) for c in sorted(USED - have) if font_rows(fixed, c) is not None]
+        name = '4x6 %s, the codes still without a record' % side
+        runs = filter_runs(runs + [(name, last)])
+    return runs
+
+
 def filter_runs(runs):
     seen = set()
     out = []
@@ -191,7 +211,7 @@ def filter_runs(runs):
         for c, rows in records:
             if rows is None or c not in USED or not any(rows):
                 continue
-            if 9 <= c <= 31 and c not in SYMBOLS:
+            if (9 <= c <= 31 or c == 127) and c not in SYMBOLS:
                 continue
             t = tuple(rows)
             if t in seen:
@@ -259,13 +279,14 @@ def emit(path, runs):
 
 
 def main():
-    runs = filter_runs(make_runs())
+    runs = complete_runs(make_runs())
     patterns = check(runs)
     for i, (name, records) in enumerate(runs):
         print('run %2d: %4d records, codes %d-%d  (%s)' % (i + 1, len(records), records[0][0], records[-1][0], name))
     print('records: %d' % len(patterns))
     missing = sorted(USED - set(c for c, _ in patterns))
-    print('codes without a record: %s' % missing)
+    if missing:
+        sys.exit('codes without a record: %s' % missing)
     for h in range(5, 9):
         size, normal, inverse = trie_size(patterns, h)
         print('height %d: %d bytes, %d normal and %d inverse leaves' % (h, size, normal, inverse))

@@ -229,11 +229,13 @@ TEST(BuiltinGlyphPatterns, KeepTheStatedFacts) {
   }
   std::map<unsigned, std::vector<size_t>> symbols;
   std::set<std::vector<uint8_t>> shapes;
+  std::set<unsigned> codes;
   for (size_t i = 0; i < list.size(); ++i) {
     const GlyphPattern& p = *list[i];
     EXPECT_FALSE(never.count(p.code)) << "code " << int(p.code);
     EXPECT_TRUE(p.code >= 9) << "code " << int(p.code);
     if (p.code < 32) symbols[p.code].push_back(i);
+    codes.insert(p.code);
     const std::vector<uint8_t> rows(p.rows, p.rows + 8);
     EXPECT_TRUE(shapes.insert(rows).second) << "shape of code " << int(p.code) << " listed twice";
     unsigned ink = 0;
@@ -243,6 +245,8 @@ TEST(BuiltinGlyphPatterns, KeepTheStatedFacts) {
     }
     EXPECT_NE(ink, 0u) << "blank record, code " << int(p.code);
   }
+  // Every code that is not "never" occurs, from 9 on.
+  for (unsigned c = 9; c < 256; ++c) EXPECT_EQ(codes.count(c), never.count(c) ? 0u : 1u) << "code " << c;
   ASSERT_EQ(symbols.size(), 23u);
   std::set<unsigned> symbol_runs;
   for (auto& [code, at] : symbols) {
