@@ -14,6 +14,7 @@
 #include "config/apply_config.h"
 #include "config/file_dialog.h"
 #include "config/settings.h"
+#include "config/settings_sheet.h"
 #include "debugger/debug_services.h"
 #include "host/console.h"
 #include "host/dialogs.h"
@@ -148,9 +149,11 @@ void toggle_max_speed() {
     temp.skip_frames = config.skip_frame;
     restart_sound();
   }
-  show_status(50, "Max speed: %s", config.sound_enabled ? "NO" : "YES");
+  show_max_speed_status();
   set_process_priority();
 }
+
+void show_max_speed_status() { show_status(50, "Max speed: %s", config.sound_enabled ? "NO" : "YES"); }
 
 void toggle_tape() {
   if (tape_is_playing())
@@ -211,8 +214,10 @@ void nmi_to_dos() {
 
 void nmi_to_cache() { nmi_to_rom(ROM_MODE_CACHE); }
 
-// The tape browser is a page of the settings sheet, which is not built yet.
-void open_tape_browser() { report_not_available("tape browser"); }
+void open_tape_browser() {
+  settings_last_page = "TAPE";
+  open_settings();
+}
 
 void save_with_dialog() {
   under_modal_pattern([] { save_image_as(-1); });

@@ -17,6 +17,8 @@ void pause_emulation();
 void toggle_fullscreen();
 void toggle_leds();
 void toggle_max_speed();
+// "Max speed: YES" or "NO" on the status line, as [SOUND] Enabled stands.
+void show_max_speed_status();
 void toggle_tape();
 
 void reset_to_basic128();
@@ -33,6 +35,7 @@ void nmi_to_cache();
 void reset_to_rom(int kind);
 void nmi_to_rom(int kind);
 
+// The settings sheet at its TAPE page.
 void open_tape_browser();
 void save_with_dialog();
 void load_with_dialog();

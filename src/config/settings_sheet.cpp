@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/apply_config.h"
+#include "config/commands.h"
 #include "config/settings.h"
 #include "host/dialogs.h"
 #include "host/main_window.h"
@@ -26,14 +27,20 @@ Dialog *settings_page_window;
 
 namespace {
 
-// The pages in their order; the sheet's remaining pages (EFF7, AY, SOUND,
-// INPUT, TAPE, Beta128, LEDS) follow HDD once they exist.
+// The pages in their order.
 const std::vector<SheetPage> &settings_pages() {
   static const std::vector<SheetPage> pages = {
       {"MEMORY", &memory_page_resource, memory_page_proc},
       {"VIDEO", &video_page_resource, video_page_proc},
       {"ULA", &ula_page_resource, ula_page_proc},
       {"HDD", &hdd_page_resource, hdd_page_proc},
+      {"EFF7", &eff7_page_resource, eff7_page_proc},
+      {"AY", &ay_page_resource, ay_page_proc},
+      {"SOUND", &sound_page_resource, sound_page_proc},
+      {"INPUT", &input_page_resource, input_page_proc},
+      {"TAPE", &tape_page_resource, tape_page_proc},
+      {"Beta128", &beta128_page_resource, beta128_page_proc},
+      {"LEDS", &leds_page_resource, leds_page_proc},
   };
   return pages;
 }
@@ -59,9 +66,11 @@ void run_settings_sheet() {
   stop_sound();
   std::memcpy(&config_edit, &config, sizeof config);
   run_property_sheet("Emulation Settings", settings_pages(), start_page());
+  bool speed_changed = false;
   if (settings_applied) {
     // A new filter starts in a window of single scale.
     if (config_edit.filter_index != config.filter_index) temp.winscale = 1;
+    speed_changed = config_edit.sound_enabled != config.sound_enabled;
     std::memcpy(&config, &config_edit, sizeof config);
     ula_frame_setting = config.frame;
   }
@@ -70,6 +79,8 @@ void run_settings_sheet() {
   focus_main_window();
   apply_config();
   restart_sound();
+  // The SOUND page's switch is the maximum-speed hot key's: it says so too.
+  if (speed_changed) show_max_speed_status();
 }
 
 }  // namespace
@@ -78,7 +89,7 @@ intptr_t run_settings_page(const SettingsPage &page, Dialog &d, const DialogEven
   settings_page_window = &d;
   switch (e.message) {
     case DialogMessage::Init:
-      page.fill(d);
+      if (page.fill) page.fill(d);
       return 1;
     case DialogMessage::Notify:
       switch (e.code) {
@@ -106,7 +117,7 @@ intptr_t run_settings_page(const SettingsPage &page, Dialog &d, const DialogEven
       if (page.updown) page.updown(d, e.id, e.delta > 0 ? 1 : -1);
       return 0;
     case DialogMessage::Command:
-      if (!*page.filling) page.command(d, e);
+      if (page.command && !(page.filling && *page.filling)) page.command(d, e);
       return 0;
     default:
       return 0;
@@ -119,6 +130,15 @@ void load_checks(Dialog &page, std::span<const ConfigCheck> checks) {
 
 void store_checks(Dialog &page, std::span<const ConfigCheck> checks) {
   for (const ConfigCheck &c : checks) config_edit.*c.field = page.checked(c.id);
+}
+
+void check_by_value(Dialog &page, std::span<const RadioValue> group, uint8_t value) {
+  for (const RadioValue &r : group) page.set_check(r.id, r.value == value);
+}
+
+void store_checked(Dialog &page, std::span<const RadioValue> group, uint8_t &value) {
+  for (const RadioValue &r : group)
+    if (page.checked(r.id)) value = r.value;
 }
 
 void open_settings() { run_settings_sheet(); }

@@ -17,25 +17,9 @@ const char *const font_entries[] = {"5pix, scroll", "6pix, scroll", "7pix, scrol
 constexpr int FONT_FIXED = 4;
 const char *const screenshot_kinds[] = {"scr", "bmp", "png"};
 
-// A radio group and the values it stands for.
-struct RadioValue {
-  int id;
-  uint8_t value;
-};
 const RadioValue border_radios[] = {
     {IDC_VID_BORDER_NONE, 0}, {IDC_VID_BORDER_SMALL, 1}, {IDC_VID_BORDER_FULL, 2}};
 const RadioValue chunk_radios[] = {{IDC_VID_CHUNK_2, 2}, {IDC_VID_CHUNK_4, 4}, {IDC_VID_CHUNK_AUTO, 0}};
-
-template <size_t N>
-void check_by_value(Dialog &d, const RadioValue (&group)[N], uint8_t value) {
-  for (const RadioValue &r : group) d.set_check(r.id, r.value == value);
-}
-// None checked keeps the value.
-template <size_t N>
-void store_checked(Dialog &d, const RadioValue (&group)[N], uint8_t &value) {
-  for (const RadioValue &r : group)
-    if (d.checked(r.id)) value = r.value;
-}
 
 const ConfigCheck check_boxes[] = {
     {IDC_VID_VSYNC, &ConfigRecord::vsync},     {IDC_VID_UPDATE, &ConfigRecord::update},
@@ -145,8 +129,7 @@ void enable_frame_count(Dialog &d) {
 
 intptr_t video_page_proc(Dialog &d, const DialogEvent &e) {
   // The page stores nothing on a command, so it needs no filling flag.
-  static const bool never_filling = false;
-  static const SettingsPage page = {"VIDEO", fill_lists, load_controls, store_controls, command, &never_filling};
+  static const SettingsPage page = {"VIDEO", fill_lists, load_controls, store_controls, command};
   return run_settings_page(page, d, e);
 }
 

@@ -2,6 +2,8 @@
 // and the scripted runner.
 #include "platform/dialog_model.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -69,9 +71,17 @@ void Dialog::clear_items(int id) {
 
 void Dialog::add_item(int id, const std::string& item, intptr_t data) {
   Control& c = control(id);
-  c.items.push_back(item);
-  c.item_data.resize(c.items.size() - 1);
-  c.item_data.push_back(data);
+  c.item_data.resize(c.items.size());
+  size_t at = c.items.size();
+  if (c.res.style & CS_SORT)
+    at = size_t(std::upper_bound(c.items.begin(), c.items.end(), item,
+                                 [](const std::string& a, const std::string& b) {
+                                   return strcasecmp(a.c_str(), b.c_str()) < 0;
+                                 }) -
+                c.items.begin());
+  c.items.insert(c.items.begin() + ptrdiff_t(at), item);
+  c.item_data.insert(c.item_data.begin() + ptrdiff_t(at), data);
+  if (c.selection >= int(at)) ++c.selection;
 }
 
 intptr_t Dialog::item_data(int id, int index) {
@@ -99,6 +109,7 @@ void Dialog::set_position(int id, int position) {
 void Dialog::set_selection(int id, int index) {
   Control& c = control(id);
   c.selection = index >= 0 && index < int(c.items.size()) ? index : -1;
+  if (c.selection >= 0 && (c.res.style & CS_EDITABLE)) c.text = c.items[size_t(c.selection)];
 }
 
 void Dialog::set_columns(int id, std::vector<std::string> names, std::vector<int> widths) {
@@ -128,7 +139,17 @@ void Dialog::end(intptr_t value) {
 
 void Dialog::user_type(int id, const std::string& text) {
   Control& c = control(id);
-  if (!c.enabled || c.read_only || c.res.kind != ControlKind::Edit) return;
+  if (!c.enabled || c.read_only) return;
+  if (c.res.kind == ControlKind::ComboBox && (c.res.style & CS_EDITABLE)) {
+    focus_id = id;
+    c.text = text;
+    // The list shows the entry the text names, if any.
+    const auto entry = std::find(c.items.begin(), c.items.end(), text);
+    c.selection = entry == c.items.end() ? -1 : int(entry - c.items.begin());
+    send({DialogMessage::Command, id, CBN_EDITCHANGE});
+    return;
+  }
+  if (c.res.kind != ControlKind::Edit) return;
   focus_id = id;
   c.caret_start = c.caret_end = int(text.size());
   set_text(id, text);

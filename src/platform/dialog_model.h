@@ -19,6 +19,13 @@
 // starting a new one; a click checks the radio and clears the others of its
 // group. A trackbar holds a position within its range; moving it sends
 // DialogMessage::Scroll.
+//
+// An editable combo box (CS_EDITABLE) has a text of its own, which is its
+// value: choosing an entry puts the entry's text there, and the user may
+// type any other. With CS_SORT a list keeps its entries in order as they are
+// added. A control can be greyed while staying enabled: it looks disabled
+// yet still takes the user's input (what a window that is only told it is
+// disabled does).
 #pragma once
 
 #include <cstdint>
@@ -42,6 +49,8 @@ enum : uint32_t {
   CS_READONLY = 0x8,
   CS_DISABLED = 0x10,
   CS_GROUP = 0x20,     // a radio that starts a new group
+  CS_EDITABLE = 0x40,  // combo box: its text is typed or chosen, and is its value
+  CS_SORT = 0x80,      // list or combo box: entries kept in order (case ignored)
 };
 
 struct ControlResource {
@@ -70,6 +79,7 @@ enum : int {
   LBN_SELCHANGE = 1,
   LBN_DBLCLK = 2,
   CBN_SELCHANGE = 1,
+  CBN_EDITCHANGE = 5,
   EN_CHANGE = 0x300,
 };
 
@@ -102,6 +112,7 @@ struct Control {
   bool checked = false;
   bool enabled = true;
   bool visible = true;
+  bool greyed = false;             // drawn as disabled while still enabled
   bool read_only = false;          // edits: from CS_READONLY, changed by code
   std::vector<std::string> items;  // list and combo boxes, menus
   std::vector<intptr_t> item_data; // a value per item, 0 unless set
@@ -151,9 +162,10 @@ class Dialog {
   void set_check(int id, bool on) { control(id).checked = on; }
   bool checked(int id) { return control(id).checked; }
   void clear_items(int id);
+  // In order of the text with CS_SORT, else at the end.
   void add_item(int id, const std::string& item, intptr_t data = 0);
   intptr_t item_data(int id, int index);  // 0 for no such item
-  void set_selection(int id, int index);
+  void set_selection(int id, int index);  // an editable combo's text follows
   int selection(int id) { return control(id).selection; }
   // Checks `id` and clears the other radios of first..last (by id).
   void check_radio(int first, int last, int id);
@@ -165,6 +177,7 @@ class Dialog {
   void clear_rows(int id) { control(id).rows.clear(); }
   void add_row(int id, std::vector<std::string> cells) { control(id).rows.push_back(std::move(cells)); }
   void enable(int id, bool on) { control(id).enabled = on; }
+  void set_greyed(int id, bool on) { control(id).greyed = on; }
   void show(int id, bool on) { control(id).visible = on; }
   void set_focus(int id) { focus_id = id; }
   void set_caret(int id, int start, int end);
@@ -174,7 +187,7 @@ class Dialog {
   intptr_t send(const DialogEvent& event);
 
   // What the user does.
-  void user_type(int id, const std::string& text);
+  void user_type(int id, const std::string& text);  // edits and editable combo boxes
   void user_click(int id);  // buttons; check boxes toggle, radios check first
   void user_slide(int id, int position);  // trackbars
   void user_select(int id, int index);

@@ -238,6 +238,9 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
   ImGui::SetCursorPos(pos);
   ImGui::PushID(c.res.id);
   ImGui::BeginDisabled(!c.enabled);
+  // Greyed but enabled: the disabled look without the disabled behaviour.
+  const bool greyed = c.greyed && c.enabled;
+  if (greyed) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * ImGui::GetStyle().DisabledAlpha);
   const std::string label = strip_mnemonic(c.text.c_str());
   const bool focus_now = top && d.focus_id == c.res.id && (view.focused_id != c.res.id || view.focused_dialog != &d);
   switch (c.res.kind) {
@@ -320,9 +323,24 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
       }
       break;
     case ControlKind::ComboBox: {
-      ImGui::SetNextItemWidth(size.x);
+      const bool editable = c.res.style & CS_EDITABLE;
       const char* preview = c.selection >= 0 && c.selection < int(c.items.size()) ? c.items[c.selection].c_str() : "";
-      if (ImGui::BeginCombo("##k", preview)) {
+      ImGuiComboFlags flags = 0;
+      if (editable) {
+        // The text field, then the list's arrow beside it.
+        ImGui::BeginGroup();
+        const float arrow = ImGui::GetFrameHeight();
+        if (focus_now) ImGui::SetKeyboardFocusHere();
+        std::string text = c.text;
+        ImGui::SetNextItemWidth(std::max(arrow, size.x - arrow));
+        ImGui::InputText("##e", &text);
+        if (top && ImGui::IsItemEdited()) push_action(Action::Type, c.res.id, 0, text);
+        ImGui::SameLine(0, 0);
+        flags = ImGuiComboFlags_NoPreview | ImGuiComboFlags_PopupAlignLeft;
+      } else {
+        ImGui::SetNextItemWidth(size.x);
+      }
+      if (ImGui::BeginCombo("##k", preview, flags)) {
         for (int i = 0; i < int(c.items.size()); ++i) {
           ImGui::PushID(i);
           if (ImGui::Selectable(c.items[i].c_str(), i == c.selection) && top)
@@ -331,6 +349,7 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
         }
         ImGui::EndCombo();
       }
+      if (editable) ImGui::EndGroup();
       break;
     }
     case ControlKind::ListView: {
@@ -389,6 +408,7 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
       break;
   }
   record_rect(top, c.res.id);
+  if (greyed) ImGui::PopStyleVar();
   ImGui::EndDisabled();
   ImGui::PopID();
   if (focus_now) {

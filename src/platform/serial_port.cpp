@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -147,4 +149,20 @@ long serial_read(int fd, uint8_t *data, size_t length)
     if (errno == EINTR) continue;
     return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
   }
+}
+
+const char *serial_sysfs_folder = "/sys/class/tty";
+
+bool serial_uart_present(unsigned index)
+{
+  char path[512];
+  std::snprintf(path, sizeof path, "%s/ttyS%u/type", serial_sysfs_folder, index);
+  FILE *f = std::fopen(path, "r");
+  if (!f) return false;
+  char text[32] = {};
+  const bool read = std::fgets(text, sizeof text, f) != nullptr;
+  std::fclose(f);
+  char *end = nullptr;
+  const long type = std::strtol(text, &end, 10);
+  return read && end != text && type != 0;
 }

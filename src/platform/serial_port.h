@@ -40,5 +40,13 @@ bool serial_get_cts(int fd, bool &cts);
 long serial_write(int fd, const uint8_t *data, size_t length);
 long serial_read(int fd, uint8_t *data, size_t length);
 
+// The sysfs folder of the tty devices, "/sys/class/tty" (tests point it at
+// a tree of their own).
+extern const char *serial_sysfs_folder;
+// Whether /dev/ttyS<index> has a UART behind it: its sysfs "type" reads as
+// a number other than 0 (the kernel's unknown port). Nothing is opened, so
+// a port another program holds is listed too.
+bool serial_uart_present(unsigned index);
+
 // termios2 side (its own unit: the kernel header cannot meet <termios.h>).
 bool serial_set_other_speed(int fd, uint32_t baud);

@@ -155,3 +155,148 @@ const DialogResource resampler_dialog_resource = {
         {IDOK, ControlKind::Button, "&OK", 146, 110, 50, 14, CS_DEFAULT},
         {IDCANCEL, ControlKind::Button, "&cancel", 203, 110, 50, 14},
     }};
+
+const DialogResource sound_page_resource = [] {
+  static const char *const labels[9] = {"&Beeper",      "&MIC out",     "MIC &in",
+                                        "Sound C&hip:", "&Covox on FB", "Co&vox on DD",
+                                        "S&oundrive",   "B&ASS mod-player", "G&eneral Sound"};
+  DialogResource r{IDD_SOUND_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H, {}};
+  for (int i = 0; i < 9; ++i) {
+    const int y = 7 + 14 * i;
+    const int label_id = IDC_SND_BARS[i] == IDC_SND_BASS ? IDC_SND_BASS_LABEL
+                         : IDC_SND_BARS[i] == IDC_SND_GS ? IDC_SND_GS_LABEL
+                                                         : -1;
+    r.controls.push_back({label_id, ControlKind::Static, labels[i], 7, y + 1, 72, 10});
+    r.controls.push_back({IDC_SND_BARS[i], ControlKind::Trackbar, "", 82, y, 170, 12});
+  }
+  r.controls.push_back({IDC_SND_DISABLE, ControlKind::CheckBox, "&Disable sound (max speed)", 7, 138, 140, 10});
+  r.controls.push_back({IDC_SND_FILTER, ControlKind::CheckBox, "&Lowpass filter", 7, 152, 100, 10});
+  r.controls.push_back({IDC_SND_GS_RESET, ControlKind::CheckBox, "GS &Reset", 7, 166, 100, 10});
+  r.controls.push_back({IDC_SND_SAVE_MOD, ControlKind::Button, "&save mod", 192, 150, 60, 14});
+  return r;
+}();
+
+const DialogResource ay_page_resource = {
+    IDD_AY_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H,
+    {
+        {-1, ControlKind::Static, "&Stereo Preset", 7, 9, 90, 10},
+        {IDC_AY_STEREO, ControlKind::ComboBox, "", 100, 7, 150, 12},
+        {-1, ControlKind::Static, "&Volume Table", 7, 27, 90, 10},
+        {IDC_AY_VOLTAB, ControlKind::ComboBox, "", 100, 25, 150, 12},
+        {-1, ControlKind::Static, "&Turbo Scheme", 7, 45, 90, 10},
+        {IDC_AY_SCHEME, ControlKind::ComboBox, "", 100, 43, 150, 12},
+        {-1, ControlKind::Static, "&Chip Clock Speed", 7, 63, 90, 10},
+        {IDC_AY_CLOCK, ControlKind::ComboBox, "", 100, 61, 150, 12, CS_EDITABLE | CS_SORT},
+        {-1, ControlKind::Static, "&Bus Reaction", 7, 81, 90, 10},
+        {IDC_AY_CHIP, ControlKind::ComboBox, "", 100, 79, 150, 12},
+        {IDC_AY_SAMPLES, ControlKind::CheckBox, "Use &Digital Samples", 7, 100, 150, 10},
+    }};
+
+const DialogResource eff7_page_resource = [] {
+  static const char *const locks[8] = {"bit&0", "bit&1", "bit&2", "bit&3", "bit&4", "bit&5", "bit&6", "bit&7"};
+  static const char *const states[8] = {
+      "4&bits per pixel",   "&pentagon 512x192 monochrome", "&disable memory above 128K", "&ram0 at 0000h",
+      "&noturbo",           "&hardware multicolor",         "384x304 &video mode",        "&CMOS"};
+  DialogResource r{IDD_EFF7_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H, {}};
+  r.controls.push_back({-1, ControlKind::Group, "lock---------current state", 7, 7, 246, 124});
+  for (int i = 0; i < 8; ++i) {
+    const int y = 21 + 13 * i;
+    r.controls.push_back({IDC_EFF7_LOCK[i], ControlKind::CheckBox, locks[i], 14, y, 44, 10});
+    r.controls.push_back({IDC_EFF7_STATE[i], ControlKind::CheckBox, states[i], 64, y, 184, 10});
+  }
+  return r;
+}();
+
+const DialogResource input_page_resource = {
+    IDD_INPUT_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H,
+    {
+        {-1, ControlKind::Group, "Mouse", 7, 3, 122, 88},
+        {IDC_IN_MOUSE_NONE, ControlKind::Radio, "n&one", 12, 14, 32, 10, CS_GROUP},
+        {IDC_IN_MOUSE_KEMPSTON, ControlKind::Radio, "ke&mpston", 46, 14, 46, 10},
+        {IDC_IN_MOUSE_AY, ControlKind::Radio, "A&Y", 94, 14, 30, 10},
+        {-1, ControlKind::Static, "C&ursor Speed:", 12, 28, 110, 10},
+        {IDC_IN_CURSOR_SPEED, ControlKind::Trackbar, "", 12, 38, 112, 12},
+        {IDC_IN_SWAP_MOUSE, ControlKind::CheckBox, "&Swap mouse buttons", 12, 53, 112, 10},
+        {-1, ControlKind::Static, "Wheel:", 12, 65, 40, 10},
+        {IDC_IN_WHEEL_NONE, ControlKind::Radio, "non&e", 12, 77, 32, 10, CS_GROUP},
+        {IDC_IN_WHEEL_KEYBOARD, ControlKind::Radio, "key&board", 44, 77, 42, 10},
+        {IDC_IN_WHEEL_KEMPSTON, ControlKind::Radio, "kempston", 86, 77, 42, 10},
+        {IDC_IN_KJOYSTICK, ControlKind::CheckBox, "&Kempston Joystick", 7, 96, 122, 10},
+        {IDC_IN_MATRIX, ControlKind::CheckBox, "Keymatri&x effect", 7, 109, 122, 10},
+        {IDC_IN_PC_LAYOUT, ControlKind::CheckBox, "PC &Layout", 7, 122, 122, 10},
+        {IDC_IN_ALT_LOCK, ControlKind::CheckBox, "Al&t locks ZX keys", 7, 135, 122, 10},
+        {IDC_IN_JOY_MOUSE, ControlKind::CheckBox, "Kem&pston on mouse", 7, 148, 122, 10},
+        {IDC_IN_ATM_KBD, ControlKind::CheckBox, "ATM keyboard &controller", 7, 161, 122, 10},
+        {-1, ControlKind::Static, "Keys mappin&g:", 135, 5, 118, 10},
+        {IDC_IN_LAYOUT, ControlKind::ComboBox, "", 135, 15, 118, 12},
+        {IDC_IN_AUTOFIRE, ControlKind::CheckBox, "&Autofire", 135, 33, 118, 10},
+        {IDC_IN_FIRE_KEY, ControlKind::ComboBox, "", 135, 45, 62, 12},
+        {IDC_IN_FIRE_RATE, ControlKind::Edit, "", 200, 45, 24, 12},
+        {IDC_IN_FIRE_RATE_UD, ControlKind::UpDown, "", 226, 45, 27, 12},
+        {-1, ControlKind::Group, "Clipboard pasting delays", 135, 63, 118, 62},
+        {-1, ControlKind::Static, "&Hold", 141, 77, 40, 10},
+        {IDC_IN_HOLD, ControlKind::Edit, "", 184, 75, 30, 12},
+        {IDC_IN_HOLD_UD, ControlKind::UpDown, "", 217, 75, 27, 12},
+        {-1, ControlKind::Static, "&Release", 141, 93, 40, 10},
+        {IDC_IN_RELEASE, ControlKind::Edit, "", 184, 91, 30, 12},
+        {IDC_IN_RELEASE_UD, ControlKind::UpDown, "", 217, 91, 27, 12},
+        {-1, ControlKind::Static, "&New line", 141, 109, 40, 10},
+        {IDC_IN_NEWLINE, ControlKind::Edit, "", 184, 107, 30, 12},
+        {IDC_IN_NEWLINE_UD, ControlKind::UpDown, "", 217, 107, 27, 12},
+        {-1, ControlKind::Static, "Mo&dem", 135, 135, 32, 10},
+        {IDC_IN_MODEM, ControlKind::ComboBox, "", 168, 133, 85, 12},
+    }};
+
+const DialogResource tape_page_resource = {
+    IDD_TAPE_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H,
+    {
+        {IDC_TAPE_BLOCKS, ControlKind::ListBox, "", 7, 7, 246, 140},
+        {IDC_TAPE_AUTOSTART, ControlKind::CheckBox, "&Tape autostart", 7, 153, 120, 10},
+        {-1, ControlKind::Static, "Note: ESC,F3 - load tape, ESC,F7 - start/stop tape", 7, 168, 246, 10},
+    }};
+
+const DialogResource beta128_page_resource = [] {
+  static const char *const groups[4] = {"Disk in drive A", "Disk in drive B", "Disk in drive C", "Disk in drive D"};
+  static const char *const protect[4] = {"&Write protected", "Wr&ite protected", "Write prote&cted", "Write protected"};
+  static const char *const load[4] = {"&Load...", "L&oad...", "Lo&ad...", "Loa&d..."};
+  static const char *const remove[4] = {"&Remove", "Re&move", "Remove", "Remove"};
+  static const char *const save[4] = {"&Save...", "Sa&ve...", "Save&...", "Save..."};
+  DialogResource r{IDD_BETA128_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H, {}};
+  r.controls.push_back({IDC_B128_ENABLE, ControlKind::CheckBox, "&Enable Beta128", 7, 5, 80, 10});
+  r.controls.push_back({IDC_B128_FAST, ControlKind::CheckBox, "No dela&ys", 92, 5, 60, 10});
+  r.controls.push_back({IDC_B128_TRAPS, ControlKind::CheckBox, "&Trap tr-dos r/w", 156, 5, 97, 10});
+  for (int d = 0; d < 4; ++d) {
+    const int y = 19 + 41 * d;
+    r.controls.push_back({-1, ControlKind::Group, groups[d], 7, y, 246, 38});
+    r.controls.push_back({IDC_B128_FILE[d], ControlKind::Edit, "", 14, y + 10, 232, 12, CS_READONLY});
+    r.controls.push_back({IDC_B128_WP[d], ControlKind::CheckBox, protect[d], 14, y + 25, 72, 10});
+    r.controls.push_back({IDC_B128_UNSAVED[d], ControlKind::Static, "unsaved", 88, y + 25, 36, 10, CS_HIDDEN});
+    r.controls.push_back({IDC_B128_LOAD[d], ControlKind::Button, load[d], 126, y + 23, 38, 12});
+    r.controls.push_back({IDC_B128_REMOVE[d], ControlKind::Button, remove[d], 167, y + 23, 38, 12});
+    r.controls.push_back({IDC_B128_SAVE[d], ControlKind::Button, save[d], 208, y + 23, 38, 12});
+  }
+  return r;
+}();
+
+const DialogResource leds_page_resource = [] {
+  static const char *const rows[7] = {"&AY",    "&Perfomance",     "&Loading",     "&Input",
+                                      "Local Ti&me", "&On-scr watches", "Memory &Band"};
+  DialogResource r{IDD_LEDS_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H, {}};
+  r.controls.push_back({IDC_LED_ENABLE, ControlKind::CheckBox, "&Enable leds", 7, 5, 80, 10});
+  r.controls.push_back({IDC_LED_KBD_AY, ControlKind::CheckBox, "Use &keyboard leds for AY", 100, 5, 150, 10});
+  r.controls.push_back({-1, ControlKind::Static, "X", 118, 20, 12, 10});
+  r.controls.push_back({-1, ControlKind::Static, "Y", 158, 20, 12, 10});
+  for (int i = 0; i < 7; ++i) {
+    const int y = 31 + 16 * i;
+    r.controls.push_back({IDC_LED_ROW[i], ControlKind::CheckBox, rows[i], 14, y + 1, 90, 10});
+    r.controls.push_back({IDC_LED_X[i], ControlKind::Edit, "", 106, y, 36, 12});
+    r.controls.push_back({IDC_LED_Y[i], ControlKind::Edit, "", 146, y, 36, 12});
+    if (i == 1)  // the Perf row
+      r.controls.push_back({IDC_LED_PERF_T, ControlKind::CheckBox, "&T-states", 190, y + 1, 60, 10});
+  }
+  r.controls.push_back({-1, ControlKind::Static, "memory band depth", 14, 148, 90, 10});
+  r.controls.push_back({IDC_LED_BAND_BPP, ControlKind::Trackbar, "", 106, 146, 100, 12});
+  r.controls.push_back({-1, ControlKind::Static, "64", 106, 160, 12, 8});
+  r.controls.push_back({-1, ControlKind::Static, "512", 196, 160, 14, 8});
+  return r;
+}();

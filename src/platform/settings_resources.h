@@ -1,6 +1,7 @@
 // The dialogs of the "Emulation Settings" sheet as data: the MEMORY (101),
-// ULA (105), VIDEO (130) and HDD (134) pages and the frame resampler's
-// settings dialog (136). Control ids are the resources' own; the same number
+// ULA (105), VIDEO (130), HDD (134), EFF7 (132), AY (131), SOUND (107),
+// INPUT (116), TAPE (109), Beta128 (110) and LEDS (106) pages and the frame
+// resampler's settings dialog (136). Control ids are the resources' own; the same number
 // may mean different controls on different pages.
 #pragma once
 
@@ -59,8 +60,65 @@ inline constexpr int IDC_RSM_MODE_GROUP = 1191, IDC_RSM_SIMPLE = 1237, IDC_RSM_F
                      IDC_RSM_FIR_3C = 1240;
 inline constexpr int IDC_RSM_FRAMES_GROUP = 1194, IDC_RSM_FRAMES = 1242;
 
+// SOUND page (107): the nine volume bars in their fixed order, their labels
+// (only BASS and General Sound have ids), the switches and "&save mod".
+inline constexpr int IDD_SOUND_PAGE = 107;
+inline constexpr int IDC_SND_BARS[9] = {1027, 1028, 1029, 1030, 1034, 1035, 1200, 1076, 1077};
+inline constexpr int IDC_SND_BASS = 1076, IDC_SND_GS = 1077, IDC_SND_BASS_LABEL = 1152, IDC_SND_GS_LABEL = 1153;
+inline constexpr int IDC_SND_DISABLE = 1026, IDC_SND_FILTER = 1031, IDC_SND_GS_RESET = 1108, IDC_SND_SAVE_MOD = 1078;
+
+// AY page (131).
+inline constexpr int IDD_AY_PAGE = 131;
+inline constexpr int IDC_AY_STEREO = 1156, IDC_AY_VOLTAB = 1155, IDC_AY_SCHEME = 1158, IDC_AY_CLOCK = 1157,
+                     IDC_AY_CHIP = 1154, IDC_AY_SAMPLES = 1236;
+
+// EFF7 page (132): row i is bit i.
+inline constexpr int IDD_EFF7_PAGE = 132;
+inline constexpr int IDC_EFF7_LOCK[8] = {1171, 1172, 1173, 1174, 1175, 1176, 1177, 1178};
+inline constexpr int IDC_EFF7_STATE[8] = {1163, 1164, 1165, 1166, 1167, 1168, 1169, 1170};
+
+// INPUT page (116).
+inline constexpr int IDD_INPUT_PAGE = 116;
+inline constexpr int IDC_IN_MOUSE_NONE = 1233, IDC_IN_MOUSE_KEMPSTON = 1234, IDC_IN_MOUSE_AY = 1235;
+inline constexpr int IDC_IN_CURSOR_SPEED = 1065, IDC_IN_SWAP_MOUSE = 1067;
+inline constexpr int IDC_IN_WHEEL_NONE = 10252, IDC_IN_WHEEL_KEYBOARD = 10254, IDC_IN_WHEEL_KEMPSTON = 10256;
+inline constexpr int IDC_IN_KJOYSTICK = 1069, IDC_IN_MATRIX = 1066, IDC_IN_PC_LAYOUT = 10050, IDC_IN_ALT_LOCK = 1181,
+                     IDC_IN_JOY_MOUSE = 1111, IDC_IN_ATM_KBD = 1182;
+inline constexpr int IDC_IN_LAYOUT = 1126, IDC_IN_AUTOFIRE = 1109, IDC_IN_FIRE_KEY = 1097;
+inline constexpr int IDC_IN_FIRE_RATE = 1099, IDC_IN_FIRE_RATE_UD = 1110;
+inline constexpr int IDC_IN_HOLD = 1100, IDC_IN_RELEASE = 1101, IDC_IN_NEWLINE = 1102;
+inline constexpr int IDC_IN_HOLD_UD = 1112, IDC_IN_RELEASE_UD = 1113, IDC_IN_NEWLINE_UD = 1114;
+inline constexpr int IDC_IN_MODEM = 1127;
+
+// TAPE page (109).
+inline constexpr int IDD_TAPE_PAGE = 109;
+inline constexpr int IDC_TAPE_BLOCKS = 1037, IDC_TAPE_AUTOSTART = 1151;
+
+// Beta128 page (110): per drive A-D the image's name, write protection,
+// "unsaved" and the three buttons.
+inline constexpr int IDD_BETA128_PAGE = 110;
+inline constexpr int IDC_B128_ENABLE = 1047, IDC_B128_FAST = 1048, IDC_B128_TRAPS = 1136;
+inline constexpr int IDC_B128_FILE[4] = {1021, 1051, 1052, 1055}, IDC_B128_WP[4] = {1111, 1073, 1074, 1075},
+                     IDC_B128_LOAD[4] = {1045, 1049, 1053, 1056}, IDC_B128_REMOVE[4] = {1046, 1050, 1054, 1057},
+                     IDC_B128_SAVE[4] = {1137, 1138, 1139, 1140}, IDC_B128_UNSAVED[4] = {1200, 1201, 1202, 1203};
+
+// LEDS page (106): per indicator row, in [LEDS] key order (LED_*), its box
+// and its x and y edits.
+inline constexpr int IDD_LEDS_PAGE = 106;
+inline constexpr int IDC_LED_ENABLE = 1019, IDC_LED_KBD_AY = 1063, IDC_LED_PERF_T = 1111, IDC_LED_BAND_BPP = 1249;
+inline constexpr int IDC_LED_ROW[7] = {1020, 1044, 1023, 1025, 1107, 1121, 1246},
+                     IDC_LED_X[7] = {1021, 1042, 1022, 1024, 1098, 1122, 1247},
+                     IDC_LED_Y[7] = {1039, 1043, 1040, 1041, 1099, 1123, 1248};
+
 extern const DialogResource memory_page_resource;
 extern const DialogResource ula_page_resource;
 extern const DialogResource video_page_resource;
 extern const DialogResource hdd_page_resource;
 extern const DialogResource resampler_dialog_resource;
+extern const DialogResource sound_page_resource;
+extern const DialogResource ay_page_resource;
+extern const DialogResource eff7_page_resource;
+extern const DialogResource input_page_resource;
+extern const DialogResource tape_page_resource;
+extern const DialogResource beta128_page_resource;
+extern const DialogResource leds_page_resource;

@@ -33,3 +33,27 @@ std::FILE* create_file_beside(const std::string& path, std::string& temp_path) {
   temp_path = name.data();
   return f;
 }
+
+bool replace_file_with(const std::string& path, const void* data, size_t size) {
+  std::string temp_path;
+  std::FILE* f = create_file_beside(path, temp_path);
+  if (!f) return false;
+  errno = 0;
+  bool ok = std::fwrite(data, 1, size, f) == size;
+  ok = std::fflush(f) == 0 && ok;
+  ok = fsync(fileno(f)) == 0 && ok;
+  int error = ok ? 0 : (errno ? errno : EIO);
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    error = errno ? errno : EIO;
+  }
+  if (ok && std::rename(temp_path.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    unlink(temp_path.c_str());
+    errno = error;
+  }
+  return ok;
+}

@@ -52,6 +52,8 @@ void gs_reset() {
 void gs_hle_reset() {}
 void vs_stop_worker() {}
 void release_gs_library() {}
+// The high-level model holds no module of its own yet.
+GsModule gs_loaded_module() { return {}; }
 
 void set_gs_renderer_timings() { set_renderer_timings(sound_gs, GS_CLOCK, config.sound_fq); }
 

@@ -16,6 +16,14 @@ void gs_catch_up();
 void vs_stop_worker();  // the VS1001 stream thread
 void release_gs_library();  // frees the playback library when it was loaded
 
+// The music module the high-level card has loaded: its first byte in card
+// memory and its length; null and 0 while it holds none.
+struct GsModule {
+  const uint8_t *data = nullptr;
+  uint32_t size = 0;
+};
+GsModule gs_loaded_module();
+
 constexpr uint32_t GS_CLOCK = 24000000;
 extern SoundRenderer sound_gs;
 
