@@ -50,16 +50,17 @@ class SettingsSheetTest : public ShippedMachineTest {
   std::string ini_file() const { return (folder / "vantor.ini").string(); }
   std::string file(const std::string &name) const { return (folder / name).string(); }
 
-  // The shipped INI with `changes` (and no sound output), loaded and
+  // The shipped INI with `changes` and `appended` sections, loaded and
   // applied on the headless video path; the machine is reset and the sheet
-  // starts afresh at its first page.
-  void boot(std::initializer_list<IniChange> changes = {}) {
+  // starts afresh at its first page. Sound is off unless a [SOUND] change
+  // (which replaces that default) says otherwise.
+  void boot(std::initializer_list<IniChange> changes = {}, const std::string &appended = "") {
     make_z80_flag_tables();
     init_video_tables();
     video_mode_setter = set_headless_video_mode;
-    std::vector<IniChange> all(changes);
-    all.push_back({"SOUND", "Enabled=0\n"});
-    load_shipped_with(all);
+    std::vector<IniChange> all = {{"SOUND", "Enabled=0\n"}};
+    all.insert(all.end(), changes.begin(), changes.end());
+    load_shipped_with(all, appended);
     apply_config();
     reset_to_default();
     use_dialog_script();

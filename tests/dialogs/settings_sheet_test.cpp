@@ -32,7 +32,9 @@ TEST_F(SettingsSheet, OneChangePerPageBecomesLiveOnOk) {
 
   dialog_steps.steps.push_back([&](Dialog &frame) {
     EXPECT_EQ(frame.caption, "Emulation Settings");
-    EXPECT_EQ(frame.control(SHEET_TABS).items, (std::vector<std::string>{"MEMORY", "VIDEO", "ULA", "HDD"}));
+    EXPECT_EQ(frame.control(SHEET_TABS).items,
+              (std::vector<std::string>{"MEMORY", "VIDEO", "ULA", "HDD", "EFF7", "AY", "SOUND", "INPUT", "TAPE",
+                                        "Beta128", "LEDS"}));
     EXPECT_EQ(sheet_active_page(frame), 0);  // the first opening starts at MEMORY
     page(frame).user_click(IDC_RAM_512);
 

@@ -53,9 +53,10 @@ class ShippedMachineTest : public ::testing::Test {
 
   // Loads the shipped INI with each change's lines put in place of the
   // lines of its section that begin with the same key (or added to the
-  // section), written into the scratch folder; returns what the load printed.
+  // section), and `appended` (whole sections, say) at its end, written into
+  // the scratch folder; returns what the load printed.
   using IniChange = std::pair<std::string, std::string>;  // section, lines
-  std::string load_shipped_with(const std::vector<IniChange> &changes) {
+  std::string load_shipped_with(const std::vector<IniChange> &changes, const std::string &appended = "") {
     std::ifstream in(std::filesystem::path(VANTOR_SOURCE_DIR) / "res" / "vantor.ini");
     std::stringstream text;
     std::string line;
@@ -78,6 +79,7 @@ class ShippedMachineTest : public ::testing::Test {
       }
       if (!replaced) text << line << "\n";
     }
+    text << appended;
     const std::filesystem::path ini = folder / "vantor.ini";
     std::ofstream(ini) << text.str();
     ini_forget(ini.c_str());
