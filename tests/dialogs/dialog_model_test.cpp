@@ -299,6 +299,63 @@ TEST_F(DialogModel, PopUpMenusAnswerTheCommandAndSkipSeparators) {
   }
 }
 
+// An editable, sorted combo box: entries in order of their text whatever
+// the order they came in (data and selection move with them); a choice puts
+// the entry's text in the box, typing any text is the value, and a typed
+// entry's text selects it.
+const DialogResource combos = {
+    44, "Combos", "MS Sans Serif", 8, 100, 60,
+    {
+        {40, ControlKind::ComboBox, "", 0, 0, 80, 12, CS_EDITABLE | CS_SORT},
+        {41, ControlKind::Trackbar, "", 0, 20, 80, 12},
+    }};
+
+TEST_F(DialogModel, EditableSortedCombosTakeTypedTextAsTheirValue) {
+  std::vector<std::string> texts;
+  dialog_steps.steps.push_back([&](Dialog& d) {
+    d.add_item(40, "1774400", 1);
+    d.set_selection(40, 0);
+    d.add_item(40, "3500000", 2);
+    d.add_item(40, "1750000", 3);  // goes first; the selection moves with its entry
+    d.add_item(40, "b", 4);
+    d.add_item(40, "A", 5);
+    EXPECT_EQ(d.control(40).items, (std::vector<std::string>{"1750000", "1774400", "3500000", "A", "b"}));
+    EXPECT_EQ(d.item_data(40, 0), 3);
+    EXPECT_EQ(d.item_data(40, 3), 5);
+    EXPECT_EQ(d.selection(40), 1);
+    texts.push_back(d.text(40));
+    d.user_select(40, 2);
+    texts.push_back(d.text(40));
+    d.user_type(40, "2000000");
+    texts.push_back(d.text(40));
+    EXPECT_EQ(d.selection(40), -1);
+    d.user_type(40, "A");
+    EXPECT_EQ(d.selection(40), 3);
+    d.end(0);
+  });
+  log.clear();
+  run_modal_dialog(combos, recorder);
+  EXPECT_EQ(texts, (Log{"1774400", "3500000", "2000000"}));
+  EXPECT_EQ(log, (Log{"init 0", "cmd 40 1", "cmd 40 5", "cmd 40 5"}));
+}
+
+// A greyed control still takes the user's input; a disabled one does not.
+TEST_F(DialogModel, GreyedControlsStillWork) {
+  std::vector<int> positions;
+  dialog_steps.steps.push_back([&](Dialog& d) {
+    d.set_range(41, 0, 10);
+    d.set_greyed(41, true);
+    d.user_slide(41, 4);
+    positions.push_back(d.position(41));
+    d.enable(41, false);
+    d.user_slide(41, 6);
+    positions.push_back(d.position(41));
+    d.end(0);
+  });
+  run_modal_dialog(combos, recorder);
+  EXPECT_EQ(positions, (std::vector<int>{4, 4}));
+}
+
 namespace {
 
 const DialogResource page_a = {0, "", "MS Sans Serif", 8, 120, 50, {{10, ControlKind::Edit, "", 4, 4, 60, 12}}};
