@@ -1,12 +1,15 @@
 // The settings sheet in the dialog view on our own Xvfb, clicked with
 // xdotool as a person would: the "ULA" tab, then "&Even M1", then OK; the
-// screenshot shows the ULA page and the running machine has Even M1 on.
+// screenshot shows the ULA page and the running machine has Even M1 on. The
+// "SOUND" tab and "&Disable sound (max speed)": the bars drop to 0 and grey,
+// and OK leaves the machine at maximum speed with the status line saying so.
 // Skipped without Xvfb or xdotool.
 #include "../support/xvfb_display.h"
 #include "settings_fixture.h"
 #include "view_helpers.h"
 #include "host/temp_state.h"
 #include "platform/dialog_view.h"
+#include "screen/status.h"
 
 namespace {
 
@@ -44,7 +47,7 @@ class SettingsSheetView : public SettingsSheetTest {
   static bool showing(Dialog &frame, int page) { return frame.embedded && frame.embedded->resource().id == page; }
 };
 
-constexpr int VIDEO_TAB = SHEET_TABS + 1 + 1, ULA_TAB = SHEET_TABS + 1 + 2;
+constexpr int VIDEO_TAB = SHEET_TABS + 1 + 1, ULA_TAB = SHEET_TABS + 1 + 2, SOUND_TAB = SHEET_TABS + 1 + 6;
 // The view's window is on the screen from its first frames on.
 constexpr unsigned FIRST_CLICK = 3;
 
@@ -114,6 +117,86 @@ TEST_F(SettingsSheetView, AComboBoxListTakesTheClick) {
   EXPECT_EQ(stage, 4);
   EXPECT_TRUE(clicked);
   EXPECT_EQ(config.filter_index, 0u);
+}
+
+// Where a bar's grab is drawn, as a share of the bar's width (the mean of
+// the columns that are lighter than the bar's ground over most of their
+// height), and how bright its brightest pixel is.
+struct BarLook {
+  double grab_at = -1;
+  int brightest = 0;
+};
+BarLook bar_look(int id) {
+  BarLook look;
+  const DialogViewRect *r = rect_of(id);
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  if (!r || !dialog_view_capture(pixels, w, h) || r->x + r->w > w || r->y + r->h > h) return look;
+  auto light = [&](int x, int y) {
+    const uint32_t p = pixels[size_t(y) * w + x];
+    return int(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
+  };
+  std::vector<int> lights;
+  for (int y = r->y; y < r->y + r->h; ++y)
+    for (int x = r->x; x < r->x + r->w; ++x) {
+      lights.push_back(light(x, y));
+      look.brightest = std::max(look.brightest, lights.back());
+    }
+  std::nth_element(lights.begin(), lights.begin() + lights.size() / 2, lights.end());
+  const int ground = lights[lights.size() / 2];
+  long sum = 0, count = 0;
+  for (int x = r->x; x < r->x + r->w; ++x) {
+    int lit = 0;
+    for (int y = r->y; y < r->y + r->h; ++y) lit += light(x, y) > ground + 8;
+    if (lit * 2 > r->h) sum += x - r->x, ++count;
+  }
+  if (count) look.grab_at = double(sum) / double(count) / r->w;
+  return look;
+}
+
+TEST_F(SettingsSheetView, DisablingSoundGreysTheBarsAndOkGoesToMaximumSpeed) {
+  boot({{"SOUND", "Enabled=1\nSoundDrv=none\n"}});
+  dialog_runner = auto_dialog_runner;
+  const int beeper = IDC_SND_BARS[0];  // 4000 of 8192
+  const std::string shot = file("sound_page.bmp");
+  bool clicked = true;
+  BarLook before, after;
+  int stage = 0;
+  unsigned frames = 0, switched_at = 0;
+  each_frame = [&](Dialog &frame) {
+    ++frames;
+    if (stage == 0 && frames == FIRST_CLICK) {
+      clicked &= xdotool_click(SOUND_TAB);
+      stage = 1;
+    } else if (stage == 1 && showing(frame, IDD_SOUND_PAGE) && rect_of(IDC_SND_DISABLE)) {
+      before = bar_look(beeper);
+      clicked &= xdotool_click(IDC_SND_DISABLE);
+      stage = 2;
+    } else if (stage == 2 && frame.embedded->checked(IDC_SND_DISABLE)) {
+      switched_at = frames;
+      stage = 3;
+    } else if (stage == 3 && frames >= switched_at + 2) {
+      // Drawn after the switch: the frame before the click's effect is gone.
+      after = bar_look(beeper);
+      dialog_view_screenshot(shot.c_str());
+      clicked &= xdotool_click(IDOK);
+      stage = 4;
+    }
+  };
+  open_sheet();
+  EXPECT_EQ(stage, 4);
+  EXPECT_TRUE(clicked);
+  EXPECT_GT(before.grab_at, 0.3) << "see " << shot;
+  EXPECT_LT(before.grab_at, 0.7);
+  EXPECT_GE(after.grab_at, 0.0) << "see " << shot;
+  EXPECT_LT(after.grab_at, 0.15) << "at 0, see " << shot;
+  EXPECT_LT(after.brightest, before.brightest) << "greyed, see " << shot;
+  EXPECT_EQ(settings_applied, 1);
+  EXPECT_EQ(config.sound_enabled, 0u);
+  EXPECT_EQ(config.beeper_vol, 4000u) << "the volumes stay";
+  EXPECT_EQ(temp.skip_frames, 33u);  // SkipFrameMaxSpeed
+  EXPECT_STREQ(status_text, "Max speed: YES");
+  EXPECT_GT(status_frames, 0u);
 }
 
 }  // namespace
