@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -359,18 +360,24 @@ intptr_t run_property_sheet(const char* caption, const std::vector<SheetPage>& p
     w = std::max(w, p.resource->w);
     h = std::max(h, p.resource->h);
   }
-  DialogResource frame_res{0, caption, "MS Sans Serif", 8, w + 8, h + 40, {}};
-  frame_res.controls.push_back({SHEET_TABS, ControlKind::Tabs, "", 4, 2, w, 12});
-  frame_res.controls.push_back({IDOK, ControlKind::Button, "OK", w - 104, h + 22, 50, 14, CS_DEFAULT});
-  frame_res.controls.push_back({IDCANCEL, ControlKind::Button, "Cancel", w - 50, h + 22, 50, 14});
+  // Tabs that do not fit in one row take more, as a sheet's tab control
+  // does (about 4 dialog units a character and 12 around each title).
+  int tabs_w = 0;
+  for (const SheetPage& p : pages) tabs_w += int(std::strlen(p.title)) * 4 + 12;
+  const int rows = std::max(1, (tabs_w + w - 1) / w);
+  const int tabs_h = rows * SHEET_TAB_ROW_H;
+  DialogResource frame_res{0, caption, "MS Sans Serif", 8, w + 8, h + 28 + tabs_h, {}};
+  frame_res.controls.push_back({SHEET_TABS, ControlKind::Tabs, "", 4, 2, w, tabs_h});
+  frame_res.controls.push_back({IDOK, ControlKind::Button, "OK", w - 104, h + 10 + tabs_h, 50, 14, CS_DEFAULT});
+  frame_res.controls.push_back({IDCANCEL, ControlKind::Button, "Cancel", w - 50, h + 10 + tabs_h, 50, 14});
   SheetState state{&pages, {}, -1};
   state.created.resize(pages.size());
   if (start_page < 0 || start_page >= int(pages.size())) start_page = 0;
-  return run_modal_dialog(frame_res, [&state, start_page](Dialog& d, const DialogEvent& e) -> intptr_t {
+  return run_modal_dialog(frame_res, [&state, start_page, tabs_h](Dialog& d, const DialogEvent& e) -> intptr_t {
     switch (e.message) {
       case DialogMessage::Init:
         sheets[&d] = &state;
-        d.embed_x = 4, d.embed_y = 16;
+        d.embed_x = 4, d.embed_y = 4 + tabs_h;
         for (const SheetPage& p : *state.pages) d.add_item(SHEET_TABS, p.title);
         if (!state.pages->empty()) show_sheet_page(d, state, start_page);
         return 0;

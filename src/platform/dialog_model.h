@@ -228,6 +228,8 @@ struct SheetPage {
   DialogProc proc;
 };
 inline constexpr int SHEET_TABS = 0x3020;
+// Height of one row of the tab strip; tabs too many for one row take more.
+inline constexpr int SHEET_TAB_ROW_H = 12;
 intptr_t run_property_sheet(const char* caption, const std::vector<SheetPage>& pages, int start_page = 0);
 // The pages created so far by the sheet being run (for its frame's code).
 int sheet_active_page(Dialog& frame);

@@ -232,6 +232,31 @@ void record_rect(bool top, int id) {
   view.rects.push_back({id, int(a.x), int(a.y), int(b.x - a.x), int(b.y - a.y)});
 }
 
+// A tab strip of several rows, as a sheet with many pages has: the tabs
+// shared out evenly over the rows, each row filled across. The page shown
+// keeps its place; its tab is the highlighted one.
+void draw_tab_rows(const Control& c, bool top, ImVec2 size) {
+  const int n = int(c.items.size());
+  const int rows = std::max(1, c.h / SHEET_TAB_ROW_H);
+  const int per_row = std::max(1, (n + rows - 1) / rows);
+  const ImVec2 origin = ImGui::GetCursorPos();
+  const float row_h = size.y / float(rows);
+  for (int i = 0; i < n; ++i) {
+    const int row = i / per_row, column = i % per_row;
+    const float tab_w = size.x / float(std::min(per_row, n - row * per_row));
+    const bool selected = i == c.selection;
+    ImGui::SetCursorPos(ImVec2(origin.x + float(column) * tab_w, origin.y + float(row) * row_h));
+    ImGui::PushID(i);
+    ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(selected ? ImGuiCol_TabActive : ImGuiCol_Tab));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImGui::GetStyleColorVec4(ImGuiCol_TabHovered));
+    if (ImGui::Button(c.items[size_t(i)].c_str(), ImVec2(tab_w - 2, row_h - 2)) && top && !selected)
+      push_action(Action::Select, c.res.id, i);
+    record_rect(top, c.res.id + 1 + i);  // each tab: the strip's id + 1 + its index
+    ImGui::PopStyleColor(2);
+    ImGui::PopID();
+  }
+}
+
 void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0, int off_y = 0) {
   const ImVec2 pos(MARGIN + (off_x + c.res.x) * UNIT_X, title_h + MARGIN + (off_y + c.res.y) * UNIT_Y);
   const ImVec2 size(c.w * UNIT_X, c.h * UNIT_Y);
@@ -375,6 +400,10 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
       break;
     }
     case ControlKind::Tabs:
+      if (c.h >= 2 * SHEET_TAB_ROW_H) {
+        draw_tab_rows(c, top, size);
+        break;
+      }
       if (ImGui::BeginTabBar("##t")) {
         for (int i = 0; i < int(c.items.size()); ++i) {
           // The model decides which page is shown (a page may refuse to

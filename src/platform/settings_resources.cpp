@@ -210,41 +210,41 @@ const DialogResource eff7_page_resource = [] {
 const DialogResource input_page_resource = {
     IDD_INPUT_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H,
     {
-        {-1, ControlKind::Group, "Mouse", 7, 3, 122, 88},
-        {IDC_IN_MOUSE_NONE, ControlKind::Radio, "n&one", 12, 14, 32, 10, CS_GROUP},
-        {IDC_IN_MOUSE_KEMPSTON, ControlKind::Radio, "ke&mpston", 46, 14, 46, 10},
-        {IDC_IN_MOUSE_AY, ControlKind::Radio, "A&Y", 94, 14, 30, 10},
-        {-1, ControlKind::Static, "C&ursor Speed:", 12, 28, 110, 10},
-        {IDC_IN_CURSOR_SPEED, ControlKind::Trackbar, "", 12, 38, 112, 12},
-        {IDC_IN_SWAP_MOUSE, ControlKind::CheckBox, "&Swap mouse buttons", 12, 53, 112, 10},
-        {-1, ControlKind::Static, "Wheel:", 12, 65, 40, 10},
-        {IDC_IN_WHEEL_NONE, ControlKind::Radio, "non&e", 12, 77, 32, 10, CS_GROUP},
-        {IDC_IN_WHEEL_KEYBOARD, ControlKind::Radio, "key&board", 44, 77, 42, 10},
-        {IDC_IN_WHEEL_KEMPSTON, ControlKind::Radio, "kempston", 86, 77, 42, 10},
-        {IDC_IN_KJOYSTICK, ControlKind::CheckBox, "&Kempston Joystick", 7, 96, 122, 10},
-        {IDC_IN_MATRIX, ControlKind::CheckBox, "Keymatri&x effect", 7, 109, 122, 10},
-        {IDC_IN_PC_LAYOUT, ControlKind::CheckBox, "PC &Layout", 7, 122, 122, 10},
-        {IDC_IN_ALT_LOCK, ControlKind::CheckBox, "Al&t locks ZX keys", 7, 135, 122, 10},
-        {IDC_IN_JOY_MOUSE, ControlKind::CheckBox, "Kem&pston on mouse", 7, 148, 122, 10},
-        {IDC_IN_ATM_KBD, ControlKind::CheckBox, "ATM keyboard &controller", 7, 161, 122, 10},
-        {-1, ControlKind::Static, "Keys mappin&g:", 135, 5, 118, 10},
-        {IDC_IN_LAYOUT, ControlKind::ComboBox, "", 135, 15, 118, 12},
-        {IDC_IN_AUTOFIRE, ControlKind::CheckBox, "&Autofire", 135, 33, 118, 10},
-        {IDC_IN_FIRE_KEY, ControlKind::ComboBox, "", 135, 45, 62, 12},
-        {IDC_IN_FIRE_RATE, ControlKind::Edit, "", 200, 45, 24, 12},
-        {IDC_IN_FIRE_RATE_UD, ControlKind::UpDown, "", 226, 45, 27, 12},
-        {-1, ControlKind::Group, "Clipboard pasting delays", 135, 63, 118, 62},
-        {-1, ControlKind::Static, "&Hold", 141, 77, 40, 10},
-        {IDC_IN_HOLD, ControlKind::Edit, "", 184, 75, 30, 12},
-        {IDC_IN_HOLD_UD, ControlKind::UpDown, "", 217, 75, 27, 12},
-        {-1, ControlKind::Static, "&Release", 141, 93, 40, 10},
-        {IDC_IN_RELEASE, ControlKind::Edit, "", 184, 91, 30, 12},
-        {IDC_IN_RELEASE_UD, ControlKind::UpDown, "", 217, 91, 27, 12},
-        {-1, ControlKind::Static, "&New line", 141, 109, 40, 10},
-        {IDC_IN_NEWLINE, ControlKind::Edit, "", 184, 107, 30, 12},
-        {IDC_IN_NEWLINE_UD, ControlKind::UpDown, "", 217, 107, 27, 12},
-        {-1, ControlKind::Static, "Mo&dem", 135, 135, 32, 10},
-        {IDC_IN_MODEM, ControlKind::ComboBox, "", 168, 133, 85, 12},
+        {-1, ControlKind::Group, "Mouse", 7, 3, 246, 52},
+        {IDC_IN_MOUSE_NONE, ControlKind::Radio, "n&one", 12, 14, 34, 10, CS_GROUP},
+        {IDC_IN_MOUSE_KEMPSTON, ControlKind::Radio, "ke&mpston", 48, 14, 54, 10},
+        {IDC_IN_MOUSE_AY, ControlKind::Radio, "A&Y", 104, 14, 28, 10},
+        {IDC_IN_SWAP_MOUSE, ControlKind::CheckBox, "&Swap mouse buttons", 140, 14, 110, 10},
+        {-1, ControlKind::Static, "C&ursor Speed:", 12, 28, 62, 10},
+        {IDC_IN_CURSOR_SPEED, ControlKind::Trackbar, "", 76, 26, 172, 12},
+        {-1, ControlKind::Static, "Wheel:", 12, 41, 30, 10},
+        {IDC_IN_WHEEL_NONE, ControlKind::Radio, "non&e", 48, 41, 34, 10, CS_GROUP},
+        {IDC_IN_WHEEL_KEYBOARD, ControlKind::Radio, "key&board", 84, 41, 54, 10},
+        {IDC_IN_WHEEL_KEMPSTON, ControlKind::Radio, "kempston", 140, 41, 54, 10},
+        {IDC_IN_KJOYSTICK, ControlKind::CheckBox, "&Kempston Joystick", 7, 60, 118, 10},
+        {IDC_IN_MATRIX, ControlKind::CheckBox, "Keymatri&x effect", 7, 73, 118, 10},
+        {IDC_IN_PC_LAYOUT, ControlKind::CheckBox, "PC &Layout", 7, 86, 118, 10},
+        {IDC_IN_ALT_LOCK, ControlKind::CheckBox, "Al&t locks ZX keys", 7, 99, 118, 10},
+        {IDC_IN_JOY_MOUSE, ControlKind::CheckBox, "Kem&pston on mouse", 7, 112, 118, 10},
+        {IDC_IN_ATM_KBD, ControlKind::CheckBox, "ATM keyboard &controller", 7, 125, 118, 10},
+        {-1, ControlKind::Static, "Mo&dem", 7, 145, 32, 10},
+        {IDC_IN_MODEM, ControlKind::ComboBox, "", 40, 143, 85, 12},
+        {-1, ControlKind::Static, "Keys mappin&g:", 130, 60, 123, 10},
+        {IDC_IN_LAYOUT, ControlKind::ComboBox, "", 130, 70, 123, 12},
+        {IDC_IN_AUTOFIRE, ControlKind::CheckBox, "&Autofire", 130, 88, 60, 10},
+        {IDC_IN_FIRE_KEY, ControlKind::ComboBox, "", 130, 100, 62, 12},
+        {IDC_IN_FIRE_RATE, ControlKind::Edit, "", 195, 100, 26, 12},
+        {IDC_IN_FIRE_RATE_UD, ControlKind::UpDown, "", 224, 100, 29, 12},
+        {-1, ControlKind::Group, "Clipboard pasting delays", 130, 118, 123, 62},
+        {-1, ControlKind::Static, "&Hold", 136, 132, 44, 10},
+        {IDC_IN_HOLD, ControlKind::Edit, "", 182, 130, 30, 12},
+        {IDC_IN_HOLD_UD, ControlKind::UpDown, "", 215, 130, 29, 12},
+        {-1, ControlKind::Static, "&Release", 136, 148, 44, 10},
+        {IDC_IN_RELEASE, ControlKind::Edit, "", 182, 146, 30, 12},
+        {IDC_IN_RELEASE_UD, ControlKind::UpDown, "", 215, 146, 29, 12},
+        {-1, ControlKind::Static, "&New line", 136, 164, 44, 10},
+        {IDC_IN_NEWLINE, ControlKind::Edit, "", 182, 162, 30, 12},
+        {IDC_IN_NEWLINE_UD, ControlKind::UpDown, "", 215, 162, 29, 12},
     }};
 
 const DialogResource tape_page_resource = {
@@ -262,9 +262,9 @@ const DialogResource beta128_page_resource = [] {
   static const char *const remove[4] = {"&Remove", "Re&move", "Remove", "Remove"};
   static const char *const save[4] = {"&Save...", "Sa&ve...", "Save&...", "Save..."};
   DialogResource r{IDD_BETA128_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H, {}};
-  r.controls.push_back({IDC_B128_ENABLE, ControlKind::CheckBox, "&Enable Beta128", 7, 5, 80, 10});
-  r.controls.push_back({IDC_B128_FAST, ControlKind::CheckBox, "No dela&ys", 92, 5, 60, 10});
-  r.controls.push_back({IDC_B128_TRAPS, ControlKind::CheckBox, "&Trap tr-dos r/w", 156, 5, 97, 10});
+  r.controls.push_back({IDC_B128_ENABLE, ControlKind::CheckBox, "&Enable Beta128", 7, 5, 88, 10});
+  r.controls.push_back({IDC_B128_FAST, ControlKind::CheckBox, "No dela&ys", 100, 5, 64, 10});
+  r.controls.push_back({IDC_B128_TRAPS, ControlKind::CheckBox, "&Trap tr-dos r/w", 168, 5, 85, 10});
   for (int d = 0; d < 4; ++d) {
     const int y = 19 + 41 * d;
     r.controls.push_back({-1, ControlKind::Group, groups[d], 7, y, 246, 38});

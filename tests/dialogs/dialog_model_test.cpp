@@ -398,6 +398,25 @@ TEST_F(PropertySheet, PagesAreCreatedWhenShownAndAllApplyOnOk) {
                                               "A killactive", "A apply", "B apply"}));
 }
 
+// Titles too long for one row of tabs take two: the pages and the buttons
+// move down by a row.
+TEST_F(PropertySheet, ManyTabsTakeMoreRows) {
+  std::vector<int> layout;
+  auto note_layout = [&layout](Dialog& frame) {
+    layout = {frame.control(SHEET_TABS).h, frame.embed_y, frame.h, frame.control(IDOK).res.y};
+    frame.user_close();
+  };
+  dialog_steps.steps.push_back(note_layout);
+  run_property_sheet("Two", pages());
+  EXPECT_EQ(layout, (std::vector<int>{SHEET_TAB_ROW_H, 16, 100, 82}));
+  std::vector<SheetPage> many;
+  for (const char* title : {"MEMORY", "VIDEO", "ULA", "HDD", "EFF7"})
+    many.push_back({title, &page_a, nullptr});
+  dialog_steps.steps.push_back(note_layout);
+  run_property_sheet("Many", many);
+  EXPECT_EQ(layout, (std::vector<int>{2 * SHEET_TAB_ROW_H, 28, 112, 94}));
+}
+
 TEST_F(PropertySheet, APageMayRefuseToBeLeftAndCancelResetsThePages) {
   refuse_leaving_b = true;
   dialog_steps.steps.push_back([](Dialog& frame) {
