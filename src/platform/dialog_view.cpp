@@ -10,6 +10,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,8 +46,10 @@ struct View {
   uint64_t last_ticks = 0;
   std::vector<Action> actions;
   std::vector<DialogViewRect> rects;
-  int focused_id = -1;
-  Dialog* focused_dialog = nullptr;
+  // The focus each dialog asked for that has been given: a dialog's request
+  // is carried out once, and a sheet's frame and page each keep their own,
+  // so neither takes the keyboard back from the other every frame.
+  std::vector<std::pair<const Dialog*, int>> focus_given;
   bool have_frame = false;
   // Where each dialog drawn this frame (a sheet's page included) has its
   // dialog-unit origin, in window pixels: pop-up menus are placed by it.
@@ -257,6 +260,20 @@ void draw_tab_rows(const Control& c, bool top, ImVec2 size) {
   }
 }
 
+int focus_given_to(const Dialog& d) {
+  for (const auto& [dialog, id] : view.focus_given)
+    if (dialog == &d) return id;
+  return -1;
+}
+void give_focus(const Dialog& d, int id) {
+  for (auto& [dialog, given] : view.focus_given)
+    if (dialog == &d) {
+      given = id;
+      return;
+    }
+  view.focus_given.push_back({&d, id});
+}
+
 void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0, int off_y = 0) {
   const ImVec2 pos(MARGIN + (off_x + c.res.x) * UNIT_X, title_h + MARGIN + (off_y + c.res.y) * UNIT_Y);
   const ImVec2 size(c.w * UNIT_X, c.h * UNIT_Y);
@@ -267,7 +284,7 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
   const bool greyed = c.greyed && c.enabled;
   if (greyed) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * ImGui::GetStyle().DisabledAlpha);
   const std::string label = strip_mnemonic(c.text.c_str());
-  const bool focus_now = top && d.focus_id == c.res.id && (view.focused_id != c.res.id || view.focused_dialog != &d);
+  const bool focus_now = top && d.focus_id == c.res.id && focus_given_to(d) != c.res.id;
   switch (c.res.kind) {
     case ControlKind::Static:
       ImGui::PushTextWrapPos(pos.x + size.x);
@@ -361,6 +378,10 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
         ImGui::InputText("##e", &text);
         if (top && ImGui::IsItemEdited()) push_action(Action::Type, c.res.id, 0, text);
         ImGui::SameLine(0, 0);
+        // The list opens under the whole box, ending where the arrow ends.
+        ImGui::SetNextWindowSizeConstraints(ImVec2(size.x, 0),
+                                            ImVec2(FLT_MAX, 8 * ImGui::GetTextLineHeightWithSpacing() +
+                                                                2 * ImGui::GetStyle().WindowPadding.y));
         flags = ImGuiComboFlags_NoPreview | ImGuiComboFlags_PopupAlignLeft;
       } else {
         ImGui::SetNextItemWidth(size.x);
@@ -440,10 +461,7 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
   if (greyed) ImGui::PopStyleVar();
   ImGui::EndDisabled();
   ImGui::PopID();
-  if (focus_now) {
-    view.focused_id = c.res.id;
-    view.focused_dialog = &d;
-  }
+  if (focus_now) give_focus(d, c.res.id);
 }
 
 // The pixel place of a pop-up menu: under its anchor control, moved left or
@@ -582,6 +600,9 @@ void run_dialog_view(Dialog& dialog) {
     return;
   }
   ++view.depth;
+  // A dialog now shown may sit where an ended one was; the focus is asked
+  // for afresh (the one below gets its own back when this one ends).
+  view.focus_given.clear();
   ImGui::SetCurrentContext(view.imgui);
   if (view.depth == 1) SDL_SetWindowTitle(view.window, dialog.caption.c_str());
   while (!dialog.ended) {

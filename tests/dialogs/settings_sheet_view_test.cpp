@@ -47,7 +47,8 @@ class SettingsSheetView : public SettingsSheetTest {
   static bool showing(Dialog &frame, int page) { return frame.embedded && frame.embedded->resource().id == page; }
 };
 
-constexpr int VIDEO_TAB = SHEET_TABS + 1 + 1, ULA_TAB = SHEET_TABS + 1 + 2, SOUND_TAB = SHEET_TABS + 1 + 6;
+constexpr int VIDEO_TAB = SHEET_TABS + 1 + 1, ULA_TAB = SHEET_TABS + 1 + 2, AY_TAB = SHEET_TABS + 1 + 5,
+              SOUND_TAB = SHEET_TABS + 1 + 6;
 // The view's window is on the screen from its first frames on.
 constexpr unsigned FIRST_CLICK = 3;
 
@@ -117,6 +118,50 @@ TEST_F(SettingsSheetView, AComboBoxListTakesTheClick) {
   EXPECT_EQ(stage, 4);
   EXPECT_TRUE(clicked);
   EXPECT_EQ(config.filter_index, 0u);
+}
+
+// The chip clock is an editable combo box: typed into, its list opened
+// after typing (the page keeps the keyboard only while the user types
+// there), an entry chosen, typed into again; OK stores its text.
+TEST_F(SettingsSheetView, AnEditableComboTakesTypingAndItsList) {
+  boot();
+  dialog_runner = auto_dialog_runner;
+  bool clicked = true;
+  int stage = 0;
+  unsigned frames = 0, opened_at = 0;
+  auto field = [] { return rect_of(IDC_AY_CLOCK); };
+  auto keys = [](const char *args) { return std::system((std::string("xdotool ") + args).c_str()) == 0; };
+  each_frame = [&](Dialog &frame) {
+    ++frames;
+    if (stage == 0 && frames == FIRST_CLICK) {
+      clicked &= xdotool_click(AY_TAB);
+      stage = 1;
+    } else if (stage == 1 && showing(frame, IDD_AY_PAGE) && field()) {
+      clicked &= xdotool_click_at(field()->x + 20, field()->y + field()->h / 2);
+      clicked &= keys("key --delay 20 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+      clicked &= keys("type --delay 20 2000000");
+      stage = 2;
+    } else if (stage == 2 && frame.embedded->text(IDC_AY_CLOCK) == "2000000") {
+      clicked &= xdotool_click_at(field()->x + field()->w - 5, field()->y + field()->h / 2);
+      opened_at = frames;
+      stage = 3;
+    } else if (stage == 3 && frames == opened_at + 8) {
+      clicked &= xdotool_click_at(field()->x + 30, field()->y + field()->h + 10);  // the first entry
+      stage = 4;
+    } else if (stage == 4 && frame.embedded->text(IDC_AY_CLOCK) == "1750000") {
+      clicked &= xdotool_click_at(field()->x + 20, field()->y + field()->h / 2);
+      clicked &= keys("key --delay 20 End");
+      clicked &= keys("type --delay 20 5");
+      stage = 5;
+    } else if (stage == 5 && frame.embedded->text(IDC_AY_CLOCK) == "17500005") {
+      clicked &= xdotool_click(IDOK);
+      stage = 6;
+    }
+  };
+  open_sheet();
+  EXPECT_EQ(stage, 6);
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(config.ay_fq, 17500005u);
 }
 
 // Where a bar's grab is drawn, as a share of the bar's width (the mean of
