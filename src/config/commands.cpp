@@ -216,7 +216,11 @@ void nmi_to_cache() { nmi_to_rom(ROM_MODE_CACHE); }
 
 void open_tape_browser() {
   settings_last_page = "TAPE";
-  open_settings();
+  // From the monitor ("mon.tapebrowser") its own picture comes back after.
+  if (debug_break)
+    open_settings_from_monitor();
+  else
+    open_settings();
 }
 
 void save_with_dialog() {

@@ -5,6 +5,7 @@
 // changes nothing but the live actions; the tape browser opens at TAPE.
 #include "settings_fixture.h"
 #include "config/commands.h"
+#include "debugger/debug_services.h"
 #include "host/temp_state.h"
 #include "machine/machine_state.h"
 #include "machine/zx_input.h"
@@ -213,6 +214,24 @@ TEST_F(SheetRun, TheTapeBrowserOpensAtTapeAndTheSheetReopensThere) {
   dialog_steps.steps.push_back(note_page);
   open_sheet();
   EXPECT_EQ(shown, (std::vector<std::string>{"TAPE", "TAPE"}));
+}
+
+// In the monitor the tape browser, like mon.settings, gives the monitor its
+// 640 x 480 picture back once the settings are applied.
+TEST_F(SheetRun, FromTheMonitorTheTapeBrowserGivesBackItsPicture) {
+  boot();
+  ActionRecord *browser = nullptr;
+  for (ActionRecord *a = cpu_actions; a->name; ++a)
+    if (!std::strcmp(a->name, "mon.tapebrowser")) browser = a;
+  ASSERT_NE(browser, nullptr);
+  debug_break = 1;
+  dialog_steps.steps.push_back([](Dialog &frame) {
+    EXPECT_EQ(frame.control(SHEET_TABS).items[size_t(sheet_active_page(frame))], "TAPE");
+    frame.user_click(IDOK);
+  });
+  browser->handler();
+  debug_break = 0;
+  EXPECT_EQ(temp.render_flags, RF_GDI | RF_2X | RF_640X480);
 }
 
 }  // namespace
