@@ -24,6 +24,7 @@
 #include "screen/video_buffer.h"
 #include "sound/sound_frame.h"
 #include "sound/sound_record.h"
+#include "sound/vs1001.h"
 #include "storage/file_loader.h"
 
 namespace {
@@ -34,6 +35,8 @@ void after_frame_input() { poll_and_dispatch_actions(config.atm_kbd ? xtkbd_acti
 void after_frame_sound() {
   if (sound_rec.mode == REC_WAV && !append_wav_frame(frame_samples, spbsize)) toggle_sound_recording();
   if (config.sound_output) config.sound_output();
+  // The MP3 decoder's sound is played by the sound library, not mixed here.
+  vs_play_stream();
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "machine/machine_state.h"
 #include "sound/ay_chip.h"
 #include "sound/gs.h"
+#include "sound/gshlbass.h"
 #include "sound/saa1099.h"
 #include "sound/sound_sources.h"
 #include "storage/ide.h"

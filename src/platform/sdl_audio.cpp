@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -24,7 +25,30 @@ struct Queue {
   uint64_t queued = 0;      // bytes handed to SDL since opening
 } queue;
 
-void ring_callback(void *, Uint8 *out, int len) {
+std::atomic<AudioExtraSource> extra_source{nullptr};
+
+// Adds what the extra source has for `bytes` of 16-bit stereo at `out`,
+// saturating.
+void add_extra_source(uint8_t *out, uint32_t bytes) {
+  const AudioExtraSource source = extra_source.load();
+  if (!source) return;
+  int16_t chunk[2 * 1024];
+  for (uint32_t at = 0; at + 4 <= bytes;) {
+    const uint32_t want = std::min<uint32_t>((bytes - at) / 4, 1024);
+    const uint32_t got = source(chunk, want);
+    for (uint32_t i = 0; i < 2 * got; ++i) {
+      int16_t mine;
+      std::memcpy(&mine, out + at + 2 * i, 2);
+      const int32_t sum = std::clamp(int32_t(mine) + chunk[i], -32768, 32767);
+      const int16_t v = int16_t(sum);
+      std::memcpy(out + at + 2 * i, &v, 2);
+    }
+    if (got < want) return;
+    at += 4 * got;
+  }
+}
+
+void ring_copy(Uint8 *out, int len) {
   const uint32_t size = uint32_t(ring.data.size());
   if (!ring.playing || !size) {
     std::memset(out, 0, size_t(len));
@@ -38,6 +62,11 @@ void ring_callback(void *, Uint8 *out, int len) {
     ring.play = (ring.play + part) % size;
   }
   ring.consumed += uint32_t(len);
+}
+
+void ring_callback(void *, Uint8 *out, int len) {
+  ring_copy(out, len);
+  add_extra_source(out, uint32_t(len));
 }
 
 bool init_audio(const char **error) {
@@ -173,6 +202,13 @@ void audio_queue_close() {
 bool audio_queue_is_open() { return queue.device != 0; }
 
 bool audio_queue_write(const void *data, uint32_t bytes, const char **error) {
+  if (extra_source.load()) {
+    // The caller's block stays as it is (it is also what a recording holds).
+    static std::vector<uint8_t> block;
+    block.assign(static_cast<const uint8_t *>(data), static_cast<const uint8_t *>(data) + bytes);
+    add_extra_source(block.data(), bytes);
+    data = block.data();
+  }
   if (SDL_QueueAudio(queue.device, data, bytes) != 0) {
     *error = SDL_GetError();
     return false;
@@ -182,6 +218,14 @@ bool audio_queue_write(const void *data, uint32_t bytes, const char **error) {
 }
 
 uint64_t audio_queue_consumed() { return queue.queued - SDL_GetQueuedAudioSize(queue.device); }
+
+void audio_set_extra_source(AudioExtraSource source) {
+  // Changed with the ring's callback locked out, so that it never runs a
+  // source that is about to go away.
+  if (ring.device) SDL_LockAudioDevice(ring.device);
+  extra_source.store(source);
+  if (ring.device) SDL_UnlockAudioDevice(ring.device);
+}
 
 void audio_hold_devices(bool hold) {
   if (ring.device) SDL_PauseAudioDevice(ring.device, hold ? 1 : 0);

@@ -38,6 +38,13 @@ bool audio_queue_write(const void *data, uint32_t bytes, const char **error);
 // Bytes queued since opening that the device has already taken.
 uint64_t audio_queue_consumed();
 
+// A second sound that the devices add to what they play: the ring's
+// callback adds it also while the ring is stopped, the queue adds it to
+// every block it takes. `source` fills up to `frames` 16-bit stereo frames
+// and returns how many it gave; it runs on the device's thread. Null: none.
+using AudioExtraSource = uint32_t (*)(int16_t *stereo, uint32_t frames);
+void audio_set_extra_source(AudioExtraSource source);
+
 // Holds (or releases) the open devices as a stalled sound server would:
 // they stop taking samples. For tests of the drivers' stall handling.
 void audio_hold_devices(bool hold);

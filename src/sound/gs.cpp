@@ -7,6 +7,7 @@
 #include "host/temp_state.h"
 #include "machine/memory.h"
 #include "sound/gs_services.h"
+#include "sound/gshlbass.h"
 #include "sound/gsz80.h"
 #include "sound/vs1001.h"
 #include "storage/sdcard.h"
@@ -91,8 +92,8 @@ uint8_t read_dma_register(uint8_t port) {
 
 }  // namespace
 
-void build_gs_voltab() {
-  for (uint32_t i = 0; i < 65; ++i) gs_voltab[i] = (i * 63 * config.gs_vol) >> 12;
+void build_gs_voltab(uint32_t fx) {
+  for (uint32_t i = 0; i < 65; ++i) gs_voltab[i] = (i * config.gs_vol * fx) >> 12;
 }
 
 uint8_t gs_noise_byte() { return noise_source(); }
@@ -159,9 +160,8 @@ void gs_write_port(uint8_t port, uint8_t value) {
   }
 }
 
-void gs_hle_command(uint32_t, uint8_t) {}
-
 uint8_t gs_read_port(uint32_t port) {
+  if (config.gs_type == GS_BASS) return gs_hle_read_port(port);
   if (config.gs_type != GS_Z80) return 0xFF;
   gs_catch_up();
   switch (port & 0xFF) {

@@ -6,8 +6,8 @@
 // The card's CPU, its memory accessors and the catch-up that runs it are in
 // gsz80; start-up, reset and the card's frame in gs_services. The card's
 // ports reach the NGS SD card (sdcard) and the MP3 decoder (vs1001). The
-// high-level model (GSTYPE BASS) is not built: its port writes are dropped
-// and its reads float at 0xFF.
+// high-level model (GSTYPE BASS) is gshlbass; its reads come through
+// gs_read_port too.
 #pragma once
 
 #include <cstdint>
@@ -54,16 +54,15 @@ extern GeneralSound gs;
 constexpr uint32_t GS_PERIOD = 640;         // card ticks between interrupts
 constexpr uint32_t GS_DMA_MASK = 0x1FFFFF;  // the DMA address wraps at 2 MB
 
-// 65 volume steps: entry i = (i x 63 x [SOUND] GSVol) >> 12; 33 is also the
-// channels' output offset.
+// 65 volume steps: entry i = (i x fx x [SOUND] GSVol) >> 12, fx 63 but for
+// the high-level model's sample volume; 33 is also the channels' output
+// offset.
 extern uint32_t gs_voltab[65];
-void build_gs_voltab();
+void build_gs_voltab(uint32_t fx = 63);
 
 // Machine side (the port decoders): a write to port 0x33, 0xB3 or 0xBB (low
 // byte), and a read of 0xB3 or 0xBB.
 void gs_write_port(uint8_t port, uint8_t value);
-// High-level model: the same ports, with the whole port address.
-void gs_hle_command(uint32_t port, uint8_t value);
 uint8_t gs_read_port(uint32_t port);
 
 // Card side: the card CPU's port cycles (low byte of the port address).

@@ -1,11 +1,11 @@
-// General Sound start-up, reset and frame; see gs_services.h. The high-level
-// model and the playback library are not built: their entry points do
-// nothing.
+// General Sound start-up, reset and frame; see gs_services.h.
 #include "sound/gs_services.h"
 
 #include "config/settings.h"
 #include "machine/memory.h"
+#include "sound/bass.h"
 #include "sound/gs.h"
+#include "sound/gshlbass.h"
 #include "sound/gsz80.h"
 #include "sound/vs1001.h"
 
@@ -13,6 +13,8 @@ SoundRenderer sound_gs;
 GsLevel gs_levels[8];
 
 void init_gs() {
+  // Both kinds need the sound library: the Z80 card for its MP3 decoder.
+  if (config.gs_type != GS_NONE && !bass_loaded()) load_bass();
   build_gs_voltab();
   if (config.gs_type == GS_Z80)
     gs_reset();
@@ -49,12 +51,6 @@ void gs_reset() {
   gs.dma_on = 0;
 }
 
-void gs_hle_reset() {}
-void vs_stop_worker() {}
-void release_gs_library() {}
-// The high-level model holds no module of its own yet.
-GsModule gs_loaded_module() { return {}; }
-
 void set_gs_renderer_timings() { set_renderer_timings(sound_gs, GS_CLOCK, config.sound_fq); }
 
 void gs_frame_start_if_z80() {
@@ -62,6 +58,7 @@ void gs_frame_start_if_z80() {
 }
 
 void flush_gs_frame(uint32_t frame_ticks) {
+  if (config.gs_type == GS_BASS) gs_hle_read_levels();
   if (config.gs_type != GS_Z80) return;
   gs_catch_up();
   end_renderer_frame(sound_gs, uint32_t(gs_card_now() - gs.frame_base));

@@ -13,11 +13,9 @@ void gs_reset();      // the Z80-level card
 void gs_hle_reset();  // the high-level (library) model
 // Runs the card CPU up to the machine CPU's present moment.
 void gs_catch_up();
-void vs_stop_worker();  // the VS1001 stream thread
-void release_gs_library();  // frees the playback library when it was loaded
-
-// The music module the high-level card has loaded: its first byte in card
-// memory and its length; null and 0 while it holds none.
+// The music module the high-level card has loaded (the settings page's
+// "save mod"): its first byte in card memory and its length; null and 0
+// while it holds none.
 struct GsModule {
   const uint8_t *data = nullptr;
   uint32_t size = 0;
@@ -42,5 +40,6 @@ void set_gs_renderer_timings();
 // The card's frame start, with [SOUND] GSTYPE Z80.
 void gs_frame_start_if_z80();
 // The card's frame end, for a frame of frame_ticks machine t-states: the
-// card runs to the end and sound_gs's frame ends there.
+// card runs to the end and sound_gs's frame ends there. With the high-level
+// model: its level indicators.
 void flush_gs_frame(uint32_t frame_ticks);

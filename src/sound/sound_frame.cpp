@@ -11,8 +11,10 @@
 #include "machine/machine_state.h"
 #include "machine/main_cpu.h"
 #include "sound/ay_chip.h"
+#include "sound/bass.h"
 #include "sound/gs.h"
 #include "sound/gs_services.h"
+#include "sound/gshlbass.h"
 #include "sound/saa1099.h"
 #include "sound/sound_record.h"
 #include "sound/sound_sources.h"
@@ -130,6 +132,9 @@ void restart_sound() {
 
 void apply_gs_timings() {
   if (config.gs_type == GS_Z80) gs.ticks_per_frame = config.int_fq ? GS_CLOCK / config.int_fq : 0;
+  if (config.gs_type != GS_BASS) return;
+  gs_hle_build_note_rates();
+  if (bass_loaded() && gs_hle.music) gs_hle_set_music_volume(gs_hle.music_volume);
 }
 
 void read_stereo_preset() {

@@ -11,6 +11,7 @@
 
 #include "../config/test_folder.h"
 #include "gs_fixture.h"
+#include "sound/bass.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ class GsWholeProgram : public ::testing::Test {
     std::ifstream in(std::string(VANTOR_SOURCE_DIR) + "/res/vantor.ini", std::ios::binary);
     ini.assign(std::istreambuf_iterator<char>(in), {});
     std::filesystem::copy_file(std::string(VANTOR_BIN_DIR) + "/vantor", folder.file("vantor"));
+    // The sound library sits next to the program.
+    std::filesystem::copy_file(std::string(VANTOR_BIN_DIR) + "/" + BASS_LIBRARY_NAME, folder.file(BASS_LIBRARY_NAME));
   }
   void set_ini(const std::string& key, const std::string& value) {
     const size_t at = ini.find("\n" + key + "=");
