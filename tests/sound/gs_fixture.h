@@ -69,6 +69,9 @@ enum Command : uint8_t {
   CMD_HALT_IDLE = 11,
   CMD_FETCH_LATCH = 12,
   CMD_DMA = 13,
+  CMD_MP3_FEED = 14,
+  CMD_SCI_WRITE = 15,
+  CMD_SCI_READ = 16,
 };
 
 // The firmware's RAM variables (card RAM page 3, seen at 0x4000).
@@ -96,6 +99,17 @@ inline std::vector<uint8_t> gs_test_rom(const DacParams* autoplay = nullptr) {
     image[0x3FF1] = autoplay->half_period;
     std::memcpy(&image[0x3FF2], autoplay->volume_amplitude, 8);
   }
+  return image;
+}
+
+// The firmware with an MP3 stream from ROM page 2 on (each page's last byte,
+// its tag, left out), which CMD_MP3_FEED feeds to the decoder. Empty when
+// pasmo did not build the firmware or the stream does not fit.
+inline std::vector<uint8_t> gs_test_rom_with_mp3(const std::string& mp3) {
+  std::vector<uint8_t> image = gs_test_rom();
+  if (image.empty() || mp3.size() > 30 * (CARD_PAGE - 1)) return {};
+  for (size_t i = 0; i < mp3.size(); ++i) image[2 * CARD_PAGE + i / (CARD_PAGE - 1) * CARD_PAGE + i % (CARD_PAGE - 1)] = uint8_t(mp3[i]);
+  for (unsigned b = 0; b < 3; ++b) image[0x3FE0 + b] = uint8_t(mp3.size() >> (8 * b));
   return image;
 }
 
