@@ -18,6 +18,7 @@ PACKAGES=(
   genisoimage
   sox lhasa
   tesseract-ocr tesseract-ocr-eng
+  openmpt123 mpg123 lame
 )
 
 SUDO=

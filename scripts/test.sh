@@ -13,3 +13,10 @@ export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=${SDL_AUDIODRIV
 ON_THEIR_OWN='^([A-Za-z]+/)?(XWindow[A-Za-z]*|DialogView|SettingsSheetView|CommandsOnXvfb|BeepInBasic|SoundOut)\.'
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 600 -E "$ON_THEIR_OWN"
 ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -R "$ON_THEIR_OWN"
+# The sound library's thread tests once more under ThreadSanitizer, in a
+# build folder of their own that holds only what they need.
+TSAN_DIR=${TSAN_BUILD_DIR:-build-tsan}
+cmake -S . -B "$TSAN_DIR" -DVANTOR_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$TSAN_DIR" -j"$(nproc)" --target sound_thread_tests
+TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" \
+  ctest --test-dir "$TSAN_DIR" --output-on-failure --timeout 600 -R '^GsThreads\.'
