@@ -1,7 +1,9 @@
 // The whole program with the card, headless: the test firmware in [ROM] GS
 // plays a square wave from its boot, and SDL's disk audio driver writes
 // what the program plays into a file, where the tone must be. With [ROM] GS
-// empty the card is switched off with its console line.
+// empty the card is switched off with its console line. With the high-level
+// model a snapshot uploads a module and starts it: the sound library's mix
+// reaches the file through either sound driver.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "../config/test_folder.h"
+#include "audio_check.h"
 #include "gs_fixture.h"
 #include "sound/bass.h"
 
@@ -43,11 +46,20 @@ class GsWholeProgram : public ::testing::Test {
     ASSERT_NE(std::string::npos, at) << key;
     ini.replace(at + 1, ini.find('\n', at + 1) - at - 1, key + "=" + value);
   }
-  RunResult run(const std::string& audio_driver, int close_at_poll) {
+  RunResult run(const std::string& audio_driver, int close_at_poll, const std::string& arguments = "") {
     folder.write("vantor.ini", ini);
     folder.write("keys.txt", std::to_string(close_at_poll) + " close\n");
     return run_command("cd " + folder.path() + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=" + audio_driver +
-                       " SDL_DISKAUDIOFILE=sound.raw VANTOR_KEY_SCRIPT=keys.txt timeout 60 ./vantor");
+                       " SDL_DISKAUDIOFILE=sound.raw VANTOR_KEY_SCRIPT=keys.txt timeout 60 ./vantor " + arguments);
+  }
+  // The left and right samples of what the disk driver wrote.
+  void read_sound(std::vector<int16_t>& left, std::vector<int16_t>& right) {
+    std::ifstream in(folder.file("sound.raw"), std::ios::binary);
+    int16_t pair[2];
+    while (in.read(reinterpret_cast<char*>(pair), sizeof pair)) {
+      left.push_back(pair[0]);
+      right.push_back(pair[1]);
+    }
   }
   TestFolder folder;
   std::string ini;
@@ -64,13 +76,8 @@ TEST_F(GsWholeProgram, FirmwareToneReachesTheSoundOutput) {
   ASSERT_EQ(0, r.exit_code) << r.output;
   EXPECT_EQ(r.output.find("NGS disabled"), std::string::npos) << r.output;
 
-  std::ifstream in(folder.file("sound.raw"), std::ios::binary);
   std::vector<int16_t> left, right;
-  int16_t pair[2];
-  while (in.read(reinterpret_cast<char*>(pair), sizeof pair)) {
-    left.push_back(pair[0]);
-    right.push_back(pair[1]);
-  }
+  read_sound(left, right);
   ASSERT_GT(left.size(), 44100u) << "at least a second of sound";
   // The first half second holds the start-up; the rest is the tone.
   left.erase(left.begin(), left.begin() + 22050);
@@ -89,5 +96,53 @@ TEST_F(GsWholeProgram, EmptyRomSettingSwitchesTheCardOff) {
   EXPECT_EQ(0, r.exit_code) << r.output;
   EXPECT_NE(r.output.find("invalid ROM size for NGS (need 512kb), NGS disabled"), std::string::npos) << r.output;
 }
+
+// A 48K snapshot of the upload program (fixtures/gs_hle_upload.asm) with
+// `module` at 0x8100; empty when pasmo did not build the program.
+std::string upload_snapshot(const std::string& module) {
+  std::ifstream in(std::string(GS_FIXTURE_DIR) + "/gs_hle_upload.bin", std::ios::binary);
+  const std::string program(std::istreambuf_iterator<char>(in), {});
+  if (program.size() != 256) return {};
+  std::string ram(49152, '\0');
+  ram.replace(0x8000 - 0x4000, program.size(), program);
+  ram[0x80FE - 0x4000] = char(module.size() & 0xFF);
+  ram[0x80FF - 0x4000] = char(module.size() >> 8);
+  ram.replace(0x8100 - 0x4000, module.size(), module);
+  ram[0xFF00 - 0x4000] = 0x00;  // the start address on the stack
+  ram[0xFF01 - 0x4000] = char(0x80);
+  std::string header(27, '\0');
+  header[23] = 0x00;  // SP = 0xFF00
+  header[24] = char(0xFF);
+  header[25] = 1;  // IM 1
+  header[26] = 7;  // border
+  return header + ram;
+}
+
+class GsHleWholeProgram : public GsWholeProgram, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GsHleWholeProgram, SnapshotUploadsAModuleAndItsTonesReachTheSoundFile) {
+  const std::string snapshot = upload_snapshot(audio_check::four_channel_module());
+  if (snapshot.empty()) GTEST_SKIP() << "pasmo is missing: the upload program was not built";
+  folder.write("tones.sna", snapshot);
+  set_ini("GSTYPE", "BASS");
+  set_ini("SoundDrv", GetParam());
+  const RunResult r = run("disk", 150, "tones.sna");
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  EXPECT_NE(r.output.find("BASS device latency is 30ms"), std::string::npos) << r.output;
+
+  std::vector<int16_t> left, right;
+  read_sound(left, right);
+  ASSERT_GT(left.size(), 44100u) << "at least a second of sound";
+  // The module's first note: the 32-byte square at period 428 (8,287 Hz),
+  // 259 Hz, on channel 0 (Amiga channels 0 and 3 lean left).
+  const std::vector<int16_t> first(left.begin() + 11025, left.begin() + 44100);
+  const double tone = tone_in(first, 7093789.2 / 856 / 32);
+  RecordProperty("module_tone", std::to_string(tone));
+  EXPECT_GT(tone, 500.0);
+  EXPECT_LT(tone_in(first, 200), tone / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, GsHleWholeProgram, ::testing::Values("ds", "wave"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
