@@ -31,21 +31,14 @@ bool have_tool(const char* name) { return run_command(std::string("command -v ")
 class BassLayer : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_port_machine(MODEL_PENTAGON);
-    port_devices = default_port_devices();
-    config.gs_type = GS_BASS;
-    config.gs_vol = 8000;
-    config.bass_vol = 8000;
-    config.sound_fq = RATE;
-    gs_hle = GsHle{};
-    hle_bass_started = 0;
+    set_up_gs_machine(GS_BASS);
     load_bass();
     if (manual_mix) bass.BASS_SetConfig(BASS_LAYER_CONFIG_MANUAL, 1);
     apply_gs_timings();
     init_gs();
   }
   void TearDown() override {
-    gs_test::release_sound_library();
+    release_sound_library();
     config.gs_type = GS_NONE;
   }
 
@@ -56,6 +49,13 @@ class BassLayer : public ::testing::Test {
     command(start_command);
     for (char b : bytes) data(uint8_t(b));
     command(0xD2);
+  }
+  // The current sample loops from its start (command 0x48, loop point 0).
+  static void loop_from_start() {
+    data(0);
+    command(0x48);
+    data(0);
+    data(0);
   }
 
   static std::vector<int16_t> pull(uint32_t frames) {
@@ -129,12 +129,7 @@ TEST_P(BassLayerPitch, SoundsAtItsNoteRateOverItsPeriod) {
   upload(0x38, sample);
   data(c.note);
   command(0x40);
-  if (c.loops) {
-    data(0);
-    command(0x48);
-    data(0);
-    data(0);
-  }
+  if (c.loops) loop_from_start();
   data(1);
   command(0x80);
   const double rate = gs_hle.note_rates[c.note];
@@ -225,10 +220,7 @@ class BassLayerThread : public BassLayer, public ::testing::WithParamInterface<u
 TEST_P(BassLayerThread, PositionsMoveOnWithNothingTakingTheMix) {
   std::string sample(1000, char(0xC0));
   upload(0x38, sample);
-  data(0);
-  command(0x48);
-  data(0);
-  data(0);
+  loop_from_start();
   data(1);
   command(0x80);
   const uint32_t stream = gs_hle.channels[0].stream;

@@ -29,21 +29,10 @@
 #include "sound/sound_frame.h"
 #include "sound/sound_sources.h"
 #include "sound/vs1001.h"
+#include "hle_machine.h"
 
 namespace gs_test {
 
-// What the exit path does with the sound library (the decoder's readers
-// stopped, the library freed), and the start-up state back, so that the
-// next test in the same process starts the library afresh.
-inline void release_sound_library() {
-  vs_stop_worker();
-  release_gs_library();
-  mp3_started = 0;
-  mp3_chip.stream.store(0);
-  hle_bass_started = 0;
-  gs_hle.music = 0;
-  for (GsHleChannel& ch : gs_hle.channels) ch.stream = 0;
-}
 
 constexpr uint32_t FRAME_T = 71680;
 constexpr uint32_t CARD_TICKS_PER_FRAME = 480000;  // 24 MHz at 50 frames a second
@@ -147,7 +136,7 @@ class GsCard : public ::testing::Test {
     sound_frame_start();
   }
   void TearDown() override {
-    release_sound_library();
+    ::release_sound_library();
     config.gs_type = GS_NONE;
     temp.sound_off = 0;
     gs.dma_on = 0;

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "../config/test_folder.h"
-#include "../support/port_machine.h"
+#include "hle_machine.h"
 #include "machine/port_devices.h"
 #include "machine/ports.h"
 #include "sound/bass.h"
@@ -27,16 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The exit path's order: readers stopped, then the library freed.
-void release_library() {
-  vs_stop_worker();
-  release_gs_library();
-  mp3_started = 0;
-  mp3_chip.stream.store(0);
-  hle_bass_started = 0;
-  gs_hle.music = 0;
-  for (GsHleChannel& ch : gs_hle.channels) ch.stream = 0;
-}
 
 // An MP3 of a second of 440 Hz made by sox and lame, or empty without them.
 std::string sine_mp3(TestFolder& folder) {
@@ -49,18 +39,13 @@ std::string sine_mp3(TestFolder& folder) {
 class GsThreads : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_port_machine(MODEL_PENTAGON);
-    port_devices = default_port_devices();
-    config.sound_fq = 44100;
-    config.gs_vol = 8000;
-    config.bass_vol = 8000;
+    set_up_gs_machine(GS_NONE);
     gs = GeneralSound{};
-    gs_hle = GsHle{};
     load_bass();
     bass.BASS_SetConfig(BASS_LAYER_CONFIG_UPDATE_PERIOD, 5);
   }
   void TearDown() override {
-    release_library();
+    release_sound_library();
     config.gs_type = GS_NONE;
   }
 
@@ -140,7 +125,7 @@ TEST_F(GsThreads, ExitWhileTheReaderWaitsForData) {
   });
   ASSERT_NE(0u, mp3_chip.stream.load());
   std::this_thread::sleep_for(20ms);
-  release_library();
+  release_sound_library();
 }
 
 TEST_F(GsThreads, ChannelsStartedAndStoppedWhileTheMixerPulls) {

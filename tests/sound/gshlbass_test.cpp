@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/port_machine.h"
 #include "fake_bass.h"
+#include "hle_machine.h"
 #include "machine/port_devices.h"
 #include "machine/ports.h"
 #include "sound/gs.h"
@@ -28,15 +28,8 @@ namespace {
 class GsHleModel : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_port_machine(MODEL_PENTAGON);
-    port_devices = default_port_devices();
-    config.gs_type = GS_BASS;
-    config.gs_vol = 8000;
-    config.bass_vol = 8000;
-    config.sound_fq = 44100;
+    set_up_gs_machine(GS_BASS);
     fake_bass::install();
-    gs_hle = GsHle{};
-    hle_bass_started = 0;
     std::memset(gs_ram, 0, GS_RAM_PAGES * PAGE_SIZE);
     apply_gs_timings();
     init_gs();
