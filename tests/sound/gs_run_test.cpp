@@ -97,16 +97,10 @@ TEST_F(GsWholeProgram, EmptyRomSettingSwitchesTheCardOff) {
   EXPECT_NE(r.output.find("invalid ROM size for NGS (need 512kb), NGS disabled"), std::string::npos) << r.output;
 }
 
-// A 48K snapshot of the upload program (fixtures/gs_hle_upload.asm) with
-// `module` at 0x8100; empty when pasmo did not build the program.
-std::string upload_snapshot(const std::string& module) {
-  std::ifstream in(std::string(GS_FIXTURE_DIR) + "/gs_hle_upload.bin", std::ios::binary);
-  const std::string program(std::istreambuf_iterator<char>(in), {});
-  if (program.size() != 256) return {};
+// A 48K snapshot of `program` at 0x8000 (and `module` at 0x8100).
+std::string snapshot_of(const std::string& program, const std::string& module = "") {
   std::string ram(49152, '\0');
   ram.replace(0x8000 - 0x4000, program.size(), program);
-  ram[0x80FE - 0x4000] = char(module.size() & 0xFF);
-  ram[0x80FF - 0x4000] = char(module.size() >> 8);
   ram.replace(0x8100 - 0x4000, module.size(), module);
   ram[0xFF00 - 0x4000] = 0x00;  // the start address on the stack
   ram[0xFF01 - 0x4000] = char(0x80);
@@ -116,6 +110,18 @@ std::string upload_snapshot(const std::string& module) {
   header[25] = 1;  // IM 1
   header[26] = 7;  // border
   return header + ram;
+}
+
+// A 48K snapshot of the upload program (fixtures/gs_hle_upload.asm) with
+// `module` at 0x8100; empty when pasmo did not build the program.
+std::string upload_snapshot(const std::string& module) {
+  std::ifstream in(std::string(GS_FIXTURE_DIR) + "/gs_hle_upload.bin", std::ios::binary);
+  const std::string program(std::istreambuf_iterator<char>(in), {});
+  if (program.size() != 256) return {};
+  std::string with_length = program;
+  with_length[0xFE] = char(module.size() & 0xFF);
+  with_length[0xFF] = char(module.size() >> 8);
+  return snapshot_of(with_length, module);
 }
 
 class GsHleWholeProgram : public GsWholeProgram, public ::testing::WithParamInterface<const char*> {};
@@ -140,6 +146,35 @@ TEST_P(GsHleWholeProgram, SnapshotUploadsAModuleAndItsTonesReachTheSoundFile) {
   RecordProperty("module_tone", std::to_string(tone));
   EXPECT_GT(tone, 500.0);
   EXPECT_LT(tone_in(first, 200), tone / 10);
+}
+
+// The card's MP3 decoder in the whole program: the firmware feeds a sine
+// from its ROM once the machine asks (a snapshot writes the command), the
+// host loop keeps the library's stream playing, and the tone is in the file.
+TEST_F(GsWholeProgram, FirmwareMp3ReachesTheSoundOutput) {
+  if (run_command("command -v sox && command -v lame").exit_code != 0) GTEST_SKIP() << "sox or lame is missing";
+  const RunResult made = run_command("cd " + folder.path() +
+                                     " && sox -n -r 44100 -c 1 -b 16 s.wav synth 3 sine 440 vol 0.5"
+                                     " && lame --quiet -b 64 s.wav s.mp3");
+  ASSERT_EQ(0, made.exit_code) << made.output;
+  const std::vector<uint8_t> rom = gs_test_rom_with_mp3(folder.read("s.mp3"));
+  if (rom.empty()) GTEST_SKIP() << "pasmo is missing: the card firmware was not built";
+  folder.write("gs.rom", std::string(rom.begin(), rom.end()));
+  const char feed[] = {char(0xF3), 0x3E, CMD_MP3_FEED, char(0xD3), char(0xBB), 0x18, char(0xFE)};  // DI, OUT (0xBB),14, JR $
+  folder.write("feed.sna", snapshot_of(std::string(feed, sizeof feed)));
+  set_ini("GSTYPE", "Z80");
+  set_ini("GS", "gs.rom");
+  const RunResult r = run("disk", 150, "feed.sna");
+  ASSERT_EQ(0, r.exit_code) << r.output;
+
+  std::vector<int16_t> left, right;
+  read_sound(left, right);
+  ASSERT_GT(left.size(), 2u * 44100) << "two seconds of sound";
+  const std::vector<int16_t> second(left.begin() + 44100, left.begin() + 2 * 44100);
+  const double tone = tone_in(second, 440);
+  RecordProperty("mp3_tone", std::to_string(tone));
+  EXPECT_GT(tone, 5000.0);
+  EXPECT_LT(tone_in(second, 445), tone / 10) << "at 440 Hz, not beside it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, GsHleWholeProgram, ::testing::Values("ds", "wave"),

@@ -68,6 +68,8 @@ struct OutputQueue {
   int16_t frames[2 * OUTPUT_FRAMES];
   uint32_t read = 0, count = 0;
   uint32_t largest_take = 0;  // the device's largest request so far
+  uint64_t taken = 0;         // frames the device has taken since BASS_Init
+  std::chrono::steady_clock::time_point last_take;
 };
 OutputQueue output;
 
@@ -118,13 +120,36 @@ void mix_block(uint32_t frames) {
   }
 }
 
+// A reader that took frames this recently paces the mixer.
+constexpr auto READER_GONE = std::chrono::milliseconds(100);
+
+// The mixer keeps its output a lead ahead: ahead of what the sound device
+// has taken while one takes it (so that the device's clock, not the host's,
+// sets the pace and nothing is dropped or runs dry), else ahead of the host
+// clock, from where the device left off (so that positions and callbacks
+// move on with no device, with the no-sound device and before the emulator
+// opens its device).
 void mixer_loop() {
   std::unique_lock<std::mutex> hold(layer.lock);
-  const Clock::time_point start = Clock::now();
+  Clock::time_point origin = Clock::now();
+  uint64_t origin_frames = ms_frames(layer.buffer_ms);
   uint64_t produced = 0;
   while (!layer.quit) {
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    const uint64_t due = uint64_t(elapsed * layer.rate) + ms_frames(layer.buffer_ms);
+    const Clock::time_point now = Clock::now();
+    uint64_t taken, largest;
+    Clock::time_point last_take;
+    {
+      std::lock_guard<std::mutex> out(output.lock);
+      taken = output.taken, largest = output.largest_take, last_take = output.last_take;
+    }
+    uint64_t due;
+    if (layer.device == BASS_LAYER_DEVICE_DEFAULT && taken && now - last_take < READER_GONE) {
+      due = taken + ms_frames(layer.buffer_ms) + largest;
+      origin = now;
+      origin_frames = std::max(produced, due);
+    } else {
+      due = origin_frames + uint64_t(std::chrono::duration<double>(now - origin).count() * layer.rate);
+    }
     // After a long stall (a suspended host) at most a second is made up.
     if (due > produced + layer.rate) produced = due - layer.rate;
     while (produced < due && !layer.quit) {
@@ -219,6 +244,7 @@ int BASS_Init(int32_t device, uint32_t rate, uint32_t flags, void *, const void 
     std::lock_guard<std::mutex> out(output.lock);
     output.read = output.count = 0;
     output.largest_take = 0;
+    output.taken = 0;
   }
   if (!layer.manual) {
     try {
@@ -540,6 +566,8 @@ uint32_t vantor_bass_read_output(int16_t *stereo, uint32_t frames) {
   }
   output.read = (output.read + n) % OUTPUT_FRAMES;
   output.count -= n;
+  output.taken += n;
+  output.last_take = Clock::now();
   return n;
 }
 
