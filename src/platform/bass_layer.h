@@ -6,11 +6,11 @@
 // tests.
 //
 // The library mixes every playing channel at the rate given to BASS_Init,
-// 16-bit stereo, on a mixer thread of its own paced by the host clock; the
-// stream and file callbacks run on that thread (user streams) and on one
-// decode thread per file stream. The mix waits in a short queue that the
-// emulator's sound device takes from (vantor_bass_read_output); nothing else
-// plays it.
+// 16-bit stereo, on a mixer thread of its own, paced by the emulator's sound
+// device while it takes the mix and by the host clock otherwise; the stream
+// callbacks run on that thread, the file callbacks on one decode thread per
+// file stream. The mix waits in a short queue that the emulator's sound
+// device takes from (vantor_bass_read_output); nothing else plays it.
 //
 // How the library reads what its callers pass:
 // - BASS_Init device -1 is the emulator's sound output: it fails with
