@@ -94,8 +94,10 @@ BASS_LAYER_API uint32_t BASS_ChannelFlags(uint32_t handle, uint32_t flags, uint3
 BASS_LAYER_API uint32_t BASS_ChannelGetLevel(uint32_t handle);
 BASS_LAYER_API double BASS_ChannelBytes2Seconds(uint32_t handle, uint64_t position);
 BASS_LAYER_API uint32_t BASS_ChannelIsActive(uint32_t handle);
-BASS_LAYER_API uint32_t BASS_StreamCreate(uint32_t rate, uint32_t channels, uint32_t flags, BassStreamProc proc, void *user);
-BASS_LAYER_API uint32_t BASS_StreamCreateFileUser(uint32_t system, uint32_t flags, const BassFileProcs *procs, void *user);
+BASS_LAYER_API uint32_t BASS_StreamCreate(uint32_t rate, uint32_t channels, uint32_t flags, BassStreamProc proc,
+                                         void *user);
+BASS_LAYER_API uint32_t BASS_StreamCreateFileUser(uint32_t system, uint32_t flags, const BassFileProcs *procs,
+                                                 void *user);
 BASS_LAYER_API int BASS_StreamFree(uint32_t handle);
 
 // Takes up to `frames` mixed stereo frames from the output queue (the

@@ -15,14 +15,21 @@ uint8_t skip_leading_zeros = 1;
 
 namespace {
 
-// Reset by the card: the registers, the serial control and the FIFO.
-void reset_chip(Vs1001 &chip);
-
 void fifo_reset(Vs1001Fifo &f) {
   std::lock_guard<std::mutex> hold(f.lock);
   f.WrPos = f.RdPos = f.Count = 0;
   f.room.store(1);
   f.stop = 0;
+}
+
+// Reset by the card: the registers, the serial control and the FIFO.
+void reset_chip(Vs1001 &chip) {
+  for (unsigned r = 0; r < 15; ++r) chip.regs[r] = 0;
+  chip.state = ST_IDLE;
+  chip.sci_reg = 0;
+  chip.sci_msb = chip.sci_lsb = 0xFF;
+  chip.sci_deselected = 1;
+  fifo_reset(chip.fifo);
 }
 
 inline uint8_t room_for(uint32_t count) { return Vs1001Fifo::Size - count >= 33 ? 1 : 0; }
@@ -135,15 +142,6 @@ uint16_t read_reg(uint32_t r) {
     }
     default: return r > 14 ? 0xFFFF : mp3_chip.regs[r];
   }
-}
-
-void reset_chip(Vs1001 &chip) {
-  for (unsigned r = 0; r < 15; ++r) chip.regs[r] = 0;
-  chip.state = ST_IDLE;
-  chip.sci_reg = 0;
-  chip.sci_msb = chip.sci_lsb = 0xFF;
-  chip.sci_deselected = 1;
-  fifo_reset(chip.fifo);
 }
 
 }  // namespace

@@ -97,7 +97,8 @@ inline std::vector<uint8_t> gs_test_rom(const DacParams* autoplay = nullptr) {
 inline std::vector<uint8_t> gs_test_rom_with_mp3(const std::string& mp3) {
   std::vector<uint8_t> image = gs_test_rom();
   if (image.empty() || mp3.size() > 30 * (CARD_PAGE - 1)) return {};
-  for (size_t i = 0; i < mp3.size(); ++i) image[2 * CARD_PAGE + i / (CARD_PAGE - 1) * CARD_PAGE + i % (CARD_PAGE - 1)] = uint8_t(mp3[i]);
+  for (size_t i = 0; i < mp3.size(); ++i)
+    image[2 * CARD_PAGE + i / (CARD_PAGE - 1) * CARD_PAGE + i % (CARD_PAGE - 1)] = uint8_t(mp3[i]);
   for (unsigned b = 0; b < 3; ++b) image[0x3FE0 + b] = uint8_t(mp3.size() >> (8 * b));
   return image;
 }

@@ -160,7 +160,8 @@ TEST_F(GsWholeProgram, FirmwareMp3ReachesTheSoundOutput) {
   const std::vector<uint8_t> rom = gs_test_rom_with_mp3(folder.read("s.mp3"));
   if (rom.empty()) GTEST_SKIP() << "pasmo is missing: the card firmware was not built";
   folder.write("gs.rom", std::string(rom.begin(), rom.end()));
-  const char feed[] = {char(0xF3), 0x3E, CMD_MP3_FEED, char(0xD3), char(0xBB), 0x18, char(0xFE)};  // DI, OUT (0xBB),14, JR $
+  // DI; LD A,14; OUT (0xBB),A; JR $
+  const char feed[] = {char(0xF3), 0x3E, CMD_MP3_FEED, char(0xD3), char(0xBB), 0x18, char(0xFE)};
   folder.write("feed.sna", snapshot_of(std::string(feed, sizeof feed)));
   set_ini("GSTYPE", "Z80");
   set_ini("GS", "gs.rom");
