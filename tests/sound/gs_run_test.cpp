@@ -52,6 +52,16 @@ class GsWholeProgram : public ::testing::Test {
     return run_command("cd " + folder.path() + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=" + audio_driver +
                        " SDL_DISKAUDIOFILE=sound.raw VANTOR_KEY_SCRIPT=keys.txt timeout 60 ./vantor " + arguments);
   }
+  // `length` samples of `s` from shortly after the first sound (the
+  // program's start-up takes longer on a busy machine); empty when the file
+  // ends too soon.
+  static std::vector<int16_t> after_onset(const std::vector<int16_t>& s, size_t length) {
+    size_t onset = 0;
+    while (onset < s.size() && std::abs(s[onset]) < 1000) ++onset;
+    onset += 2205;  // 50 ms
+    if (onset + length > s.size()) return {};
+    return std::vector<int16_t>(s.begin() + long(onset), s.begin() + long(onset + length));
+  }
   // The left and right samples of what the disk driver wrote.
   void read_sound(std::vector<int16_t>& left, std::vector<int16_t>& right) {
     std::ifstream in(folder.file("sound.raw"), std::ios::binary);
@@ -138,10 +148,10 @@ TEST_P(GsHleWholeProgram, SnapshotUploadsAModuleAndItsTonesReachTheSoundFile) {
 
   std::vector<int16_t> left, right;
   read_sound(left, right);
-  ASSERT_GT(left.size(), 44100u) << "at least a second of sound";
-  // The module's first note: the 32-byte square at period 428 (8,287 Hz),
-  // 259 Hz, on channel 0 (Amiga channels 0 and 3 lean left).
-  const std::vector<int16_t> first(left.begin() + 11025, left.begin() + 44100);
+  // The module's first note (0.96 s): the 32-byte square at period 428
+  // (8,287 Hz), 259 Hz, on channel 0 (Amiga channels 0 and 3 lean left).
+  const std::vector<int16_t> first = after_onset(left, 33075);
+  ASSERT_FALSE(first.empty()) << "the module is heard for 0.75 s";
   const double tone = tone_in(first, 7093789.2 / 856 / 32);
   RecordProperty("module_tone", std::to_string(tone));
   EXPECT_GT(tone, 500.0);
@@ -170,8 +180,8 @@ TEST_F(GsWholeProgram, FirmwareMp3ReachesTheSoundOutput) {
 
   std::vector<int16_t> left, right;
   read_sound(left, right);
-  ASSERT_GT(left.size(), 2u * 44100) << "two seconds of sound";
-  const std::vector<int16_t> second(left.begin() + 44100, left.begin() + 2 * 44100);
+  const std::vector<int16_t> second = after_onset(left, 44100);
+  ASSERT_FALSE(second.empty()) << "a second of the MP3 is heard";
   const double tone = tone_in(second, 440);
   RecordProperty("mp3_tone", std::to_string(tone));
   EXPECT_GT(tone, 5000.0);

@@ -556,6 +556,11 @@ int BASS_StreamFree(uint32_t handle) {
 }
 
 uint32_t vantor_bass_read_output(int16_t *stereo, uint32_t frames) {
+  // The mixer refills at once: a device that takes blocks in a burst (the
+  // queue driver catching up) finds the next one mixed.
+  struct WakeMixer {
+    ~WakeMixer() { layer.wake.notify_all(); }
+  } wake_after;
   std::lock_guard<std::mutex> hold(output.lock);
   output.largest_take = std::max(output.largest_take, std::min(frames, OUTPUT_FRAMES / 4));
   const uint32_t n = std::min(frames, output.count);
