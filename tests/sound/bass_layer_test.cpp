@@ -234,6 +234,45 @@ INSTANTIATE_TEST_SUITE_P(Devices, BassLayerThread, ::testing::Values(44100u, 0u)
   return std::string(info.param ? "DefaultDevice" : "NoSoundDevice");
 });
 
+// A device that stops taking the mix for a while (a stalled sound server,
+// a pause of the queue driver) finds it there again when it comes back.
+class BassLayerMixer : public BassLayer {
+ protected:
+  void SetUp() override {
+    manual_mix = false;
+    BassLayer::SetUp();
+  }
+  // Takes the mix as a device with a 10 ms period would, for `ms`; returns
+  // the frames given and their level.
+  static double take(int ms, uint32_t* given) {
+    std::vector<int16_t> period(2 * 441);
+    double energy = 0;
+    *given = 0;
+    for (int t = 0; t < ms; t += 10) {
+      const uint32_t n = bass.read_output(period.data(), 441);
+      *given += n;
+      for (uint32_t i = 0; i < 2 * n; ++i) energy += double(period[i]) * period[i];
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return *given ? std::sqrt(energy / (2.0 * *given)) : 0;
+  }
+};
+
+TEST_F(BassLayerMixer, ADeviceThatStopsTakingAndComesBackHearsTheMixAgain) {
+  std::string sample;
+  for (int i = 0; i < 1000; ++i) sample += char(i % 32 < 16 ? 0xC0 : 0x40);
+  upload(0x38, sample);
+  loop_from_start();
+  data(1);
+  command(0x80);
+  uint32_t given = 0;
+  EXPECT_GT(take(200, &given), 1000.0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const double level = take(300, &given);
+  EXPECT_GT(level, 1000.0);
+  EXPECT_GT(given, 441u * 30 * 8 / 10) << "at least 80 % of what the device asked for";
+}
+
 // The monitor's preview plays while the emulation's sound is stopped: the
 // ring device, stopped, still plays the library's mix.
 TEST_F(BassLayer, PreviewIsHeardWhileTheSoundIsStopped) {

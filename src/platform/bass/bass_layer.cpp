@@ -123,12 +123,13 @@ void mix_block(uint32_t frames) {
 // A reader that took frames this recently paces the mixer.
 constexpr auto READER_GONE = std::chrono::milliseconds(100);
 
-// The mixer keeps its output a lead ahead: ahead of what the sound device
-// has taken while one takes it (so that the device's clock, not the host's,
-// sets the pace and nothing is dropped or runs dry), else ahead of the host
-// clock, from where the device left off (so that positions and callbacks
-// move on with no device, with the no-sound device and before the emulator
-// opens its device).
+// The mixer keeps its output a lead ahead: while the sound device takes it,
+// the queue is kept a lead (and the device's largest take) full, so that the
+// device's clock, not the host's, sets the pace and nothing is dropped or
+// runs dry; otherwise the mix runs a lead ahead of the host clock, from
+// where the device left off, so that positions and callbacks move on with
+// no device, with the no-sound device and before the emulator opens its
+// device.
 void mixer_loop() {
   std::unique_lock<std::mutex> hold(layer.lock);
   Clock::time_point origin = Clock::now();
@@ -136,17 +137,21 @@ void mixer_loop() {
   uint64_t produced = 0;
   while (!layer.quit) {
     const Clock::time_point now = Clock::now();
-    uint64_t taken, largest;
+    uint32_t fill, largest;
+    uint64_t taken;
     Clock::time_point last_take;
     {
       std::lock_guard<std::mutex> out(output.lock);
-      taken = output.taken, largest = output.largest_take, last_take = output.last_take;
+      fill = output.count, taken = output.taken, largest = output.largest_take, last_take = output.last_take;
     }
     uint64_t due;
     if (layer.device == BASS_LAYER_DEVICE_DEFAULT && taken && now - last_take < READER_GONE) {
-      due = taken + ms_frames(layer.buffer_ms) + largest;
+      // Whatever the clock pace left behind was dropped: the queue itself
+      // says how much the device has yet to take.
+      const uint32_t target = ms_frames(layer.buffer_ms) + largest;
+      due = produced + (fill < target ? target - fill : 0);
       origin = now;
-      origin_frames = std::max(produced, due);
+      origin_frames = due;
     } else {
       due = origin_frames + uint64_t(std::chrono::duration<double>(now - origin).count() * layer.rate);
     }
