@@ -5,10 +5,12 @@
 // cleared) and the sticky-key keyboard. The goal is under 0.1 ms a frame.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "config/settings.h"
 #include "debugger/debug_services.h"
+#include "debugger/expressions.h"
 #include "host/temp_state.h"
 #include "machine/machine_state.h"
 #include "machine/main_cpu.h"
@@ -29,8 +31,6 @@
 namespace {
 
 Ym2203Chip fm_parts[2];
-
-uint32_t watch_value(Z80Cpu&, const uint32_t* slot) { return slot[0]; }
 
 void set_up() {
   config.border = 1;
@@ -76,9 +76,10 @@ void set_up() {
   trace_ram_banks = trace_rom_banks = 1;
   for (unsigned i = 0; i < WATCH_COUNT; ++i) {
     watch_enabled[i] = 1;
-    watch_exprs[i][0] = 0x1000 * i;
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", 0x1000 * i);
+    compile_postfix(text, watch_exprs[i], WATCH_WORDS);
   }
-  set_break_condition_evaluator(watch_value);
   input.typer_state = TYPER_STICKY;
 }
 

@@ -16,7 +16,9 @@
 #include "config/poke_dialog.h"
 #include "config/settings.h"
 #include "config/settings_sheet.h"
+#include "debugger/breakpoint_dialogs.h"
 #include "debugger/disasm_panel.h"
+#include "debugger/info_panels.h"
 #include "debugger/monitor.h"
 #include "debugger/register_panel.h"
 #include "host/console.h"
@@ -43,7 +45,7 @@ constexpr ActionRecord monitor_common[MONITOR_ACTION_COUNT] = {
     action("mon.saveblock", monitor_action),
     action("mon.loadblock", monitor_action),
     action("mon.fillblock", monitor_action),
-    action("mon.bpdialog", monitor_action),
+    action("mon.bpdialog", open_breakpoint_manager),
     action("mon.pokedialog", open_poke_dialog),
     action("mon.tapebrowser", open_tape_browser),
     action("mon.reset", reset_to_default),
@@ -72,18 +74,18 @@ constexpr ActionRecord monitor_common[MONITOR_ACTION_COUNT] = {
     action("mon.step", monitor_step),
     action("mon.stepover", monitor_step_over),
     action("mon.exitsub", monitor_step_out),
-    action("mon.setbank", monitor_action),
-    action("mon.sethimem", monitor_action),
+    action("mon.setbank", monitor_set_bank),
+    action("mon.sethimem", monitor_set_himem),
     action("mon.dump", monitor_action),
     action("mon.switchdump", monitor_action),
     action("mon.next", monitor_next_panel),
     action("mon.prev", monitor_prev_panel),
     action("mon.rip", monitor_action),
-    action("mon.osw", monitor_action),
+    action("mon.osw", open_watch_dialog),
     action("mon.help", show_monitor_help),
-    action("mon.scrshot", monitor_action),
-    action("mon.setwatch", monitor_action),
-    action("mon.switchay", monitor_action),
+    action("mon.scrshot", monitor_cycle_watch_view),
+    action("mon.setwatch", monitor_set_watch),
+    action("mon.switchay", monitor_switch_ay),
     action("mon.memsearch", open_memory_search),
     action("mon.labels", monitor_action),
     action("mon.cpu", monitor_switch_cpu),

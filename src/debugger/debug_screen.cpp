@@ -5,12 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "debugger/info_panels.h"
 #include "debugger/monitor.h"
 #include "host/present.h"
+#include "host/temp_state.h"
 #include "platform/cp866.h"
+#include "screen/frame.h"
 #include "screen/palette.h"
 #include "screen/pc_font.h"
 #include "screen/ray.h"
+#include "screen/video_buffer.h"
 
 DebugScreen debug_screen;
 
@@ -49,6 +53,39 @@ void render_frame(const ScreenFrame &f) {
     put_pixel(left, y, value);
     put_pixel(right, y, value);
   }
+}
+
+// The ZX picture in the watch panel's box (its cells are transparent):
+// 208 rows of 37 cells from 8 rows above the paper and 18 cells left of the
+// middle of each row, drawn as the renderers draw cells. Cells outside the
+// picture (a screen with a narrow border or none) are black.
+constexpr unsigned INSET_X = 272, INSET_Y = 16, INSET_COLUMNS = 37, INSET_ROWS = 208;
+
+void paint_zx_inset() {
+  std::memcpy(frame_ring_slot(0), video_buffer, VIDEO_BUFFER_SIZE);
+  draw_screen_view(watch_view == 1 ? 0 : 2);
+  const int cells = int(temp.src_width / 8);
+  const int first_row = int(temp.border_top) - 8, first_cell = cells / 2 - 18;
+  const size_t row_bytes = temp.src_width / 4;
+  for (unsigned y = 0; y < INSET_ROWS; ++y) {
+    const int source_row = first_row + int(y);
+    const bool row_inside = source_row >= 0 && source_row < int(temp.src_height) &&
+                            size_t(source_row + 1) * row_bytes <= VIDEO_BUFFER_SIZE;
+    uint8_t *out = debug_screen.pixels + size_t(INSET_Y + y) * DEBUG_WIDTH + INSET_X;
+    for (unsigned x = 0; x < INSET_COLUMNS; ++x, out += 8) {
+      const int cell = first_cell + int(x);
+      uint8_t pixels = 0, colour = 0;
+      if (row_inside && cell >= 0 && cell < cells) {
+        const uint8_t *at = video_buffer + size_t(source_row) * row_bytes + size_t(cell) * 2;
+        pixels = at[0];
+        colour = at[1];
+      }
+      const uint32_t(&nibbles)[16] = color_tables.nibble8[0][colour];
+      std::memcpy(out, &nibbles[pixels >> 4], 4);
+      std::memcpy(out + 4, &nibbles[pixels & 15], 4);
+    }
+  }
+  std::memcpy(video_buffer, frame_ring_slot(0), VIDEO_BUFFER_SIZE);
 }
 
 void write_grid_file() {
@@ -108,6 +145,7 @@ void render_debug_screen() {
 
 void paint_debug_screen() {
   load_host_palette();
+  if (watch_view == 1 || watch_view == 2) paint_zx_inset();
   render_debug_screen();
   if (clear_frames) clear_gdi_margins();
   monitor_host.show(debug_screen.pixels);

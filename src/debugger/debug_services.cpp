@@ -1,11 +1,12 @@
 // The debugger's services to the machine core: the per-instruction check of
 // the debug frame loop, which enters the monitor, and the debug path rule.
-// The breakpoint file comes with the breakpoints.
+// The breakpoint file is breakpoints.cpp's.
 #include "debugger/debug_services.h"
 
 #include <cstdio>
 
 #include "config/settings.h"
+#include "debugger/expressions.h"
 #include "debugger/monitor.h"
 #include "machine/machine_state.h"
 #include "machine/main_cpu.h"
@@ -20,16 +21,7 @@ uint32_t rip_flags;
 uint32_t watch_exprs[WATCH_COUNT][WATCH_WORDS];
 uint8_t watch_enabled[WATCH_COUNT];
 
-namespace {
-uint32_t no_expression_language(Z80Cpu&, const uint32_t*) { return 0; }
-BreakConditionEvaluator break_condition_evaluator = no_expression_language;
-}  // namespace
-
-uint32_t eval_break_condition(Z80Cpu& c, const uint32_t* slot) { return break_condition_evaluator(c, slot); }
-
-void set_break_condition_evaluator(BreakConditionEvaluator evaluator) {
-  break_condition_evaluator = evaluator ? evaluator : no_expression_language;
-}
+uint32_t eval_break_condition(Z80Cpu& c, const uint32_t* slot) { return evaluate_expression(c, slot); }
 
 void check_debug_step(Z80Cpu& c) {
   // 1, 2: the executed mark and an execution breakpoint.
@@ -51,7 +43,15 @@ void check_debug_step(Z80Cpu& c) {
     c.break_now = 1;
     debug_break = 1;
   }
-  // 5: conditional breakpoints come with the breakpoints.
+  // 5: the conditions, all of them, with R as a program reads it.
+  if (c.cond_bp_count) {
+    c.ir.l = c.r();
+    for (uint32_t i = 0; i < c.cond_bp_count && i < COND_BP_MAX; ++i)
+      if (eval_break_condition(c, c.cond_bp[i])) {
+        c.break_now = 1;
+        debug_break = 1;
+      }
+  }
   // 6: a condition on OUT or IN sees only the port of the last instruction.
   last_out_port = last_in_port = -1;
   // 7: also a break that a memory breakpoint raised in the last instruction.
@@ -68,18 +68,24 @@ bool needs_debug_path(const Z80Cpu& c) {
   return false;
 }
 
-void load_breakpoints() {}
-void save_breakpoints() {}
-
 void main_cpu_page_name(unsigned window, char* text) {
   const uint8_t* page = bank_read[window & 3];
-  unsigned index = page_index(page);
-  if (page_is_ram(page))
-    std::snprintf(text, 8, "RAM%02X", index);
-  else if (page >= rom)
-    std::snprintf(text, 8, "ROM%02X", index - ROM_FIRST_PAGE);
-  else
-    std::snprintf(text, 8, "CACHE");
+  const bool scorpion = config.model == MODEL_SCORPION || config.model == MODEL_PROFSCORP;
+  if (page_is_ram(page)) {
+    std::snprintf(text, 8, "RAM%2X", page_index(page) & 0xFF);
+  } else if (page >= rom && page < rom + ROM_PAGES * PAGE_SIZE) {
+    std::snprintf(text, 8, "ROM%2X", (page_index(page) - ROM_FIRST_PAGE) & 0x3F);
+  }
+  if (config.model == MODEL_IGROSOFT) return;
+  if (page == rom_sos) std::snprintf(text, 8, "BASIC");
+  else if (page == rom_dos) std::snprintf(text, 8, "TRDOS");
+  else if (page == rom_128) std::snprintf(text, 8, "B128K");
+  else if (page == rom_sys && scorpion) std::snprintf(text, 8, "SVM  ");
+  // ProfROM pages beyond the first set have no name of their own.
+  if (scorpion && page >= rom && page < rom + ROM_PAGES * PAGE_SIZE && page_index(page) - ROM_FIRST_PAGE > 3)
+    std::snprintf(text, 8, "ROM%2X", (page_index(page) - ROM_FIRST_PAGE) & 0x3F);
+  if (page == cache_pages) std::snprintf(text, 8, config.cache == 32 ? "CACH0" : "CACHE");
+  else if (page == cache_pages + PAGE_SIZE) std::snprintf(text, 8, "CACH1");
 }
 
 uint64_t main_cpu_t_since_stop() { return comp.frame_start_t + cpu.t - cpu.stop_t; }

@@ -33,23 +33,20 @@ inline constexpr unsigned WATCH_WORDS = 64;
 extern uint32_t watch_exprs[WATCH_COUNT][WATCH_WORDS];
 extern uint8_t watch_enabled[WATCH_COUNT];
 
-// The value of a compiled expression for `cpu` (its registers and memory).
-// The expression language comes with the monitor; until then the evaluator
-// gives 0. Tests put an evaluator of their own in its place (null restores
-// the stand-in).
+// The value of a compiled expression for `cpu` (its registers and memory);
+// the expression language is debugger/expressions.h.
 uint32_t eval_break_condition(Z80Cpu& cpu, const uint32_t* slot);
-using BreakConditionEvaluator = uint32_t (*)(Z80Cpu& cpu, const uint32_t* slot);
-void set_break_condition_evaluator(BreakConditionEvaluator evaluator);
 
 // Before every instruction of the debug loop: executed mark, execution
-// breakpoint, run-to and step-over targets, the port operands; enters the
-// monitor (debugger/monitor.h) on a break.
+// breakpoint, run-to and step-over targets, the conditions, the port
+// operands; enters the monitor (debugger/monitor.h) on a break.
 void check_debug_step(Z80Cpu& cpu);
 
 // Whether the CPU must run the debug loop and accessors.
 bool needs_debug_path(const Z80Cpu& cpu);
 
-// "bpx.ini" in the program folder: read at start-up, written at exit.
+// "bpx.ini" in the program folder: read at start-up, written at exit (only
+// when it was read or was missing; debugger/breakpoints.h).
 void load_breakpoints();
 void save_breakpoints();
 

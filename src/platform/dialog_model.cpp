@@ -133,6 +133,14 @@ void Dialog::set_image(int id, int width, int height, std::vector<uint32_t> pixe
   c.pixels = std::move(pixels);
 }
 
+void Dialog::set_default_button(int id) {
+  for (Control& c : controls)
+    if (c.res.kind == ControlKind::Button) {
+      if (c.res.id == id) c.res.style |= CS_DEFAULT;
+      else c.res.style &= ~uint32_t(CS_DEFAULT);
+    }
+}
+
 void Dialog::end(intptr_t value) {
   ended = true;
   result = value;
@@ -211,6 +219,14 @@ void Dialog::user_updown(int id, int delta) {
 
 void Dialog::user_close() {
   if (send({DialogMessage::Close}) == 0 && !ended) send({DialogMessage::Command, IDCANCEL, BN_CLICKED});
+}
+
+void Dialog::user_focus(int id) {
+  Control& c = control(id);
+  if (!c.enabled) return;
+  focus_id = id;
+  if (c.res.kind == ControlKind::Edit) send({DialogMessage::Command, id, EN_SETFOCUS});
+  if (c.res.kind == ControlKind::ListBox) send({DialogMessage::Command, id, LBN_SETFOCUS});
 }
 
 void Dialog::user_resize(int new_w, int new_h) {

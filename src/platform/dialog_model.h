@@ -79,7 +79,9 @@ enum : int {
   LBN_SELCHANGE = 1,
   LBN_DBLCLK = 2,
   CBN_SELCHANGE = 1,
+  LBN_SETFOCUS = 4,
   CBN_EDITCHANGE = 5,
+  EN_SETFOCUS = 0x100,
   EN_CHANGE = 0x300,
 };
 
@@ -180,6 +182,8 @@ class Dialog {
   void set_greyed(int id, bool on) { control(id).greyed = on; }
   void show(int id, bool on) { control(id).visible = on; }
   void set_focus(int id) { focus_id = id; }
+  // Makes `id` the one default push button (0: none), as DM_SETDEFID does.
+  void set_default_button(int id);
   void set_caret(int id, int start, int end);
   void set_image(int id, int width, int height, std::vector<uint32_t> pixels);
   void set_caption(const std::string& text) { caption = text; }
@@ -194,6 +198,9 @@ class Dialog {
   void user_double_click(int id, int index);
   void user_updown(int id, int delta);
   void user_close();  // the close box or Escape: IDCANCEL
+  // The focus moves to the control (a click or Tab into it): an edit sends
+  // EN_SETFOCUS, a list box LBN_SETFOCUS.
+  void user_focus(int id);
   void user_resize(int w, int h);
   // Enter: the default push button.
   void user_enter();

@@ -30,7 +30,7 @@ constexpr float UNIT_X = 1.5f, UNIT_Y = 1.625f;
 constexpr int MARGIN = 8;
 
 struct Action {
-  enum Kind { Type, Click, Select, DoubleClick, UpDown, Slide, Close, Enter } kind;
+  enum Kind { Type, Click, Select, DoubleClick, UpDown, Slide, Close, Enter, Focus } kind;
   int id = 0;
   int index = 0;
   std::string text;
@@ -312,6 +312,8 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
         ImGui::SetNextItemWidth(size.x);
         enter = ImGui::InputText("##e", &text, flags | ImGuiInputTextFlags_EnterReturnsTrue, edit_callback, &c);
       }
+      // A click or Tab into the box tells the dialog where the focus went.
+      if (top && ImGui::IsItemActivated() && d.focus_id != c.res.id) push_action(Action::Focus, c.res.id);
       if (top && ImGui::IsItemEdited()) push_action(Action::Type, c.res.id, 0, text);
       if (top && enter) push_action(Action::Enter);
       break;
@@ -567,6 +569,7 @@ void apply_actions(Dialog& top) {
       case Action::Slide: t.user_slide(a.id, a.index); break;
       case Action::Close: top.user_close(); break;
       case Action::Enter: top.user_enter(); break;
+      case Action::Focus: t.user_focus(a.id); break;
     }
   }
 }

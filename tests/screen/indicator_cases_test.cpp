@@ -9,6 +9,7 @@
 #include "indicator_fixture.h"
 #include "machine/models.h"
 #include "screen/pc_font.h"
+#include "sound/gsz80.h"
 #include "sound/ym2203.h"
 
 using namespace indicator_test;
@@ -346,15 +347,15 @@ void rom_labels_and_ram_row() {
   set_banks();
 }
 
-uint32_t first_word(Z80Cpu& c, const uint32_t* slot) { return &c == &cpu ? slot[0] : 0xBAD; }
-
 void two_watches() {
   watch_enabled[1] = watch_enabled[3] = 1;
-  watch_exprs[1][0] = 0x1234;
-  watch_exprs[3][0] = 0xDEADBEEF;
-  watch_exprs[0][0] = 0x5555;  // not enabled
-  debug_cpu = 1;               // the watches still read the machine's CPU
-  set_break_condition_evaluator(first_word);
+  char pc[] = "PC", deadbeef[] = "0DEADBEEF", other[] = "5555";
+  ASSERT_TRUE(compile_postfix(pc, watch_exprs[1], WATCH_WORDS));
+  ASSERT_TRUE(compile_postfix(deadbeef, watch_exprs[3], WATCH_WORDS));
+  ASSERT_TRUE(compile_postfix(other, watch_exprs[0], WATCH_WORDS));  // not enabled
+  cpu.pc.w = 0x1234;
+  gscpu.pc.w = 0x4321;
+  debug_cpu = 1;  // the watches still read the machine's CPU
   place(LED_OSW, 8, 40);
   pass();
   const CellPlace w = place_of(LED_OSW);
@@ -454,7 +455,6 @@ class IndicatorCells : public ::testing::TestWithParam<Case> {
     fill_picture(0, PAPER);
   }
   void TearDown() override {
-    set_break_condition_evaluator(nullptr);
     reset_indicators();
   }
 };

@@ -68,14 +68,16 @@ void clock_text() {
   test_time_now.tm_hour = 23;
   test_tsc_now = 1000000;
 }
-uint32_t all_ones(Z80Cpu&, const uint32_t*) { return 0xFFFFFFFFu; }
 void every_watch() {
   config.model = MODEL_PENTAGON;
   config.ram_size = 512;
   use_four_rom_pages(31);
   trace_ram_banks = trace_rom_banks = 1;
-  for (uint8_t& w : watch_enabled) w = 1;
-  set_break_condition_evaluator(all_ones);
+  for (unsigned i = 0; i < WATCH_COUNT; ++i) {
+    char text[] = "0FFFFFFFF";
+    ASSERT_TRUE(compile_postfix(text, watch_exprs[i], WATCH_WORDS));
+    watch_enabled[i] = 1;
+  }
 }
 void full_band() {
   config.band_bpp = 64;

@@ -12,6 +12,7 @@
 
 #include "config/settings.h"
 #include "debugger/debug_services.h"
+#include "debugger/expressions.h"
 #include "machine/machine_state.h"
 #include "machine/main_cpu.h"
 #include "machine/memory.h"
@@ -66,7 +67,6 @@ inline void reset_indicators(unsigned border = 1) {
   ay_chips[1] = SoundChip{};
   std::memset(gs_levels, 0, sizeof gs_levels);
   std::memset(watch_enabled, 0, sizeof watch_enabled);
-  set_break_condition_evaluator(nullptr);
   trace_ram_banks = trace_rom_banks = 0;
   rip_flags = 0;
   debug_cpu = 0;
