@@ -334,6 +334,10 @@ void print_expression(char *out, size_t size, const uint32_t *slot) {
     if (!find_operator(word) || word == OP_OPEN || word == OP_CLOSE) continue;
     std::string b = pop();
     std::string a = pop();
+    // "->" binds as tightly as the prefix operators, so a prefix operator
+    // right behind it would take the "->" first when the text is compiled
+    // again: that operand keeps parentheses of its own.
+    if (word == OP_INDEX && !b.empty() && (b[0] == '!' || b[0] == '~' || b[0] == 'M')) b = "(" + b + ")";
     std::string code(1, char(word & 0xFF));
     if (word >> 8) code += char(word >> 8);
     push("(" + a + code + b + ")");
