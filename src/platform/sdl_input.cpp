@@ -234,6 +234,18 @@ void push_key_event(uint32_t window, uint32_t scancode, bool down) {
   SDL_PushEvent(&ev);
 }
 
+void push_mouse_button(uint32_t window, int x, int y, unsigned button, bool down) {
+  SDL_Event ev{};
+  ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  ev.button.windowID = window;
+  ev.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  ev.button.button = uint8_t(button == 1 ? SDL_BUTTON_LEFT : button == 2 ? SDL_BUTTON_MIDDLE : SDL_BUTTON_RIGHT);
+  ev.button.clicks = 1;
+  ev.button.x = x;
+  ev.button.y = y;
+  SDL_PushEvent(&ev);
+}
+
 void read_pc_keyboard(uint8_t state[256]) {
   std::memset(state, 0, 256);
   const KeyMaps &m = maps();

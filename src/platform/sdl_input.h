@@ -57,6 +57,9 @@ void push_close_request(uint32_t window);
 // key script). Taken from the queue, such a key-down types its character as
 // a US layout does with the Shift and Ctrl keys down at that moment.
 void push_key_event(uint32_t window, uint32_t scancode, bool down);
+// Pushes a mouse button going down or up at window pixel (x, y): button 1
+// left, 2 middle, 3 right (tests).
+void push_mouse_button(uint32_t window, int x, int y, unsigned button, bool down);
 
 // PC key code and virtual-key code of a platform scancode (0 when none).
 uint8_t pc_code_of_scancode(uint32_t scancode);

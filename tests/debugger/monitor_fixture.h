@@ -10,7 +10,8 @@
 // the monitor's own poll and pump take it from there. Before a press goes
 // in its check runs: the monitor has then redrawn and waits, so the screen
 // and the machine show what the previous presses left. A press without keys
-// is a poll that finds nothing. When the script runs out, Escape is pressed
+// is a poll that finds nothing. A click presses a mouse button over a cell
+// of the monitor's picture instead. When the script runs out, Escape is pressed
 // (the monitor resumes) and the test fails. Only the sleep between polls is
 // skipped.
 #pragma once
@@ -60,10 +61,20 @@ constexpr uint32_t FRAME_T = 71680;
 struct Press {
   std::vector<std::string> keys;
   std::function<void()> check;
+  unsigned button = 0;  // a click: 1 left, 2 middle, 3 right
+  int x = 0, y = 0;     // in the picture's pixels
 };
 
 inline Press press(std::vector<std::string> keys) { return Press{std::move(keys), nullptr}; }
 inline Press check(std::function<void()> f) { return Press{{}, std::move(f)}; }
+// A click on a cell of the text screen (inside it, off its corner).
+inline Press click(unsigned column, unsigned row, unsigned button = 1) {
+  Press p;
+  p.button = button;
+  p.x = int(column * 8 + 3);
+  p.y = int(row * 16 + 5);
+  return p;
+}
 // Typing text: one press a character, shifted where a US keyboard shifts it.
 inline std::vector<Press> type_text(const std::string &text) {
   static const std::string shifted_from = "()_+:\"<>?!@#$%^&*";
@@ -107,6 +118,11 @@ struct Script {
       presses.pop_front();
     }
     if (p.check) p.check();
+    if (p.button) {
+      const int x = int(temp.image_x) + p.x, y = int(temp.image_y) + p.y;
+      push_mouse_button(window_id(), x, y, p.button, true);
+      push_mouse_button(window_id(), x, y, p.button, false);
+    }
     std::vector<uint32_t> scancodes;
     for (const std::string &name : p.keys) {
       const uint32_t scancode = scancode_from_name(name.c_str());
