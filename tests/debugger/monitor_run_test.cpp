@@ -11,6 +11,8 @@
 #include "config/test_folder.h"
 #include "support/monitor_grid.h"
 
+#include <iterator>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,14 +31,15 @@ class MonitorRun : public ::testing::Test {
   }
   // Runs the program with keys pressed at these polls (each held two polls);
   // the grid it left.
-  std::string run(const std::vector<std::pair<unsigned, const char *>> &keys) {
+  std::string run(const std::vector<std::pair<unsigned, const char *>> &keys, const std::string &args = "") {
     std::string script;
     for (const auto &[poll, name] : keys)
       script += std::to_string(poll) + " " + name + " down\n" + std::to_string(poll + 2) + " " + name + " up\n";
     folder.write("keys.txt", script);
     const RunResult r = run_command("cd " + folder.path() +
                                     " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy VANTOR_KEY_SCRIPT=keys.txt "
-                                    "VANTOR_MONITOR_GRID=grid.txt timeout 60 ./vantor");
+                                    "VANTOR_MONITOR_GRID=grid.txt timeout 60 ./vantor" +
+                                    (args.empty() ? "" : " " + args));
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("see you later!"), std::string::npos) << r.output;
     return folder.read("grid.txt");
@@ -71,6 +74,38 @@ TEST_F(MonitorRun, EscapeOpensTheMonitorF7StepsF10Ends) {
   if (row == 7) {
     EXPECT_EQ(stepped, next);
   }
+}
+
+// A 48K snapshot of fixtures/out_counter.asm at 0x8000: interrupts off, SP
+// at 0xFF00 with the start on the stack.
+std::string counter_snapshot() {
+  std::ifstream in(std::string(VANTOR_FIXTURE_DIR) + "/out_counter.bin", std::ios::binary);
+  const std::string program(std::istreambuf_iterator<char>(in), {});
+  std::string sna(27 + 49152, '\0');
+  sna[23] = 0x00, sna[24] = char(0xFF);  // SP
+  sna[25] = 1;                            // IM 1
+  sna[26] = 7;                            // border
+  sna.replace(27 + 0x4000, program.size(), program);
+  sna[27 + 0xFF00 - 0x4000] = 0x00, sna[27 + 0xFF01 - 0x4000] = char(0x80);
+  return program.empty() ? std::string() : sna;
+}
+
+TEST_F(MonitorRun, BreakpointFileBesideTheProgramStopsTheSnapshotAndIsWrittenBack) {
+  const std::string sna = counter_snapshot();
+  if (sna.empty()) GTEST_SKIP() << "the pasmo fixture is missing (pasmo not installed?)";
+  folder.write("prog.sna", sna);
+  folder.write("bpx.ini", "x0=0x8005\n");
+  ASSERT_TRUE(monitor_grid::load(run({{20, "F10"}}, "prog.sna"))) << "no monitor screen painted";
+  EXPECT_EQ(hex_at(monitor_grid::row(2), 20), 0x8005u) << "pc: the loop top";
+  EXPECT_EQ(monitor_grid::row(6).substr(1, 4), "8005") << "on the top line";
+  EXPECT_EQ(monitor_grid::row(6).substr(17, 10), "out  (c),a");
+  EXPECT_EQ(folder.read("bpx.ini"), "x0=0x8005\n") << "written back line for line";
+
+  // A decimal address is read as one, a third CPU's line is dropped.
+  folder.write("bpx.ini", "x0=32768\nx2=0x8000\n");
+  ASSERT_TRUE(monitor_grid::load(run({{20, "F10"}}, "prog.sna")));
+  EXPECT_EQ(hex_at(monitor_grid::row(2), 20), 0x8000u);
+  EXPECT_EQ(folder.read("bpx.ini"), "x0=0x8000\n");
 }
 
 }  // namespace
