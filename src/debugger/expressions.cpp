@@ -75,6 +75,17 @@ const ExprOperator *find_operator(uint32_t code) {
 }
 
 bool is_prefix(uint32_t code) { return code == OP_NOT || code == OP_CPL || code == OP_MEM; }
+
+// The evaluator meets these on every condition of every instruction: a
+// switch, not a search of the table.
+bool is_binary(uint32_t code) {
+  switch (code) {
+    case OP_INDEX: case OP_MUL: case OP_MOD: case OP_DIV: case OP_ADD: case OP_SUB: case OP_SHR: case OP_SHL:
+    case OP_GT: case OP_LT: case OP_EQ1: case OP_GE: case OP_LE: case OP_EQ: case OP_NE: case OP_AND:
+    case OP_XOR: case OP_OR: case OP_LAND: case OP_LOR: return true;
+    default: return false;
+  }
+}
 bool is_operand_kind(uint32_t word) { return word >= EXPR_CHAR && word <= EXPR_FUNCTION_VAR; }
 
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
@@ -287,7 +298,7 @@ uint32_t evaluate_expression(Z80Cpu &c, const uint32_t *slot) {
       v = word == OP_NOT ? uint32_t(v == 0) : word == OP_CPL ? ~v : memory_byte(c, v);
       continue;
     }
-    if (!find_operator(word) || word == OP_OPEN || word == OP_CLOSE) continue;
+    if (!is_binary(word)) continue;
     if (depth < 2) {
       expr_error = true;
       depth = 0;
@@ -331,7 +342,7 @@ void print_expression(char *out, size_t size, const uint32_t *slot) {
       push(std::string(1, char(word)) + "(" + pop() + ")");
       continue;
     }
-    if (!find_operator(word) || word == OP_OPEN || word == OP_CLOSE) continue;
+    if (!is_binary(word)) continue;
     std::string b = pop();
     std::string a = pop();
     // "->" binds as tightly as the prefix operators, so a prefix operator
