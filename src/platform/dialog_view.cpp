@@ -314,7 +314,10 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
       }
       // A click or Tab into the box tells the dialog where the focus went.
       if (top && ImGui::IsItemActivated() && d.focus_id != c.res.id) push_action(Action::Focus, c.res.id);
-      if (top && ImGui::IsItemEdited()) push_action(Action::Type, c.res.id, 0, text);
+      // Escape ends the dialog; ImGui would first undo the typing, which a
+      // system edit box does not.
+      const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+      if (top && ImGui::IsItemEdited() && !escape) push_action(Action::Type, c.res.id, 0, text);
       if (top && enter) push_action(Action::Enter);
       break;
     }

@@ -37,6 +37,10 @@ class InfoPanels : public MonitorMachine {
       config.model = MODEL_PENTAGON;
       comp = MachineState{};
       set_banks();
+      // What the panels' tests set that other monitor tests show.
+      fdc.cmd = fdc.data = fdc.status = fdc.sector = fdc.track = fdc.system = fdc.rqs = 0;
+      ay_chips[0] = SoundChip{};
+      ay_chips[1] = SoundChip{};
     }
     dialog_steps = {};
     dialog_runner = auto_dialog_runner;
@@ -65,6 +69,7 @@ class InfoPanels : public MonitorMachine {
   static void fill_machine_state() {
     cpu.bc.w = 0x1234, cpu.de.w = 0x4000, cpu.hl.w = 0x8000, cpu.ix.w = 0x0146, cpu.iy.w = 0x5C3A;
     cpu.bc_alt.w = 0x0140, cpu.de_alt.w = 0xC000, cpu.hl_alt.w = 0x0000;
+    cpu.af.w = 0x5A44, cpu.af_alt.w = 0x0000, cpu.ir.w = 0x3F05, cpu.r_hi = 0;
     cpu.sp.w = 0xBFF0;
     for (unsigned i = 0; i < 0x20; ++i) *cpu.get_mem_ptr(0xBFEE + i) = uint8_t(0x10 + i);
     std::memcpy(cpu.get_mem_ptr(0x8000), "Hello, \0world", 14);

@@ -211,6 +211,9 @@ class MonitorMachine : public ShippedMachineTest {
     cpu.break_now = 0;
     cpu.dbg_column = 0;
     cpu.dbg_top = cpu.dbg_cursor = -1;
+    // The time line counts from the last stop; the alternate registers show.
+    cpu.stop_t = 0;
+    cpu.af_alt.w = cpu.bc_alt.w = cpu.de_alt.w = cpu.hl_alt.w = 0;
     reg_field = 0;
     show_labels = false;
   }

@@ -26,11 +26,15 @@
 #include "config/live_keys.h"
 #include "config/poke_dialog.h"
 #include "config/settings.h"
+#include "debugger/breakpoint_dialogs.h"
+#include "debugger/debug_services.h"
+#include "debugger/expressions.h"
 #include "filters/font_searcher.h"
 #include "host/dialogs.h"
 #include "platform/dialog_model.h"
 #include "platform/dialog_resources.h"
 #include "platform/dialog_view.h"
+#include "platform/monitor_resources.h"
 #include "platform/sdl_video.h"
 
 namespace {
@@ -208,6 +212,26 @@ TEST_F(DialogView, SheetTabsAndPageControlsTakeTheMouse) {
   EXPECT_TRUE(tabs_drawn) << "see " << shot("sheet.bmp");
   EXPECT_TRUE(fast);
   EXPECT_EQ(typed, "abc");
+}
+
+// Escape while typing in an edit box keeps what was typed (a system edit box
+// has no undo on Escape): the watches dialog applies its boxes on Escape.
+TEST_F(DialogView, EscapeInAWatchBoxAppliesWhatWasTyped) {
+  std::memset(watch_enabled, 0, sizeof watch_enabled);
+  std::memset(watch_exprs, 0, sizeof watch_exprs);
+  frame_actions[3] = [](Dialog&) { click_on(IDC_WATCH_CHECK); };
+  frame_actions[7] = [](Dialog&) { click_on(IDC_WATCH_EDIT); };
+  frame_actions[11] = [](Dialog&) { dialog_view_inject_text("a+1"); };
+  frame_actions[16] = [](Dialog& d) {
+    EXPECT_EQ(d.text(IDC_WATCH_EDIT), "a+1");
+    dialog_view_inject_key("Escape");
+  };
+  open_watch_dialog();
+  EXPECT_EQ(watch_enabled[0], 1);
+  char text[64];
+  print_expression(text, sizeof text, watch_exprs[0]);
+  EXPECT_STREQ(text, "(A+1)");
+  watch_enabled[0] = 0;
 }
 
 }  // namespace
