@@ -12,6 +12,7 @@
 #include "host/host_services.h"
 #include "host/screenshot.h"
 #include "host/sound_out.h"
+#include "host/stage_meter.h"
 #include "host/temp_state.h"
 #include "host/video_mode.h"
 #include "machine/exit_path.h"
@@ -94,6 +95,7 @@ void init_host() {
   }
   window_active = 1;
   load_key_script_from_environment();
+  start_stage_meter();
 
   set_console_color(CON_LABEL);
   std::printf("gfx: ");

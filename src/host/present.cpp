@@ -10,6 +10,7 @@
 #include "host/console.h"
 #include "host/host_services.h"
 #include "host/main_window.h"
+#include "host/stage_meter.h"
 #include "host/temp_state.h"
 #include "host/video_mode.h"
 #include "machine/exit_path.h"
@@ -30,6 +31,7 @@ void lock_failed(const char *call) {
 
 void draw(uint8_t *target, int32_t pitch) {
   const RendererFn render = selected_renderer();
+  StageScope picture_stage(Stage::Picture);
   host_video.presenting = true;
   if (render) render(target, pitch);
   host_video.presenting = false;

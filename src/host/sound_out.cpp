@@ -1,13 +1,17 @@
-// Sound output drivers: see sound_out.h. Both playing drivers poll: the
-// ring through its cursors, the block queue through the bytes the device
-// has consumed (a block is done once the device has taken all of it).
+// Sound output drivers: see sound_out.h. The ring is read through its
+// cursors, the block queue through the bytes the device has consumed (a
+// block is done once the device has taken all of it). With ShareCPU their
+// pacing waits sleep until the device can have taken enough, rather than
+// polling.
 #include "host/sound_out.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "config/settings.h"
 #include "host/console.h"
+#include "host/stage_meter.h"
 #include "machine/exit_path.h"
 #include "platform/sdl_audio.h"
 #include "sound/sound_frame.h"
@@ -52,11 +56,29 @@ class StallWatch {
   std::chrono::steady_clock::time_point since_;
 };
 
-void wait_a_little() {
+// The longest single sleep of a pacing wait: the stall watch looks again
+// after it.
+constexpr auto WAIT_LIMIT = std::chrono::milliseconds(50);
+
+// The pacing waits. With ShareCPU they sleep until the output can have room
+// (one wake-up a frame, not a poll); without it they spin, yielding.
+void wait_for_ring(uint64_t consumed_target) {
+  StageScope waiting_stage(Stage::Waiting);
   if (config.share_cpu)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    audio_ring_wait_consumed(consumed_target, uint32_t(WAIT_LIMIT.count()));
   else
     std::this_thread::yield();
+}
+
+// The queue device reports no progress of its own: the sleep lasts as long
+// as `bytes` take to play (its periods may end it a little early; the caller
+// looks again).
+void wait_for_queue(uint64_t bytes) {
+  StageScope waiting_stage(Stage::Waiting);
+  if (!config.share_cpu) return std::this_thread::yield();
+  const uint64_t per_second = 4ull * (config.sound_fq ? config.sound_fq : 1);
+  const auto time = std::chrono::microseconds(bytes * 1000000 / per_second);
+  std::this_thread::sleep_for(std::clamp<std::chrono::microseconds>(time, std::chrono::milliseconds(1), WAIT_LIMIT));
 }
 
 uint32_t ring_distance(uint32_t from, uint32_t to) {
@@ -143,7 +165,11 @@ void clock_output_frame() {
   if (!clock_running || now - clock_frame_end > CLOCK_CATCH_UP * frame) clock_frame_end = now;
   clock_running = true;
   clock_frame_end += frame;
-  while (Clock::now() < clock_frame_end) wait_a_little();
+  StageScope waiting_stage(Stage::Waiting);
+  if (config.share_cpu)
+    std::this_thread::sleep_until(clock_frame_end);
+  else
+    while (Clock::now() < clock_frame_end) std::this_thread::yield();
 }
 
 void ds_output_frame() {
@@ -151,7 +177,8 @@ void ds_output_frame() {
   StallWatch watch(audio_ring_consumed());
   for (;;) {
     uint32_t play, write;
-    audio_ring_cursors(&play, &write);
+    uint64_t consumed;
+    audio_ring_state(&play, &write, &consumed);
     const int32_t gap = int32_t(ring_distance(play, write));
     if (gap > ds_guard) ds_guard = gap;
     const int64_t queued = ring_distance(play, ds_offset % DS_BUFFER_SIZE);
@@ -167,8 +194,10 @@ void ds_output_frame() {
     }
     if (queued < 2 * guard) break;
     audio_ring_play();
-    if (watch.stalled(audio_ring_consumed())) return;
-    wait_a_little();
+    if (watch.stalled(consumed)) return;
+    // The device plays on from the play cursor: once it has taken this much
+    // more, fewer than two guards are left.
+    wait_for_ring(consumed + uint64_t(queued - 2 * guard + 1));
   }
   ds_offset %= DS_BUFFER_SIZE;
   if (!spbsize) return;
@@ -187,7 +216,7 @@ void wave_output_frame() {
     while (wave_done != wave_next && wave_block_end[wave_done] <= consumed) wave_done = (wave_done + 1) % blocks;
     if (wave_done != (wave_next + 1) % blocks) break;
     if (watch.stalled(consumed)) return;
-    wait_a_little();
+    wait_for_queue(wave_block_end[wave_done] - consumed);
   }
   if (!spbsize) return;
   const char *error = "";

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "config/settings.h"
+#include "host/stage_meter.h"
 #include "host/temp_state.h"
 #include "machine/machine_state.h"
 #include "machine/main_cpu.h"
@@ -31,6 +32,7 @@ const char* cpu_stop_message() {
 }
 
 uint32_t emulate_frame() {
+  StageScope frame_stage(Stage::Emulation);
   if (!temp.quiet_frame || input.typer_state) build_key_matrix(input);
 
   sound_frame_start();
@@ -46,10 +48,13 @@ uint32_t emulate_frame() {
 
   if (modem_port_open()) pump_com_port();
 
+  switch_stage(Stage::Sound);
   flush_sound_frame();
 
+  switch_stage(Stage::Picture);
   if (!temp.frame_skipped) finish_video_frame();
   draw_indicators();
+  switch_stage(Stage::Emulation);
 
   if (const char* message = cpu_stop_message()) {
     std::snprintf(status_text, sizeof status_text, "%s", message);

@@ -13,6 +13,7 @@
 #include "filters/resampler.h"
 #include "host/console.h"
 #include "host/host_services.h"
+#include "host/stage_meter.h"
 #include "host/temp_state.h"
 #include "machine/exit_path.h"
 #include "machine/frame.h"
@@ -30,9 +31,13 @@
 namespace {
 uint32_t skip_counter;
 
-void after_frame_input() { poll_and_dispatch_actions(config.atm_kbd ? xtkbd_actions : main_actions); }
+void after_frame_input() {
+  StageScope input_stage(Stage::Input);
+  poll_and_dispatch_actions(config.atm_kbd ? xtkbd_actions : main_actions);
+}
 
 void after_frame_sound() {
+  StageScope sound_stage(Stage::Sound);
   if (sound_rec.mode == REC_WAV && !append_wav_frame(frame_samples, spbsize)) toggle_sound_recording();
   if (config.sound_output) config.sound_output();
   // The MP3 decoder's sound is played by the sound library, not mixed here.
@@ -55,7 +60,10 @@ bool host_loop_pass(volatile uint8_t* flag) {
     temp.frame_skipped = 1;
   } else {
     temp.frame_skipped = 0;
-    if (!temp.minimized) present_frame();
+    if (!temp.minimized) {
+      StageScope presentation_stage(Stage::Presentation);
+      present_frame();
+    }
     skip_counter = 0;
   }
 
@@ -71,6 +79,7 @@ bool host_loop_pass(volatile uint8_t* flag) {
       std::memcpy(frame_ring_slot(resampler.ring_slot), video_buffer, picture_bytes());
       resampler.ring_slot = (resampler.ring_slot + 1) % resampler.frame_count;
     }
+    stage_frame_done(config.int_fq);
   }
   resampler.position = (resampler.position + 1) % resampler.cycle;
 

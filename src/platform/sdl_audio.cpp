@@ -1,12 +1,18 @@
 // SDL sound devices: see sdl_audio.h. The ring's cursors are shared with
-// SDL's audio thread and are only touched with the device locked.
+// SDL's audio thread and are only touched with the device locked. A wait for
+// the ring's consumption sleeps on a condition that the callback signals
+// once the count the waiter asked for is reached; the count and that target
+// are atomics, so neither side takes the other's lock while holding its own.
 #include "platform/sdl_audio.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -17,8 +23,12 @@ struct Ring {
   uint32_t play = 0;        // next byte the callback takes
   uint32_t period = 0;      // bytes per callback
   bool playing = false;
-  uint64_t consumed = 0;
+  std::atomic<uint64_t> consumed{0};
+  std::atomic<uint64_t> wake_at{UINT64_MAX};  // the waiter's target, UINT64_MAX without one
 } ring;
+
+std::mutex ring_wait_mutex;
+std::condition_variable ring_consumed_enough;
 
 struct Queue {
   SDL_AudioDeviceID device = 0;
@@ -61,7 +71,10 @@ void ring_copy(Uint8 *out, int len) {
     done += part;
     ring.play = (ring.play + part) % size;
   }
-  ring.consumed += uint32_t(len);
+  if ((ring.consumed += uint32_t(len)) >= ring.wake_at) {
+    std::lock_guard<std::mutex> hold(ring_wait_mutex);
+    ring_consumed_enough.notify_one();
+  }
 }
 
 void ring_callback(void *, Uint8 *out, int len) {
@@ -124,13 +137,6 @@ void audio_ring_close() {
 
 bool audio_ring_is_open() { return ring.device != 0; }
 
-void audio_ring_cursors(uint32_t *play, uint32_t *write) {
-  SDL_LockAudioDevice(ring.device);
-  *play = ring.play;
-  *write = ring.data.empty() ? 0 : uint32_t((ring.play + ring.period) % ring.data.size());
-  SDL_UnlockAudioDevice(ring.device);
-}
-
 void audio_ring_play() {
   SDL_LockAudioDevice(ring.device);
   ring.playing = true;
@@ -171,11 +177,23 @@ void audio_ring_clear() {
   SDL_UnlockAudioDevice(ring.device);
 }
 
-uint64_t audio_ring_consumed() {
+uint64_t audio_ring_consumed() { return ring.consumed; }
+
+void audio_ring_state(uint32_t *play, uint32_t *write, uint64_t *consumed) {
   SDL_LockAudioDevice(ring.device);
-  const uint64_t n = ring.consumed;
+  *play = ring.play;
+  *write = ring.data.empty() ? 0 : uint32_t((ring.play + ring.period) % ring.data.size());
+  *consumed = ring.consumed;
   SDL_UnlockAudioDevice(ring.device);
-  return n;
+}
+
+bool audio_ring_wait_consumed(uint64_t target, uint32_t timeout_ms) {
+  ring.wake_at = target;
+  std::unique_lock<std::mutex> hold(ring_wait_mutex);
+  const bool reached = ring_consumed_enough.wait_for(hold, std::chrono::milliseconds(timeout_ms),
+                                                     [target] { return ring.consumed >= target; });
+  ring.wake_at = UINT64_MAX;
+  return reached;
 }
 
 bool audio_queue_open(uint32_t rate, const char **error) {

@@ -17,9 +17,6 @@
 bool audio_ring_open(uint32_t rate, uint32_t ring_bytes, const char **error);
 void audio_ring_close();
 bool audio_ring_is_open();
-// play: the next byte the device will take; write: the first byte that is
-// safe to write (play plus one device period).
-void audio_ring_cursors(uint32_t *play, uint32_t *write);
 void audio_ring_play();   // starts (or keeps) looping from the play cursor
 void audio_ring_stop();   // stops where it is; the device then plays silence
 void audio_ring_set_position(uint32_t play);
@@ -27,8 +24,16 @@ void audio_ring_set_position(uint32_t play);
 void audio_ring_write(uint32_t offset, const void *data, uint32_t bytes);
 void audio_ring_clear();
 // Bytes the device has taken from the ring since it was opened (cursor
-// moves only; for pacing measurements).
+// moves only).
 uint64_t audio_ring_consumed();
+// play: the next byte the device will take; write: the first byte that is
+// safe to write (play plus one device period); and the consumed count below,
+// all read at one moment.
+void audio_ring_state(uint32_t *play, uint32_t *write, uint64_t *consumed);
+// Sleeps until the consumed count reaches `target` or `timeout_ms` has
+// passed; true when it was reached. The device's callback ends the sleep, so
+// the waiter wakes once, when the count is there, instead of polling.
+bool audio_ring_wait_consumed(uint64_t target, uint32_t timeout_ms);
 
 bool audio_queue_open(uint32_t rate, const char **error);
 void audio_queue_close();

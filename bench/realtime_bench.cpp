@@ -1,0 +1,272 @@
+// Host cost at real time: the built program, started in a scratch folder with
+// the shipped INI, shows OpenSE BASIC's idle screen in a window (an Xvfb of
+// its own when there is no DISPLAY) while SDL's disk sound driver takes its
+// samples at the true rate and so paces it. After a warm-up it is measured
+// for REALTIME_SECONDS (default 10) emulated seconds:
+// - cpu_per_emu_s: host CPU seconds of the whole process (the sound device's
+//   thread included) per emulated second;
+// - wakeups_per_s: the process's context switches per emulated second;
+// - <stage>_ms: the main thread's CPU milliseconds per emulated second in
+//   each stage of a frame (host/stage_meter.h);
+// - fps and pace: frames per wall second, and frames against the bytes the
+//   sound device took (1.00 = exactly its rate);
+// - proc_cpu_per_s: the same CPU as the first counter, read from outside
+//   through /proc per wall second: the figure the peer gets below.
+// The cases: "Normal" (1x) and "Double size" (2x), small border, on each
+// render driver.
+//
+// REALTIME_PEER, when set, is another program's command line (split at
+// spaces) that is run for the same time in the same X server and measured
+// from outside the same way (BM_PeerProgram).
+//
+// Times are CPU times, not wall times: other work on the host slows the
+// wall clock but barely moves them. Still, run it on a quiet host.
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../tests/config/test_folder.h"
+#include "config/filter_names.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Totals = std::map<std::string, double>;
+
+constexpr double FRAMES_PER_S = 50;
+constexpr int WARM_UP_FRAMES = 150;
+constexpr double SAMPLE_BYTES_PER_S = 44100.0 * 4;
+
+int measured_seconds() {
+  const char *s = std::getenv("REALTIME_SECONDS");
+  const int n = s ? std::atoi(s) : 0;
+  return n > 0 ? n : 10;
+}
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+double wall_s() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &env, const std::string &dir) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
+  const int out = open("/dev/null", O_RDWR);
+  if (out >= 0) {
+    dup2(out, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+  }
+  for (const std::string &e : env) putenv(strdup(e.c_str()));
+  std::vector<char *> argv;
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 30; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    sleep_ms(100);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// The X server the programs show their windows on: DISPLAY, or an Xvfb
+// started for the run.
+class XServer {
+ public:
+  XServer() {
+    if (const char *d = std::getenv("DISPLAY"); d && *d) {
+      name_ = d;
+      return;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                 {}, "");
+    close(fds[1]);
+    std::string number;
+    char c;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~XServer() { stop(pid_); }
+  const std::string &name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+XServer &x_server() {
+  static XServer x;
+  return x;
+}
+
+// CPU nanoseconds and context switches of every thread of a process, read
+// from /proc as for any program.
+struct ProcessUse {
+  double cpu_ns = 0, switches = 0;
+};
+
+ProcessUse process_use(pid_t pid) {
+  ProcessUse use;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR *dir = opendir(tasks.c_str());
+  if (!dir) return use;
+  while (dirent *e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string task = tasks + "/" + e->d_name;
+    std::ifstream sched(task + "/schedstat");
+    double on_cpu = 0;
+    if (sched >> on_cpu) use.cpu_ns += on_cpu;
+    std::ifstream status(task + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.find("ctxt_switches:") == std::string::npos) continue;
+      use.switches += std::atof(line.c_str() + line.find(':') + 1);
+    }
+  }
+  closedir(dir);
+  return use;
+}
+
+Totals read_totals(const std::string &path) {
+  Totals t;
+  std::ifstream in(path);
+  std::string key;
+  double value;
+  while (in >> key >> value) t[key] = value;
+  return t;
+}
+
+// Waits until the program's totals show at least `frames` frames; empty
+// when the program ended or stopped counting.
+Totals totals_at(const std::string &path, double frames, pid_t pid, int limit_s) {
+  const double give_up = wall_s() + limit_s;
+  while (wall_s() < give_up) {
+    Totals t = read_totals(path);
+    if (t.count("frames") && t["frames"] >= frames) return t;
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return {};
+    sleep_ms(20);
+  }
+  return {};
+}
+
+std::string shipped_ini(const std::vector<std::pair<std::string, std::string>> &changes) {
+  std::ifstream in(std::string(VANTOR_SOURCE_DIR) + "/res/vantor.ini", std::ios::binary);
+  std::string ini(std::istreambuf_iterator<char>(in), {});
+  for (const auto &[key, value] : changes) {
+    const size_t at = ini.find("\n" + key + "=");
+    if (at == std::string::npos) continue;
+    const size_t end = ini.find('\n', at + 1);
+    ini.replace(at + 1, end - at - 1, key + "=" + value);
+  }
+  return ini;
+}
+
+void BM_RealTime(benchmark::State &state) {
+  const bool doubled = state.range(0) == 2;
+  const char *driver = render_driver_key(size_t(state.range(1)));
+  state.SetLabel(std::string(doubled ? "2x " : "1x ") + driver);
+  if (!fs::exists("/usr/share/spectrum-roms/opense.rom")) return state.SkipWithError("opense-basic is not installed");
+  if (x_server().name().empty()) return state.SkipWithError("no DISPLAY and Xvfb did not start");
+
+  TestFolder folder;
+  fs::copy_file(std::string(VANTOR_BIN_DIR) + "/vantor", folder.file("vantor"));
+  folder.write("vantor.ini", shipped_ini({{"VIDEO", doubled ? "double" : "normal"}, {"driver", driver},
+                                          {"Border", "small"}, {"ConfirmExit", "0"}}));
+  const std::string totals = folder.file("stages.txt");
+  const double seconds = measured_seconds();
+
+  for (auto _ : state) {
+    const pid_t pid = spawn({"./vantor"},
+                            {"DISPLAY=" + x_server().name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
+                             "SDL_DISKAUDIOFILE=/dev/null", "VANTOR_STAGE_TIMES=" + totals},
+                            folder.path());
+    Totals a = totals_at(totals, WARM_UP_FRAMES, pid, 60);
+    const ProcessUse use_a = process_use(pid);
+    const double wall_a = wall_s();
+    Totals b = a.empty() ? a : totals_at(totals, a["frames"] + seconds * FRAMES_PER_S, pid, int(seconds) * 3 + 30);
+    const ProcessUse use_b = process_use(pid);
+    const double wall_b = wall_s();
+    stop(pid);
+    if (b.empty()) return state.SkipWithError("the program did not run paced (no frame totals)");
+
+    const double emulated = (b["frames"] - a["frames"]) / FRAMES_PER_S;
+    const double wall = (b["wall_ns"] - a["wall_ns"]) / 1e9;
+    state.SetIterationTime(wall);
+    state.counters["cpu_per_emu_s"] = (b["process_cpu_us"] - a["process_cpu_us"]) / 1e6 / emulated;
+    state.counters["wakeups_per_s"] =
+        (b["voluntary_switches"] + b["involuntary_switches"] - a["voluntary_switches"] - a["involuntary_switches"]) /
+        emulated;
+    for (const char *stage : {"emulation", "picture", "presentation", "sound", "waiting", "input", "other"}) {
+      const std::string key = std::string(stage) + "_ns";
+      state.counters[std::string(stage) + "_ms"] = (b[key] - a[key]) / 1e6 / emulated;
+    }
+    state.counters["fps"] = emulated * FRAMES_PER_S / wall;
+    const double played = (b["sound_consumed"] - a["sound_consumed"]) / SAMPLE_BYTES_PER_S;
+    state.counters["pace"] = played > 0 ? emulated / played : 0;
+    state.counters["proc_cpu_per_s"] = (use_b.cpu_ns - use_a.cpu_ns) / 1e9 / (wall_b - wall_a);
+  }
+}
+
+BENCHMARK(BM_RealTime)
+    ->ArgsProduct({{1, 2}, benchmark::CreateDenseRange(0, 6, 1)})
+    ->ArgNames({"scale", "driver"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// The peer at its own timer: CPU and context switches per wall second.
+void BM_PeerProgram(benchmark::State &state) {
+  const char *command = std::getenv("REALTIME_PEER");
+  if (!command || !*command) return state.SkipWithError("REALTIME_PEER is not set");
+  if (x_server().name().empty()) return state.SkipWithError("no DISPLAY and Xvfb did not start");
+  std::vector<std::string> args;
+  std::istringstream words(command);
+  for (std::string w; words >> w;) args.push_back(w);
+  state.SetLabel(command);
+  TestFolder folder;
+  const double seconds = measured_seconds();
+  for (auto _ : state) {
+    const pid_t pid = spawn(args, {"DISPLAY=" + x_server().name(), "HOME=" + folder.path()}, folder.path());
+    sleep_ms(WARM_UP_FRAMES * 20);
+    const ProcessUse a = process_use(pid);
+    const double wall_a = wall_s();
+    sleep_ms(int(seconds * 1000));
+    const ProcessUse b = process_use(pid);
+    const double wall = wall_s() - wall_a;
+    stop(pid);
+    if (b.cpu_ns == 0) return state.SkipWithError("the peer did not run");
+    state.SetIterationTime(wall);
+    state.counters["proc_cpu_per_s"] = (b.cpu_ns - a.cpu_ns) / 1e9 / wall;
+    state.counters["wakeups_per_s"] = (b.switches - a.switches) / wall;
+  }
+}
+
+BENCHMARK(BM_PeerProgram)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
