@@ -12,6 +12,7 @@
 #include "host/console.h"
 #include "host/host_input.h"
 #include "host/host_services.h"
+#include "host/present.h"
 #include "host/sound_out.h"
 #include "platform/dialog_model.h"
 #include "platform/dialog_view.h"
@@ -118,7 +119,12 @@ namespace {
 const bool question_hook = (host_question_box = question_through_box, true);
 // While a dialog runs, an uncovered main window shows its last frame again
 // (the picture in video_buffer has not changed meanwhile).
-const bool expose_hook = (dialog_view_foreign_expose = [] { present_frame(); }, true);
+const bool expose_hook = (dialog_view_foreign_expose =
+                              [] {
+                                forget_shown_picture();
+                                present_frame();
+                              },
+                          true);
 }  // namespace
 
 int message_box(const char* text, const char* caption, Buttons buttons, BoxIcon icon, int preset) {

@@ -10,6 +10,7 @@
 #include "host/console.h"
 #include "host/host_input.h"
 #include "host/host_services.h"
+#include "host/present.h"
 #include "host/screenshot.h"
 #include "host/sound_out.h"
 #include "host/stage_meter.h"
@@ -132,6 +133,7 @@ void window_layout_changed() {
   temp.image_y = temp.client_height > temp.out_height ? (temp.client_height - temp.out_height) / 2 : 0;
   update_mouse_clip();
   clear_frames = 2;
+  forget_shown_picture();
 }
 
 void update_mouse_clip() {

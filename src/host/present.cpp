@@ -1,4 +1,7 @@
-// Frame presentation for the seven render drivers.
+// Frame presentation for the seven render drivers. A picture that follows
+// from the cells alone (picture_follows_cells) is drawn and shown again only
+// when its cells changed since the window last showed it; the GDI driver
+// then copies only the rows that changed to the window.
 #include "host/present.h"
 
 #include <cstddef>
@@ -16,8 +19,57 @@
 #include "machine/exit_path.h"
 #include "screen/palette.h"
 #include "screen/ray.h"
+#include "screen/video_buffer.h"
 
 namespace {
+
+// What the window shows, while it is known: the cells it was drawn from and
+// what else went into the picture.
+struct ShownPicture {
+  bool known = false;
+  RendererFn renderer = nullptr;
+  uint32_t tables_version = 0;
+  uint8_t fastlines = 0;
+  uint32_t src_width = 0, src_height = 0, out_height = 0;
+  uint8_t cells[VIDEO_BUFFER_SIZE];
+};
+ShownPicture shown;
+
+// Source rows [first, end) of a picture.
+struct RowSpan {
+  uint32_t first, end;
+  bool empty() const { return first >= end; }
+};
+
+// The rows whose cells differ from the shown picture's; all of them when
+// the window's picture is not known to follow from the cells it was drawn
+// from with the same renderer and tables.
+RowSpan rows_to_show(RendererFn render) {
+  const RowSpan all{0, temp.src_height};
+  if (!shown.known || shown.renderer != render || shown.tables_version != color_tables_version ||
+      shown.fastlines != config.fastlines || shown.src_width != temp.src_width ||
+      shown.src_height != temp.src_height || shown.out_height != temp.out_height)
+    return all;
+  const size_t row_bytes = temp.src_width / 4;
+  RowSpan rows{0, temp.src_height};
+  auto same = [&](uint32_t r) {
+    return std::memcmp(video_buffer + r * row_bytes, shown.cells + r * row_bytes, row_bytes) == 0;
+  };
+  while (rows.first < rows.end && same(rows.first)) ++rows.first;
+  while (rows.end > rows.first && same(rows.end - 1)) --rows.end;
+  return rows;
+}
+
+void remember_shown(RendererFn render) {
+  shown.known = true;
+  shown.renderer = render;
+  shown.tables_version = color_tables_version;
+  shown.fastlines = config.fastlines;
+  shown.src_width = temp.src_width;
+  shown.src_height = temp.src_height;
+  shown.out_height = temp.out_height;
+  std::memcpy(shown.cells, video_buffer, picture_bytes());
+}
 
 bool client_empty() { return temp.client.right <= temp.client.left || temp.client.bottom <= temp.client.top; }
 
@@ -37,23 +89,38 @@ void draw(uint8_t *target, int32_t pitch) {
   host_video.presenting = false;
 }
 
-void present_gdi() {
-  if (!host_video.gdi_frame) return;
+// Each present_* returns whether the picture reached the window.
+
+// `rows`: the source rows that changed; the output rows they became are
+// copied to the window, the others show the same as before.
+bool present_gdi(RowSpan rows) {
+  if (!host_video.gdi_frame) return false;
   if (clear_frames) {
     --clear_frames;
     clear_gdi_margins();
+    rows = {0, temp.src_height};
   }
   const int32_t pitch = int32_t(temp.out_width * temp.out_bpp / 8);
   draw(host_video.gdi_frame, pitch);
-  window_surface_blit_image(host_video.gdi_frame, pitch, temp.out_width, temp.out_height, host_video.layout,
-                            int(temp.image_x), int(temp.image_y));
-  window_surface_update();
+  const uint32_t scale = temp.src_height ? temp.out_height / temp.src_height : 1;
+  uint32_t first = rows.first * scale, end = rows.end * scale;
+  if (rows.first == 0 && rows.end == temp.src_height) first = 0, end = temp.out_height;
+  if (end > temp.out_height) end = temp.out_height;
+  if (first >= end) return true;
+  if (!window_surface_blit_image(host_video.gdi_frame, pitch, temp.out_width, temp.out_height, host_video.layout,
+                                 int(temp.image_x), int(temp.image_y), first, end - first))
+    return false;
+  if (first == 0 && end == temp.out_height) return window_surface_update();
+  return window_surface_update_rows(int(temp.image_y + first), int(end - first));
 }
 
-void present_blt() {
+bool present_blt() {
   int32_t pitch = 0;
   uint8_t *p = surface_lock(host_video.back, &pitch);
-  if (!p) return lock_failed("SDL_LockSurface() [buffer]");
+  if (!p) {
+    lock_failed("SDL_LockSurface() [buffer]");
+    return false;
+  }
   draw(p, pitch);
   surface_unlock(host_video.back);
   const VideoRect dst{0, 0, int(temp.client_width), int(temp.client_height)};
@@ -63,14 +130,17 @@ void present_blt() {
     print_dx_error("SDL_BlitScaled()", video_last_error());
     exit_emulator(EXIT_FATAL);
   }
-  window_surface_update();
+  return window_surface_update();
 }
 
-void present_video_memory() {
+bool present_video_memory() {
   HostSurface *target = (config.vsync && host_video.back) ? host_video.back : host_video.front;
   int32_t pitch = 0;
   uint8_t *p = surface_lock(target, &pitch);
-  if (!p) return lock_failed("SDL_LockSurface()");
+  if (!p) {
+    lock_failed("SDL_LockSurface()");
+    return false;
+  }
   if (clear_frames) {
     --clear_frames;
     fill_clear_area(p, pitch, temp.mode_width, temp.out_bpp, temp.mode_height, 0);
@@ -83,15 +153,17 @@ void present_video_memory() {
     host_video.front = target;
   }
   const VideoRect dst{0, 0, int(temp.client_width), int(temp.client_height)};
-  window_surface_blit(host_video.front, dst);
-  window_surface_update();
+  return window_surface_blit(host_video.front, dst) && window_surface_update();
 }
 
-void present_texture(bool overlay) {
-  if (!host_video.texture) return;  // no device could be made
+bool present_texture(bool overlay) {
+  if (!host_video.texture) return false;  // no device could be made
   int32_t pitch = 0;
   uint8_t *p = texture_lock(host_video.texture, &pitch);
-  if (!p) return lock_failed("SDL_LockTexture()");
+  if (!p) {
+    lock_failed("SDL_LockTexture()");
+    return false;
+  }
   if (overlay && clear_frames) {
     --clear_frames;
     fill_clear_area(p, pitch, temp.out_width, temp.out_bpp, temp.out_height, overlay_clear_value(temp.pixel16));
@@ -102,7 +174,7 @@ void present_texture(bool overlay) {
   renderer_copy(host_video.texture, nullptr);
   // One present after the copy: a second one would show the other, black,
   // buffer of the swap chain.
-  renderer_present();
+  return renderer_present();
 }
 
 }  // namespace
@@ -147,6 +219,8 @@ void load_host_palette() {
     rgb[i][2] = host_palette[i].blue;
   }
   if (host_video.palette_loaded && std::memcmp(rgb, host_video.palette_rgb, sizeof rgb) == 0) return;
+  // The window's 8-bit picture shows other colours now.
+  forget_shown_picture();
   std::memcpy(host_video.palette_rgb, rgb, sizeof rgb);
   host_video.palette_loaded = true;
   set_image_palette(rgb);
@@ -154,20 +228,29 @@ void load_host_palette() {
   surface_set_palette(host_video.back, rgb);
 }
 
+void forget_shown_picture() { shown.known = false; }
+
 void present_frame() {
   if (!window_exists()) return;
   refresh_raster_table();
   if (temp.out_bpp == 8) load_host_palette();
+  const RendererFn render = selected_renderer();
+  const bool follows_cells = render && picture_follows_cells(render);
+  const RowSpan rows = follows_cells ? rows_to_show(render) : RowSpan{0, temp.src_height};
+  // The drivers that clear their target first show all of it again.
+  const bool clearing = clear_frames && (host_video.kind == DriverKind::Gdi ||
+                                         host_video.kind == DriverKind::VideoMemory ||
+                                         host_video.kind == DriverKind::Overlay);
+  if (rows.empty() && !clearing) return;  // the window shows this picture already
+  bool shown_now = false;
   switch (host_video.kind) {
-    case DriverKind::Gdi: present_gdi(); break;
-    case DriverKind::Blitter:
-      if (!client_empty()) present_blt();
-      break;
-    case DriverKind::Direct3D:
-      if (!client_empty()) present_texture(false);
-      break;
-    case DriverKind::Overlay: present_texture(true); break;
-    case DriverKind::VideoMemory: present_video_memory(); break;
+    case DriverKind::Gdi: shown_now = present_gdi(rows); break;
+    case DriverKind::Blitter: shown_now = !client_empty() && present_blt(); break;
+    case DriverKind::Direct3D: shown_now = !client_empty() && present_texture(false); break;
+    case DriverKind::Overlay: shown_now = present_texture(true); break;
+    case DriverKind::VideoMemory: shown_now = present_video_memory(); break;
   }
+  forget_shown_picture();
+  if (follows_cells && shown_now) remember_shown(render);
   if (host_video.mode_change_pending) set_video_mode();
 }

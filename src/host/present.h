@@ -12,6 +12,11 @@
 // The renderer of the [VIDEO] VIDEO row.
 RendererFn selected_renderer();
 
+// The window's picture may be gone or other than the last one presented (a
+// new mode, a move, a resize, an expose, a dialog over it): the next
+// present_frame draws and shows all of it.
+void forget_shown_picture();
+
 // The client area outside the image black, and the GDI bitmap zeroed.
 void clear_gdi_margins();
 

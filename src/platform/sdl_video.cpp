@@ -34,6 +34,7 @@ struct VideoState {
   bool windowed_saved = false;  // the geometry below is kept while full screen
   SDL_Rect windowed{};
   SDL_Palette *image_palette = nullptr;
+  SDL_Surface *image = nullptr;  // the last memory image blitted, kept for the next frame
   HostTexture *last_texture = nullptr;
   bool last_has_dst = false;
   SDL_Rect last_dst{};
@@ -44,6 +45,11 @@ VideoState v;
 
 void note_error(const char *what) {
   v.error = std::string(what) + ": " + SDL_GetError();
+}
+
+void free_image_surface() {
+  if (v.image) SDL_FreeSurface(v.image);
+  v.image = nullptr;
 }
 
 uint32_t sdl_format(PixelLayout layout) {
@@ -230,6 +236,7 @@ bool window_open(const char *title, int x, int y, int client_width, int client_h
 }
 
 void window_close() {
+  free_image_surface();
   if (v.renderer) SDL_DestroyRenderer(v.renderer);
   v.renderer = nullptr;
   v.last_texture = nullptr;
@@ -412,22 +419,41 @@ bool window_surface_blit(HostSurface *surface, const VideoRect &dst) {
   return rc == 0;
 }
 
+namespace {
+// The memory image as a surface: made once for its pixels, size, pitch and
+// format, not once per frame.
+SDL_Surface *image_surface(const uint8_t *pixels, int32_t pitch, uint32_t width, uint32_t height,
+                           PixelLayout layout) {
+  SDL_Surface *img = v.image;
+  if (img && img->pixels == pixels && img->pitch == pitch && img->w == int(width) && img->h == int(height) &&
+      img->format->format == sdl_format(layout))
+    return img;
+  free_image_surface();
+  img = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t *>(pixels), int(width), int(height), 0, pitch,
+                                           sdl_format(layout));
+  if (!img) {
+    note_error("SDL_CreateRGBSurfaceWithFormatFrom");
+    return nullptr;
+  }
+  v.image = img;
+  return img;
+}
+}  // namespace
+
 bool window_surface_blit_image(const uint8_t *pixels, int32_t pitch, uint32_t width, uint32_t height,
-                               PixelLayout layout, int x, int y) {
+                               PixelLayout layout, int x, int y, uint32_t first_row, uint32_t rows) {
   if (!use_family(Family::Surface)) return false;
   SDL_Surface *ws = window_surface();
   if (!ws) return false;
-  SDL_Surface *img = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t *>(pixels), int(width), int(height), 0,
-                                                        pitch, sdl_format(layout));
-  if (!img) {
-    note_error("SDL_CreateRGBSurfaceWithFormatFrom");
-    return false;
-  }
-  if (layout == PixelLayout::Index8 && v.image_palette) SDL_SetSurfacePalette(img, v.image_palette);
-  SDL_Rect d{x, y, int(width), int(height)};
-  const int rc = SDL_BlitSurface(img, nullptr, ws, &d);
+  SDL_Surface *img = image_surface(pixels, pitch, width, height, layout);
+  if (!img) return false;
+  // The palette's colours may change later on; SDL follows them by itself.
+  if (layout == PixelLayout::Index8 && v.image_palette && img->format->palette != v.image_palette)
+    SDL_SetSurfacePalette(img, v.image_palette);
+  SDL_Rect part{0, int(first_row), int(width), int(rows)};
+  SDL_Rect d{x, y + int(first_row), int(width), int(rows)};
+  const int rc = SDL_BlitSurface(img, &part, ws, &d);
   if (rc != 0) note_error("SDL_BlitSurface");
-  SDL_FreeSurface(img);
   return rc == 0;
 }
 
@@ -435,6 +461,18 @@ bool window_surface_update() {
   if (!v.window || v.family != Family::Surface) return false;
   if (SDL_UpdateWindowSurface(v.window) != 0) {
     note_error("SDL_UpdateWindowSurface");
+    return false;
+  }
+  return true;
+}
+
+bool window_surface_update_rows(int y, int rows) {
+  if (!v.window || v.family != Family::Surface) return false;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(v.window, &w, &h);
+  SDL_Rect r{0, y, w, rows};
+  if (SDL_UpdateWindowSurfaceRects(v.window, &r, 1) != 0) {
+    note_error("SDL_UpdateWindowSurfaceRects");
     return false;
   }
   return true;

@@ -81,11 +81,15 @@ bool window_surface_fill(const VideoRect &rect, uint32_t xrgb);
 // Copies `surface` (all of it) onto `dst` of the window surface, scaled when
 // the sizes differ.
 bool window_surface_blit(HostSurface *surface, const VideoRect &dst);
-// Copies a memory image (the GDI bitmap) unscaled to (x, y); 8-bit images use
-// the palette of set_image_palette.
+// Copies rows [first_row, first_row + rows) of a memory image (the GDI
+// bitmap) unscaled to the same rows of the image placed at (x, y); 8-bit
+// images use the palette of set_image_palette.
 bool window_surface_blit_image(const uint8_t *pixels, int32_t pitch, uint32_t width, uint32_t height,
-                               PixelLayout layout, int x, int y);
+                               PixelLayout layout, int x, int y, uint32_t first_row, uint32_t rows);
+// Shows the window surface: all of it, or only `rows` rows from `y` (the
+// rest of the window keeps what it shows).
 bool window_surface_update();
+bool window_surface_update_rows(int y, int rows);
 
 // --- renderer and streaming textures ----------------------------------------
 // `accelerated` asks for a hardware renderer first (the software one is the

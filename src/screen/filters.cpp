@@ -8,6 +8,7 @@
 #include "filters/chunky.h"
 #include "filters/resampler.h"
 #include "host/temp_state.h"
+#include "machine/machine_state.h"
 #include "machine/models.h"
 #include "screen/palette.h"
 #include "screen/ray.h"
@@ -48,6 +49,16 @@ void remove_filter_row(size_t row) {
   const size_t n = filter_row_count();
   if (row >= n) return;
   for (size_t r = row; r < n; ++r) filters[r] = filters[r + 1];  // the end row moves up too
+}
+
+bool picture_follows_cells(RendererFn renderer) {
+  if (config.noflic) return false;
+  if (renderer == render_triple || renderer == render_quad) return true;
+  if (renderer != render_normal && renderer != render_double) return false;
+  const uint32_t m = config.model;
+  if (m == MODEL_ATM450 || m == MODEL_ATM710 || m == MODEL_ATM3) return false;
+  if (renderer == render_normal) return !(comp.latch_eff7 & 1);
+  return !(comp.latch_eff7 & 3) && !(m == MODEL_PROFI && (comp.latch_dffd & 0x80));
 }
 
 static bool palette_model(uint32_t m) {

@@ -60,6 +60,14 @@ extern void (*video_mode_setter)();
 void build_font_trie();
 void run_font_searcher();
 
+// True when the picture `renderer` draws now follows from the cells of
+// video_buffer, the colour tables and the video mode alone: the plain
+// Normal, Double, Triple and Quad pictures. Not with NoFlic (a second
+// picture takes part) nor in the modes whose renderers read video memory
+// themselves (Pentagon 16 colours and 512 x 192, Profi, ATM). The presenter
+// need not draw such a picture again while its cells stay the same.
+bool picture_follows_cells(RendererFn renderer);
+
 // The renderers of rows 4-14 (display filters).
 void render_anti_text64(uint8_t* surface, int32_t pitch);
 void render_frame_resampler(uint8_t* surface, int32_t pitch);

@@ -199,7 +199,10 @@ static void apply_artifact_colors(unsigned k, unsigned depth) {
   }
 }
 
+uint32_t color_tables_version;
+
 void build_color_tables() {
+  ++color_tables_version;
   auto& t = color_tables;
   const unsigned depth = temp.out_bpp;
   build_ink_paper_maps();

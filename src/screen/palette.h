@@ -60,6 +60,9 @@ void build_palette();
 // paper_map, ink_map and the colour_tables members other than the ATM and
 // chunky ones (also after a machine palette change: temp.palette_dirty).
 void build_color_tables();
+// Counts the builds of color_tables: a picture drawn from the tables is out
+// of date once this has moved.
+extern uint32_t color_tables_version;
 // The tables again when the machine palette has changed (temp.palette_dirty,
 // set by the ATM palette port): the pictures drawn from video memory call it
 // before they draw.

@@ -69,10 +69,55 @@ void ay_build_volume_table(SoundChip &chip, uint32_t volume, const uint32_t leve
 
 namespace {
 
-// The tick loop, with the FM part's samples or without.
+// `ticks` ticks of period_done at once; returns the periods completed.
+uint32_t periods_done(uint32_t &count, uint32_t period, uint32_t ticks) {
+  const uint32_t p = period > 1 ? period : 1;
+  const uint32_t first = count + 1 >= p ? 1 : p - count;  // ticks to the first completion
+  if (ticks < first) {
+    count += ticks;
+    return 0;
+  }
+  const uint32_t rest = ticks - first;
+  count = rest % p;
+  return 1 + rest / p;
+}
+
+// True when no tick can change the chip's output until a register is
+// written: each channel's amplitude holds (a fixed volume, or an envelope
+// that has stopped moving) and its level is the same with the tone and noise
+// gates open or shut. An idle chip (volumes 0) is so; most of a frame then
+// costs nothing.
+bool output_steady(const SoundChip &c, const uint32_t (*table)[32]) {
+  for (unsigned ch = 0; ch < 3; ++ch) {
+    if (c.env_on[ch] && c.env_delta) return false;
+    if (c.tone_off[ch] & c.noise_off[ch]) continue;  // never gated
+    const uint32_t a = (c.env_level & c.env_on[ch]) | c.fixed_index[ch];
+    if (table[2 * ch][a] != table[2 * ch][0] || table[2 * ch + 1][a] != table[2 * ch + 1][0]) return false;
+  }
+  return true;
+}
+
+// `ticks` ticks of a steady chip: the generators advance exactly as tick by
+// tick, the level stays.
+void run_steady_ticks(SoundChip &c, uint32_t ticks) {
+  for (unsigned ch = 0; ch < 3; ++ch)
+    if (periods_done(c.tone_count[ch], c.tone_period[ch], ticks) & 1) c.tone_out[ch] = ~c.tone_out[ch];
+  for (uint32_t n = periods_done(c.noise_count, c.noise_period, ticks); n; --n) {
+    const uint32_t old = c.noise_lfsr;
+    c.noise_lfsr = (2 * old + 1) ^ (((old >> 16) ^ (old >> 13)) & 1);
+  }
+  c.noise_out = all_ones_if(c.noise_lfsr & 0x10000);
+  // An envelope that no channel uses may still run on.
+  for (uint32_t n = periods_done(c.env_count, c.env_period, ticks); n && c.env_delta; --n) step_envelope(c);
+  c.tick += ticks;
+}
+
+// The tick loop, with the FM part's samples or without. Without them, a
+// chip found steady after the first tick runs the rest at once.
 template <bool FM>
 void run_ticks(SoundChip &c, uint32_t target) {
   const uint32_t(*table)[32] = volume_table_of(c);
+  bool first_tick = true;
   while (c.tick < target) {
     c.tick++;
     for (unsigned ch = 0; ch < 3; ++ch)
@@ -101,6 +146,10 @@ void run_ticks(SoundChip &c, uint32_t target) {
       right += uint32_t(c.fm_level);
     }
     set_levels_at(c.renderer, c.tick, left, right);
+    if constexpr (!FM) {
+      if (first_tick && c.tick < target && output_steady(c, table)) return run_steady_ticks(c, target - c.tick);
+      first_tick = false;
+    }
   }
 }
 

@@ -156,6 +156,63 @@ TEST(AyNoise, SequenceRepeatsAfter131071Steps) {
   EXPECT_EQ(shorter, 0u) << "the noise repeats after " << shorter << " steps";
 }
 
+// A chip whose output cannot change (volumes 0, an envelope no channel
+// hears, or one that has come to rest) runs a long stretch at once; every
+// generator, the level and the renderer must end where tick-by-tick
+// running (one tick per call) leaves them. Chips that are not steady are in
+// the table too: they must take the tick loop all the way.
+TEST(AySteadyRun, OneLongRunEndsWhereTickByTickEnds) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<uint8_t, uint8_t>> writes;
+    std::vector<uint32_t> levels;  // empty: index 2v and 2v + 1 both v x 200
+  };
+  std::vector<uint32_t> level_one_heard(32);
+  for (unsigned j = 0; j < 32; ++j) level_one_heard[j] = j * 100;  // index 1 (volume 0) is not silent
+  const Case cases[] = {
+      {"reset registers", {}, {}},
+      {"tones and noise on, volumes 0", {{0, 3}, {2, 200}, {3, 1}, {4, 0}, {6, 5}, {7, 0}}, {}},
+      {"saw envelope heard by no channel", {{7, 0x38}, {11, 2}, {13, 8}}, {}},
+      {"triangle envelope heard by no channel", {{11, 1}, {13, 14}}, {}},
+      {"envelope decayed and held, heard by A", {{7, 0x3F}, {8, 0x10}, {11, 1}, {13, 9}}, {}},
+      {"envelope held high, heard by A without gates", {{7, 0x3F}, {8, 0x10}, {11, 1}, {13, 11}}, {}},
+      {"envelope held high, heard by A through noise", {{7, 0x37}, {8, 0x10}, {6, 3}, {11, 1}, {13, 11}}, {}},
+      {"triangle envelope heard by A", {{7, 0x3F}, {8, 0x10}, {11, 3}, {13, 14}}, {}},
+      {"fixed volume, gates shut", {{7, 0x3F}, {8, 15}, {9, 7}}, {}},
+      {"fixed volume through a tone", {{7, 0x3E}, {8, 15}, {0, 9}}, {}},
+      {"volume 0 not silent", {{7, 0x36}, {0, 4}, {6, 2}}, level_one_heard},
+  };
+  const int32_t coeff[6] = {100, 10, 66, 66, 10, 100};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SoundChip one, each;
+    ay_build_volume_table(one, 0x7FFF, c.levels.empty() ? test_levels() : c.levels.data(), coeff);
+    for (auto [reg, value] : c.writes) write_reg(one, reg, value);
+    for (uint32_t t = 1; t <= 200; ++t) ay_run_to(one, t);  // envelopes come to rest
+    each = one;
+    ay_run_to(one, 5200);
+    for (uint32_t t = 201; t <= 5200; ++t) ay_run_to(each, t);
+    EXPECT_EQ(one.tick, each.tick);
+    for (unsigned ch = 0; ch < 3; ++ch) {
+      EXPECT_EQ(one.tone_count[ch], each.tone_count[ch]) << ch;
+      EXPECT_EQ(one.tone_out[ch], each.tone_out[ch]) << ch;
+    }
+    EXPECT_EQ(one.noise_count, each.noise_count);
+    EXPECT_EQ(one.noise_lfsr, each.noise_lfsr);
+    EXPECT_EQ(one.noise_out, each.noise_out);
+    EXPECT_EQ(one.env_count, each.env_count);
+    EXPECT_EQ(one.env_level, each.env_level);
+    EXPECT_EQ(one.env_delta, each.env_delta);
+    const SoundRenderer &a = one.renderer, &b = each.renderer;
+    EXPECT_EQ(a.left, b.left);
+    EXPECT_EQ(a.right, b.right);
+    EXPECT_EQ(a.time, b.time);
+    EXPECT_EQ(a.write_index, b.write_index);
+    EXPECT_EQ(a.cur_left, b.cur_left);
+    EXPECT_EQ(a.next_right, b.next_right);
+  }
+}
+
 TEST(AyRegisters, MaskingAndSelects) {
   struct Case {
     uint8_t reg, value, stored;
