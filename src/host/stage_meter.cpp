@@ -2,6 +2,7 @@
 #include "host/stage_meter.h"
 
 #include <sys/resource.h>
+#include <x86intrin.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,9 +21,19 @@ const char *const STAGE_NAMES[STAGE_COUNT] = {"other",        "emulation", "pict
 
 std::string totals_path;
 Stage running = Stage::Other;
-uint64_t switched_ns;
 uint64_t stage_ns[STAGE_COUNT];
 uint64_t frames;
+
+// A thread CPU clock read is a system call, too dear for every switch (it
+// would weigh on the figures it takes). So a frame's stages are split by the
+// cycle counter, and the frame's own CPU time, read once at its end, is
+// shared out by those cycles. Only the pacing wait, which sleeps, is timed on
+// the CPU clock itself.
+uint64_t switched_tsc;
+uint64_t frame_cycles[STAGE_COUNT];
+uint64_t frame_start_cpu_ns;
+uint64_t wait_start_cpu_ns;
+uint64_t frame_waiting_ns;
 
 uint64_t thread_cpu_ns() {
   timespec t{};
@@ -63,23 +74,39 @@ void start_stage_meter() {
   if (!stage_meter_on) return;
   totals_path = path;
   running = Stage::Other;
-  switched_ns = thread_cpu_ns();
+  switched_tsc = __rdtsc();
+  frame_start_cpu_ns = thread_cpu_ns();
 }
 
 Stage switch_stage_metered(Stage next) {
-  const uint64_t now = thread_cpu_ns();
-  stage_ns[unsigned(running)] += now - switched_ns;
-  switched_ns = now;
+  const uint64_t now = __rdtsc();
   const Stage ran = running;
+  if (ran == Stage::Waiting)
+    frame_waiting_ns += thread_cpu_ns() - wait_start_cpu_ns;
+  else
+    frame_cycles[unsigned(ran)] += now - switched_tsc;
+  if (next == Stage::Waiting) wait_start_cpu_ns = thread_cpu_ns();
+  switched_tsc = now;
   running = next;
   return ran;
 }
 
 void stage_frame_done(uint32_t frames_per_second) {
   if (!stage_meter_on) return;
-  ++frames;
-  if (frames % (frames_per_second ? frames_per_second : 50) == 0) {
-    switch_stage_metered(running);
-    write_totals();
+  if (running == Stage::Waiting) return;  // not from inside a wait
+  switch_stage_metered(running);
+  const uint64_t cpu = thread_cpu_ns();
+  const uint64_t spent = cpu - frame_start_cpu_ns;
+  const uint64_t busy = spent > frame_waiting_ns ? spent - frame_waiting_ns : 0;
+  uint64_t cycles = 0;
+  for (uint64_t c : frame_cycles) cycles += c;
+  for (unsigned s = 0; s < STAGE_COUNT; ++s) {
+    if (cycles) stage_ns[s] += uint64_t((unsigned __int128)busy * frame_cycles[s] / cycles);
+    frame_cycles[s] = 0;
   }
+  stage_ns[unsigned(Stage::Waiting)] += frame_waiting_ns;
+  frame_waiting_ns = 0;
+  frame_start_cpu_ns = cpu;
+  ++frames;
+  if (frames % (frames_per_second ? frames_per_second : 50) == 0) write_totals();
 }

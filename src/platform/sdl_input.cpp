@@ -263,6 +263,7 @@ MouseTotals mouse_totals() { return totals; }
 void set_mouse_relative(bool on) { SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE); }
 
 size_t joystick_count() {
+  SDL_JoystickUpdate();  // devices plugged in or out since the last look
   const int n = SDL_NumJoysticks();
   return n > 0 ? size_t(n) : 0;
 }

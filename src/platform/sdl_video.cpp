@@ -159,7 +159,11 @@ bool video_start() {
     note_error("SDL_Init(video)");
     return false;
   }
-  // Joysticks are optional: a host without them still has a window.
+  // Joysticks are optional: a host without them still has a window. The
+  // input poll updates the open joystick itself (and the list is refreshed
+  // when asked for): the event pump need not look at the joystick devices
+  // too, at every frame.
+  SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   SDL_InitSubSystem(SDL_INIT_JOYSTICK);
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);

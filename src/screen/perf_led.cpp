@@ -2,6 +2,7 @@
 #include "screen/perf_led.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "config/settings.h"
 #include "host/temp_state.h"
@@ -14,10 +15,19 @@ void draw_perf_led() {
   const CellPlace at = cell_place(temp.led_cells[LED_PERF]);
   const uint32_t halt_t = cpu.halt_t;
   char text[64];
-  if (config.perf_show_t)
+  if (config.perf_show_t) {
     std::snprintf(text, sizeof text, "%6d*%2.2f", int(halt_t ? halt_t : cpu.t), fps);
-  else
-    std::snprintf(text, sizeof text, "%2.2f fps", fps);
+  } else {
+    // The rate changes once a second: formatting it at every frame would
+    // cost more than drawing it.
+    static char rate_text[64];
+    static double rate_shown = -1;
+    if (fps != rate_shown) {
+      std::snprintf(rate_text, sizeof rate_text, "%2.2f fps", fps);
+      rate_shown = fps;
+    }
+    std::memcpy(text, rate_text, sizeof text);
+  }
   print_osd_text(at, text, 14, 0);
   if (!halt_t) return;
 

@@ -15,7 +15,8 @@ inline uint32_t t2(uint32_t p) { return uint32_t(step_table[64 + p]); }
 
 // Packs one finished sample (the upper 16 bits of each 16.16 sum) and adds
 // it into the ring; the single 32-bit add lets a left carry reach the right.
-inline void emit_sample(SoundRenderer& r, uint32_t v_left, uint32_t v_right) {
+// Returns the word added.
+inline uint32_t emit_sample(SoundRenderer& r, uint32_t v_left, uint32_t v_right) {
   uint32_t word;
   if (!config.sound_filter) {
     word = (v_right & 0xFFFF0000u) | (v_left >> 16);
@@ -28,6 +29,7 @@ inline void emit_sample(SoundRenderer& r, uint32_t v_left, uint32_t v_right) {
   }
   mix_ring[r.write_index] += word;
   r.write_index = (r.write_index + 1) & MIX_RING_MASK;
+  return word;
 }
 
 }  // namespace
@@ -84,11 +86,21 @@ void render_until(SoundRenderer& r, uint32_t a) {
   r.cur_right = r.next_right + rt * (STEP_HALF - t1(p0));
   r.time = (r.time | 63) + 1;
 
-  while ((a ^ r.time) & ~63u) {
-    emit_sample(r, r.cur_left + l * STEP_HALF, r.cur_right + rt * STEP_HALF);
+  // Whole samples at the held level. From the third on (the second
+  // without SoundFilter) each adds the same word: those are added as a run,
+  // and a silent run (word 0) only moves the write position.
+  uint32_t word = 0;
+  for (unsigned k = 0; k < 3 && ((a ^ r.time) & ~63u); ++k) {
+    word = emit_sample(r, r.cur_left + l * STEP_HALF, r.cur_right + rt * STEP_HALF);
     r.cur_left = l * STEP_HALF;
     r.cur_right = rt * STEP_HALF;
     r.time += 64;
+  }
+  if (const uint32_t run = (a >> 6) - (r.time >> 6)) {
+    if (word)
+      for (uint32_t k = 0; k < run; ++k) mix_ring[(r.write_index + k) & MIX_RING_MASK] += word;
+    r.write_index = (r.write_index + run) & MIX_RING_MASK;
+    r.time += 64 * run;
   }
 
   const uint32_t p = a & 63;

@@ -91,6 +91,27 @@ TEST_F(Renderer, FilterAveragesWithThePreviousSample) {
   for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(left(i), expected[i]) << i;
 }
 
+// A level held for many samples comes out as a run of equal samples. The
+// step lands inside sample 40, so samples 40 and 41 carry parts of it, and
+// with the filter sample 42 is still an average; the run follows. A silent
+// stretch before the step leaves the ring as it was.
+TEST_F(Renderer, HeldLevelsGiveRunsOfEqualSamples) {
+  for (uint8_t filter : {0, 1}) {
+    SetUp();
+    config.sound_filter = filter;
+    mix_ring[20] = 7;  // another source's sample inside the silent stretch
+    set_levels_at(r, 40 * 64 + 17, uint32_t(-3000), 2000);
+    EXPECT_EQ(end_renderer_frame(r, 400 * 64), 400u);
+    EXPECT_EQ(mix_ring[20], 7u) << "filter " << int(filter);
+    EXPECT_NE(left(42 - 1 + filter), -3000) << "filter " << int(filter);
+    for (uint32_t i = 42 + filter; i < 400; ++i) {
+      ASSERT_EQ(left(i), -3000) << "filter " << int(filter) << " sample " << i;
+      // The filtered word adds its negative left half and borrows from the right.
+      ASSERT_EQ(right(i), filter ? 1999 : 2000) << "filter " << int(filter) << " sample " << i;
+    }
+  }
+}
+
 TEST_F(Renderer, FilteredNegativeLeftBorrowsFromTheRight) {
   config.sound_filter = 1;
   set_levels_at(r, 0, uint32_t(-1000), 1000);
