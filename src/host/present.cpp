@@ -219,8 +219,6 @@ void load_host_palette() {
     rgb[i][2] = host_palette[i].blue;
   }
   if (host_video.palette_loaded && std::memcmp(rgb, host_video.palette_rgb, sizeof rgb) == 0) return;
-  // The window's 8-bit picture shows other colours now.
-  forget_shown_picture();
   std::memcpy(host_video.palette_rgb, rgb, sizeof rgb);
   host_video.palette_loaded = true;
   set_image_palette(rgb);

@@ -4,10 +4,12 @@
 // mode change asked for from inside a renderer waits for the unlock.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 #include "host_fixture.h"
 #include "host/present.h"
+#include "platform/dialog_view.h"
 #include "screen/renderers.h"
 
 using namespace host_test;
@@ -75,6 +77,40 @@ TEST_P(RenderDriver, ShowsWhatTheFilterDraws) {
       << first << " (image " << temp.out_width << "x" << temp.out_height << " at " << x0 << "," << y0 << ")";
 }
 
+// The window shows what the filter draws after each change too. A picture
+// drawn from the cells alone is drawn again only when they change, and
+// GDI then copies just the changed rows: a change in the first rows, the
+// last ones, one row in the middle or everywhere must land where a full
+// drawing puts it.
+TEST_P(RenderDriver, ChangedCellsReachTheWindowWhereverTheyAre) {
+  const DriverCase &c = GetParam();
+  open_host(c.filter, c.driver, 7);
+  present_frame();
+  const size_t row_bytes = temp.src_width / 4;
+  struct Change {
+    const char *what;
+    uint32_t first, rows;
+  };
+  const Change changes[] = {{"first row", 0, 1},
+                            {"one middle row", 101, 1},
+                            {"a text line", 64, 8},
+                            {"last rows", temp.src_height - 3, 3},
+                            {"everything", 0, temp.src_height}};
+  uint32_t x0 = 0, y0 = 0;
+  image_origin(c, x0, y0);
+  unsigned seed = 100;
+  for (const Change &change : changes) {
+    std::vector<uint8_t> rows(size_t(change.rows) * row_bytes);
+    std::mt19937 rng(++seed);
+    for (uint8_t &b : rows) b = uint8_t(rng());
+    std::memcpy(video_buffer + change.first * row_bytes, rows.data(), rows.size());
+    present_frame();
+    std::string first;
+    EXPECT_EQ(0u, mismatches(shown_picture(), rendered_picture(), x0, y0, c.tolerance, &first))
+        << change.what << ": " << first;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllDrivers, RenderDriver, ::testing::ValuesIn(driver_cases),
                          [](const ::testing::TestParamInfo<DriverCase> &i) { return std::string(i.param.name); });
 
@@ -140,6 +176,55 @@ TEST(Presentation, MinimisedBlitterAndD3dPresentNothing) {
     window_layout_changed();
     const Picture after = shown_picture();
     EXPECT_EQ(before.xrgb, after.xrgb) << render_drivers[d].key;
+    close_host();
+  }
+}
+
+// Unchanged cells leave the window alone; whatever may have replaced its
+// picture (an expose, a move or resize, a dialog over it) has it drawn
+// again. Marked here by painting over the window's surface.
+TEST(Presentation, TheWindowIsDrawnAgainOnlyWhenItsPictureMayBeGone) {
+  for (uint32_t d : {DRIVER_GDI, DRIVER_BLT}) {
+    SCOPED_TRACE(render_drivers[d].key);
+    open_host(FILTER_DOUBLE, d, 21);
+    present_frame();
+    present_frame();  // the clearing frames after the mode set-up are over
+    auto paint_over = [] { window_surface_fill({0, 0, 64, 64}, 0xFF00FF); };
+    paint_over();
+    present_frame();
+    EXPECT_EQ(0xFF00FFu, shown_picture().at(10, 10)) << "same cells: not drawn again";
+    window_layout_changed();  // what an expose, a move or a resize runs
+    present_frame();
+    EXPECT_EQ(0u, mismatches(shown_picture(), rendered_picture(), temp.image_x, temp.image_y, 0)) << "after a layout change";
+    paint_over();
+    dialog_view_foreign_expose();  // uncovered while a dialog runs
+    EXPECT_EQ(0u, mismatches(shown_picture(), rendered_picture(), temp.image_x, temp.image_y, 0)) << "under a dialog";
+    // NoFlic mixes in the previous picture: such filters draw every frame.
+    config.noflic = 1;
+    paint_over();
+    present_frame();
+    EXPECT_NE(0xFF00FFu, shown_picture().at(10, 10)) << "NoFlic";
+    config.noflic = 0;
+    close_host();
+  }
+}
+
+// New colours with the same cells: the 8-bit GDI picture through its
+// palette, the 32-bit blitter's through the colour tables.
+TEST(Presentation, NewColoursAreShownAtOnce) {
+  for (uint32_t d : {DRIVER_GDI, DRIVER_BLT}) {
+    SCOPED_TRACE(render_drivers[d].key);
+    open_host(FILTER_NORMAL, d, 23);
+    present_frame();
+    present_frame();
+    const Picture before = shown_picture();
+    PalettePreset &p = palette_presets[config.palette_index];
+    std::swap(p.matrix[0], p.matrix[1]);  // red follows another channel
+    build_palette();
+    present_frame();
+    const Picture after = shown_picture();
+    EXPECT_NE(before.xrgb, after.xrgb);
+    EXPECT_EQ(0u, mismatches(after, rendered_picture(), temp.image_x, temp.image_y, 0));
     close_host();
   }
 }
