@@ -4,6 +4,7 @@
 // then copies only the rows that changed to the window.
 #include "host/present.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -23,10 +24,12 @@
 
 namespace {
 
-// What the window shows, while it is known: the cells it was drawn from and
-// what else went into the picture.
+// What the window shows, while that is known: the cells it was drawn from,
+// what else went into the picture, and the window's content count after the
+// drawing (any other drawing on the window, or a new surface, moves it).
 struct ShownPicture {
   bool known = false;
+  uint32_t window_epoch = 0;  // window_content_epoch after the drawing
   RendererFn renderer = nullptr;
   uint32_t tables_version = 0;
   uint8_t fastlines = 0;
@@ -46,9 +49,10 @@ struct RowSpan {
 // from with the same renderer and tables.
 RowSpan rows_to_show(RendererFn render) {
   const RowSpan all{0, temp.src_height};
-  if (!shown.known || shown.renderer != render || shown.tables_version != color_tables_version ||
-      shown.fastlines != config.fastlines || shown.src_width != temp.src_width ||
-      shown.src_height != temp.src_height || shown.out_height != temp.out_height)
+  if (!shown.known || shown.window_epoch != window_content_epoch() || shown.renderer != render ||
+      shown.tables_version != color_tables_version || shown.fastlines != config.fastlines ||
+      shown.src_width != temp.src_width || shown.src_height != temp.src_height ||
+      shown.out_height != temp.out_height)
     return all;
   const size_t row_bytes = temp.src_width / 4;
   RowSpan rows{0, temp.src_height};
@@ -62,6 +66,7 @@ RowSpan rows_to_show(RendererFn render) {
 
 void remember_shown(RendererFn render) {
   shown.known = true;
+  shown.window_epoch = window_content_epoch();
   shown.renderer = render;
   shown.tables_version = color_tables_version;
   shown.fastlines = config.fastlines;
@@ -102,10 +107,14 @@ bool present_gdi(RowSpan rows) {
   }
   const int32_t pitch = int32_t(temp.out_width * temp.out_bpp / 8);
   draw(host_video.gdi_frame, pitch);
-  const uint32_t scale = temp.src_height ? temp.out_height / temp.src_height : 1;
-  uint32_t first = rows.first * scale, end = rows.end * scale;
-  if (rows.first == 0 && rows.end == temp.src_height) first = 0, end = temp.out_height;
-  if (end > temp.out_height) end = temp.out_height;
+  // The output rows the changed source rows became (each source row is
+  // drawn as `scale` rows), or all of them.
+  uint32_t first = 0, end = temp.out_height;
+  if (rows.first != 0 || rows.end != temp.src_height) {
+    const uint32_t scale = temp.out_height / temp.src_height;
+    first = rows.first * scale;
+    end = std::min(rows.end * scale, temp.out_height);
+  }
   if (first >= end) return true;
   if (!window_surface_blit_image(host_video.gdi_frame, pitch, temp.out_width, temp.out_height, host_video.layout,
                                  int(temp.image_x), int(temp.image_y), first, end - first))

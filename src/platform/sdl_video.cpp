@@ -35,6 +35,8 @@ struct VideoState {
   SDL_Rect windowed{};
   SDL_Palette *image_palette = nullptr;
   SDL_Surface *image = nullptr;  // the last memory image blitted, kept for the next frame
+  SDL_Surface *last_window_surface = nullptr;
+  uint32_t content_epoch = 0;    // see window_content_epoch
   HostTexture *last_texture = nullptr;
   bool last_has_dst = false;
   SDL_Rect last_dst{};
@@ -81,16 +83,24 @@ uint32_t depth_of(uint32_t format) {
   return 8;
 }
 
+// Something drew on the window or replaced what it shows.
+void window_content_changed() { ++v.content_epoch; }
+
 SDL_Surface *window_surface() {
   if (!v.window) return nullptr;
   SDL_Surface *s = SDL_GetWindowSurface(v.window);
   if (!s) note_error("SDL_GetWindowSurface");
+  // A new surface (after a resize) starts without the picture.
+  if (s != v.last_window_surface) window_content_changed();
+  v.last_window_surface = s;
   return s;
 }
 
 bool create_window(int x, int y, int w, int h, bool maximized) {
   uint32_t flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
   if (maximized) flags |= SDL_WINDOW_MAXIMIZED;
+  window_content_changed();
+  v.last_window_surface = nullptr;
   v.window = SDL_CreateWindow(v.title.c_str(), x, y, w, h, flags);
   if (!v.window) {
     note_error("SDL_CreateWindow");
@@ -240,6 +250,7 @@ bool window_open(const char *title, int x, int y, int client_width, int client_h
 }
 
 void window_close() {
+  window_content_changed();
   free_image_surface();
   if (v.renderer) SDL_DestroyRenderer(v.renderer);
   v.renderer = nullptr;
@@ -253,6 +264,7 @@ bool window_exists() { return v.window != nullptr; }
 uint32_t window_id() { return v.window ? SDL_GetWindowID(v.window) : 0; }
 
 void window_set_client_size(int width, int height) {
+  window_content_changed();
   if (v.window) SDL_SetWindowSize(v.window, width, height);
 }
 
@@ -285,6 +297,7 @@ void window_restore() {
 
 bool window_set_fullscreen(const DisplayModeInfo *mode) {
   if (!v.window) return false;
+  window_content_changed();
   if (!mode) {
     v.fullscreen = false;
     const bool left = SDL_SetWindowFullscreen(v.window, 0) == 0;
@@ -402,6 +415,7 @@ bool window_surface_format(PixelLayout &layout, uint32_t &bpp) {
 
 bool window_surface_fill(const VideoRect &rect, uint32_t xrgb) {
   if (!use_family(Family::Surface)) return false;
+  window_content_changed();
   SDL_Surface *ws = window_surface();
   if (!ws) return false;
   SDL_Rect r{rect.x, rect.y, rect.w, rect.h};
@@ -411,6 +425,7 @@ bool window_surface_fill(const VideoRect &rect, uint32_t xrgb) {
 
 bool window_surface_blit(HostSurface *surface, const VideoRect &dst) {
   if (!surface || !use_family(Family::Surface)) return false;
+  window_content_changed();
   SDL_Surface *ws = window_surface();
   if (!ws) return false;
   SDL_Rect d{dst.x, dst.y, dst.w, dst.h};
@@ -447,6 +462,7 @@ SDL_Surface *image_surface(const uint8_t *pixels, int32_t pitch, uint32_t width,
 bool window_surface_blit_image(const uint8_t *pixels, int32_t pitch, uint32_t width, uint32_t height,
                                PixelLayout layout, int x, int y, uint32_t first_row, uint32_t rows) {
   if (!use_family(Family::Surface)) return false;
+  window_content_changed();
   SDL_Surface *ws = window_surface();
   if (!ws) return false;
   SDL_Surface *img = image_surface(pixels, pitch, width, height, layout);
@@ -487,6 +503,7 @@ bool window_surface_update_rows(int y, int rows) {
 bool renderer_open(bool accelerated, bool vsync) {
   if (!use_family(Family::Renderer)) return false;
   if (v.renderer && v.renderer_accelerated == accelerated && v.renderer_vsync == vsync) return true;
+  window_content_changed();
   renderer_close();
   v.family = Family::Renderer;
   const uint32_t sync = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
@@ -563,6 +580,7 @@ void texture_unlock(HostTexture *texture) {
 
 bool renderer_clear(uint32_t xrgb) {
   if (!v.renderer) return false;
+  window_content_changed();
   SDL_SetRenderDrawColor(v.renderer, uint8_t(xrgb >> 16), uint8_t(xrgb >> 8), uint8_t(xrgb), 255);
   return SDL_RenderClear(v.renderer) == 0;
 }
@@ -579,9 +597,12 @@ bool renderer_copy(HostTexture *texture, const VideoRect *dst) {
 
 bool renderer_present() {
   if (!v.renderer) return false;
+  window_content_changed();
   SDL_RenderPresent(v.renderer);
   return true;
 }
+
+uint32_t window_content_epoch() { return v.content_epoch; }
 
 bool window_read_pixels(uint32_t *xrgb, int width, int height) {
   if (!v.window) return false;

@@ -112,6 +112,14 @@ bool renderer_clear(uint32_t xrgb);
 bool renderer_copy(HostTexture *texture, const VideoRect *dst);
 bool renderer_present();
 
+// Moves on whenever something may have changed what the window shows: a
+// drawing on it (a fill, a blit, a present), a new or resized window or
+// surface, a new renderer, full screen. A caller that remembers it after
+// its own drawing knows, while it stays the same, that the window still
+// shows that drawing. (Changes the window system makes, an expose after
+// another window covered it, come as window events instead.)
+uint32_t window_content_epoch();
+
 // What the window shows now, as 0x00RRGGBB pixels of the client area
 // (`width` x `height` at most). The renderer family draws its last copy again
 // for the read, without presenting.

@@ -4,6 +4,7 @@
 // mode change asked for from inside a renderer waits for the unlock.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <set>
 
@@ -180,31 +181,39 @@ TEST(Presentation, MinimisedBlitterAndD3dPresentNothing) {
   }
 }
 
-// Unchanged cells leave the window alone; whatever may have replaced its
-// picture (an expose, a move or resize, a dialog over it) has it drawn
-// again. Marked here by painting over the window's surface.
+// Unchanged cells leave the window alone (nothing is drawn on it: its
+// content count stays); whatever may have replaced its picture has it drawn
+// again: an expose, a move or a resize (the layout change they run), an
+// expose while a dialog runs, other code drawing on it.
 TEST(Presentation, TheWindowIsDrawnAgainOnlyWhenItsPictureMayBeGone) {
-  for (uint32_t d : {DRIVER_GDI, DRIVER_BLT}) {
+  for (uint32_t d : {DRIVER_GDI, DRIVER_BLT, DRIVER_D3D}) {
     SCOPED_TRACE(render_drivers[d].key);
     open_host(FILTER_DOUBLE, d, 21);
     present_frame();
     present_frame();  // the clearing frames after the mode set-up are over
-    auto paint_over = [] { window_surface_fill({0, 0, 64, 64}, 0xFF00FF); };
-    paint_over();
-    present_frame();
-    EXPECT_EQ(0xFF00FFu, shown_picture().at(10, 10)) << "same cells: not drawn again";
-    window_layout_changed();  // what an expose, a move or a resize runs
-    present_frame();
-    EXPECT_EQ(0u, mismatches(shown_picture(), rendered_picture(), temp.image_x, temp.image_y, 0)) << "after a layout change";
-    paint_over();
-    dialog_view_foreign_expose();  // uncovered while a dialog runs
-    EXPECT_EQ(0u, mismatches(shown_picture(), rendered_picture(), temp.image_x, temp.image_y, 0)) << "under a dialog";
+    auto drawn_by = [](const std::function<void()> &step) {
+      const uint32_t before = window_content_epoch();
+      step();
+      return window_content_epoch() != before;
+    };
+    auto shows_the_picture = [] {
+      return mismatches(shown_picture(), rendered_picture(), temp.image_x, temp.image_y, 0) == 0;
+    };
+    EXPECT_FALSE(drawn_by(present_frame)) << "same cells";
+    window_layout_changed();
+    EXPECT_TRUE(drawn_by(present_frame)) << "after a layout change";
+    EXPECT_TRUE(drawn_by(dialog_view_foreign_expose)) << "uncovered under a dialog";
+    if (d != DRIVER_D3D) {
+      window_surface_fill({0, 0, 64, 64}, 0xFF00FF);
+      present_frame();
+      EXPECT_TRUE(shows_the_picture()) << "after a drawing over it";
+    }
     // NoFlic mixes in the previous picture: such filters draw every frame.
     config.noflic = 1;
-    paint_over();
-    present_frame();
-    EXPECT_NE(0xFF00FFu, shown_picture().at(10, 10)) << "NoFlic";
+    EXPECT_TRUE(drawn_by(present_frame)) << "NoFlic";
     config.noflic = 0;
+    EXPECT_TRUE(drawn_by(present_frame)) << "the first frame after NoFlic";
+    EXPECT_TRUE(shows_the_picture());
     close_host();
   }
 }
