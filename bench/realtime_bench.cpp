@@ -253,14 +253,16 @@ void BM_PeerProgram(benchmark::State &state) {
   const double seconds = measured_seconds();
   for (auto _ : state) {
     const pid_t pid = spawn(args, {"DISPLAY=" + x_server().name(), "HOME=" + folder.path()}, folder.path());
+    auto ended = [pid] { return waitpid(pid, nullptr, WNOHANG) == pid; };
     sleep_ms(WARM_UP_FRAMES * 20);
     const ProcessUse a = process_use(pid);
     const double wall_a = wall_s();
-    sleep_ms(int(seconds * 1000));
+    const bool ended_early = ended();
+    if (!ended_early) sleep_ms(int(seconds * 1000));
     const ProcessUse b = process_use(pid);
     const double wall = wall_s() - wall_a;
+    if (ended_early || ended()) return state.SkipWithError("the peer ended before the measurement did");
     stop(pid);
-    if (b.cpu_ns == 0) return state.SkipWithError("the peer did not run");
     state.SetIterationTime(wall);
     state.counters["proc_cpu_per_s"] = (b.cpu_ns - a.cpu_ns) / 1e9 / wall;
     state.counters["wakeups_per_s"] = (b.switches - a.switches) / wall;

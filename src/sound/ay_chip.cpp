@@ -97,15 +97,54 @@ bool output_steady(const SoundChip &c, const uint32_t (*table)[32]) {
   return true;
 }
 
+inline uint32_t noise_step(uint32_t lfsr) { return (2 * lfsr + 1) ^ (((lfsr >> 16) ^ (lfsr >> 13)) & 1); }
+
+// The noise generator n steps on at once. Its next bit follows from the
+// low 17 bits alone, an affine map over GF(2): as a matrix on those bits
+// plus a constant 1 (bit 17), column j the image of bit j. Powers 2^i of
+// it, applied for the bits of n, go most of the way; the last 32 steps
+// are taken one by one, so the upper bits of the word, which only hold
+// earlier output, are exactly those of stepping all the way.
+struct NoiseJumps {
+  uint32_t power[32][18];
+  NoiseJumps() {
+    for (unsigned j = 0; j < 18; ++j) {
+      const uint32_t bit = 1u << j;
+      uint32_t image = j < 17 ? (bit << 1) & 0x1FFFF : 0x20001;  // the constant 1 feeds the new bit 0
+      if (j == 16 || j == 13) image |= 1;
+      power[0][j] = image;
+    }
+    for (unsigned i = 1; i < 32; ++i)
+      for (unsigned j = 0; j < 18; ++j) power[i][j] = apply(power[i - 1], power[i - 1][j]);
+  }
+  static uint32_t apply(const uint32_t (&m)[18], uint32_t v) {
+    uint32_t r = 0;
+    for (unsigned j = 0; j < 18; ++j)
+      if (v & (1u << j)) r ^= m[j];
+    return r;
+  }
+};
+
+uint32_t noise_steps(uint32_t lfsr, uint32_t n) {
+  static const NoiseJumps jumps;
+  if (n > 32) {
+    uint32_t v = (lfsr & 0x1FFFF) | 0x20000;
+    const uint32_t far = n - 32;
+    for (unsigned i = 0; i < 32; ++i)
+      if (far & (1u << i)) v = NoiseJumps::apply(jumps.power[i], v);
+    lfsr = v & 0x1FFFF;
+    n = 32;
+  }
+  for (; n; --n) lfsr = noise_step(lfsr);
+  return lfsr;
+}
+
 // `ticks` ticks of a steady chip: the generators advance exactly as tick by
 // tick, the level stays.
 void run_steady_ticks(SoundChip &c, uint32_t ticks) {
   for (unsigned ch = 0; ch < 3; ++ch)
     if (periods_done(c.tone_count[ch], c.tone_period[ch], ticks) & 1) c.tone_out[ch] = ~c.tone_out[ch];
-  for (uint32_t n = periods_done(c.noise_count, c.noise_period, ticks); n; --n) {
-    const uint32_t old = c.noise_lfsr;
-    c.noise_lfsr = (2 * old + 1) ^ (((old >> 16) ^ (old >> 13)) & 1);
-  }
+  c.noise_lfsr = noise_steps(c.noise_lfsr, periods_done(c.noise_count, c.noise_period, ticks));
   c.noise_out = all_ones_if(c.noise_lfsr & 0x10000);
   // An envelope that no channel uses may still run on.
   for (uint32_t n = periods_done(c.env_count, c.env_period, ticks); n && c.env_delta; --n) step_envelope(c);
@@ -123,8 +162,7 @@ void run_ticks(SoundChip &c, uint32_t target) {
     for (unsigned ch = 0; ch < 3; ++ch)
       if (period_done(c.tone_count[ch], c.tone_period[ch])) c.tone_out[ch] = ~c.tone_out[ch];
     if (period_done(c.noise_count, c.noise_period)) {
-      const uint32_t old = c.noise_lfsr;
-      c.noise_lfsr = (2 * old + 1) ^ (((old >> 16) ^ (old >> 13)) & 1);
+      c.noise_lfsr = noise_step(c.noise_lfsr);
       c.noise_out = all_ones_if(c.noise_lfsr & 0x10000);
     }
     if (period_done(c.env_count, c.env_period)) step_envelope(c);

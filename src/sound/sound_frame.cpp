@@ -43,6 +43,19 @@ inline uint32_t reject_dc(uint32_t w) {
   return l | r << 16;
 }
 
+// The filter over a frame. At rest (its output 0) and fed the input it last
+// had, it gives 0 and stays at rest: a silent frame then costs one scan.
+void reject_dc_frame(uint32_t* words, uint32_t count) {
+  const uint32_t last = uint32_t(uint16_t(dc_in_left)) | uint32_t(uint16_t(dc_in_right)) << 16;
+  bool steady = dc_out_left == 0.0f && dc_out_right == 0.0f;
+  for (uint32_t i = 0; i < count && steady; ++i) steady = words[i] == last;
+  if (steady) {
+    std::memset(words, 0, size_t(count) * 4);
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i) words[i] = reject_dc(words[i]);
+}
+
 // PSEUDO: chip 1 plays chip 0's register state one frame late. The writes
 // carry time 0, the start of chip 1's next frame; an envelope shape not
 // written this frame is not replayed, so chip 1's envelope runs on.
@@ -104,12 +117,14 @@ void flush_sound_frame() {
   const uint32_t r = mix_reader.read_index;
   mix_reader.count = c;
   mix_reader.read_index = (r + c) & MIX_RING_MASK;
-  const bool dc = config.reject_dc;
-  for (uint32_t i = 0; i < c; ++i) {
-    uint32_t& word = mix_ring[(r + i) & MIX_RING_MASK];
-    frame_sample_words[i] = dc ? reject_dc(word) : word;
-    word = 0;
-  }
+  // The frame's words in at most two pieces (the ring wraps), the ring
+  // cleared behind them.
+  const uint32_t first = c < MIX_RING_SIZE - r ? c : MIX_RING_SIZE - r;
+  std::memcpy(frame_sample_words, mix_ring + r, size_t(first) * 4);
+  std::memcpy(frame_sample_words + first, mix_ring, size_t(c - first) * 4);
+  std::memset(mix_ring + r, 0, size_t(first) * 4);
+  std::memset(mix_ring, 0, size_t(c - first) * 4);
+  if (config.reject_dc) reject_dc_frame(frame_sample_words, c);
   spbsize = 4 * c;
 }
 

@@ -127,6 +127,24 @@ TEST_F(SoundFrame, DcRejectionDecaysAConstantByPointNineNinePerSample) {
   EXPECT_LT(std::abs(left_of(out[1500])), 2);
 }
 
+// A step just before a frame's end: the next frame, silent apart from the
+// held level, carries the decay on from where it was; only a filter at
+// rest gives silence at once.
+TEST_F(SoundFrame, DcRejectionTailCarriesIntoTheNextFrame) {
+  config.reject_dc = 1;
+  run_frames(3);
+  auto out = joined(run_frames(2, [](int f) {
+    if (f) return;
+    cpu.t = FRAME_T - 80 * 10;  // ten samples before the frame's end
+    dac_beeper = 8000;
+    update_dac_levels();
+  }));
+  ASSERT_EQ(out.size(), 2 * SAMPLES_PER_FRAME);
+  EXPECT_GT(left_of(out[SAMPLES_PER_FRAME]), 3000);
+  for (size_t k = SAMPLES_PER_FRAME; k < SAMPLES_PER_FRAME + 200; ++k)
+    ASSERT_NEAR(left_of(out[k]), 0.99 * left_of(out[k - 1]), 1.0) << k;
+}
+
 TEST_F(SoundFrame, SoundOffKeepsTheLastFrameAndChangesNoRenderer) {
   auto first = run_frames(1, [](int) {
     dac_beeper = 1000;
