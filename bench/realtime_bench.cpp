@@ -40,11 +40,13 @@
 #include <vector>
 
 #include "../tests/config/test_folder.h"
+#include "../tests/support/child_process.h"
 #include "config/filter_names.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace child_process;
 using Totals = std::map<std::string, double>;
 
 constexpr double FRAMES_PER_S = 50;
@@ -57,39 +59,8 @@ int measured_seconds() {
   return n > 0 ? n : 10;
 }
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 double wall_s() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &env, const std::string &dir) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
-  const int out = open("/dev/null", O_RDWR);
-  if (out >= 0) {
-    dup2(out, 0);
-    dup2(out, 1);
-    dup2(out, 2);
-  }
-  for (const std::string &e : env) putenv(strdup(e.c_str()));
-  std::vector<char *> argv;
-  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(127);
-}
-
-void stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 30; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-    sleep_ms(100);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
 }
 
 // The X server the programs show their windows on: DISPLAY, or an Xvfb
@@ -101,17 +72,8 @@ class XServer {
       name_ = d;
       return;
     }
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                 {}, "");
-    close(fds[1]);
-    std::string number;
-    char c;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) name_ = ":" + number;
+    const int number = start_xvfb(pid_);
+    if (number >= 0) name_ = ":" + std::to_string(number);
   }
   ~XServer() { stop(pid_); }
   const std::string &name() const { return name_; }
@@ -205,7 +167,7 @@ void BM_RealTime(benchmark::State &state) {
     const pid_t pid = spawn({"./vantor"},
                             {"DISPLAY=" + x_server().name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
                              "SDL_DISKAUDIOFILE=/dev/null", "VANTOR_STAGE_TIMES=" + totals},
-                            folder.path());
+                            folder.path(), folder.file("out.txt"));
     Totals a = totals_at(totals, WARM_UP_FRAMES, pid, 60);
     const ProcessUse use_a = process_use(pid);
     const double wall_a = wall_s();
@@ -252,7 +214,8 @@ void BM_PeerProgram(benchmark::State &state) {
   TestFolder folder;
   const double seconds = measured_seconds();
   for (auto _ : state) {
-    const pid_t pid = spawn(args, {"DISPLAY=" + x_server().name(), "HOME=" + folder.path()}, folder.path());
+    const pid_t pid =
+        spawn(args, {"DISPLAY=" + x_server().name(), "HOME=" + folder.path()}, folder.path(), folder.file("out.txt"));
     auto ended = [pid] { return waitpid(pid, nullptr, WNOHANG) == pid; };
     sleep_ms(WARM_UP_FRAMES * 20);
     const ProcessUse a = process_use(pid);
