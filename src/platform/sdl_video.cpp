@@ -470,6 +470,8 @@ bool window_surface_blit_image(const uint8_t *pixels, int32_t pitch, uint32_t wi
   // The palette's colours may change later on; SDL follows them by itself.
   if (layout == PixelLayout::Index8 && v.image_palette && img->format->palette != v.image_palette)
     SDL_SetSurfacePalette(img, v.image_palette);
+  if (first_row > height) first_row = height;
+  if (rows > height - first_row) rows = height - first_row;
   SDL_Rect part{0, int(first_row), int(width), int(rows)};
   SDL_Rect d{x, y + int(first_row), int(width), int(rows)};
   const int rc = SDL_BlitSurface(img, &part, ws, &d);
