@@ -19,6 +19,7 @@
 #include "debugger/breakpoint_dialogs.h"
 #include "debugger/disasm_panel.h"
 #include "debugger/info_panels.h"
+#include "debugger/memory_panel.h"
 #include "debugger/monitor.h"
 #include "debugger/register_panel.h"
 #include "host/console.h"
@@ -76,8 +77,8 @@ constexpr ActionRecord monitor_common[MONITOR_ACTION_COUNT] = {
     action("mon.exitsub", monitor_step_out),
     action("mon.setbank", monitor_set_bank),
     action("mon.sethimem", monitor_set_himem),
-    action("mon.dump", monitor_action),
-    action("mon.switchdump", monitor_action),
+    action("mon.dump", monitor_toggle_dump),
+    action("mon.switchdump", monitor_switch_dump),
     action("mon.next", monitor_next_panel),
     action("mon.prev", monitor_prev_panel),
     action("mon.rip", monitor_action),
@@ -135,8 +136,8 @@ constexpr std::array reg_records = {
 constexpr std::array cpu_records = {
     action("cpu.findpc", cpu_find_pc),
     action("cpu.here", monitor_run_to_cursor),
-    action("cpu.findtext", monitor_action),
-    action("cpu.findcode", monitor_action),
+    action("cpu.findtext", cpu_find_text),
+    action("cpu.findcode", cpu_find_code),
     action("cpu.goto", cpu_goto),
     action("cpu.bpx", cpu_toggle_bpx),
     action("cpu.asm", cpu_asm),
@@ -169,19 +170,31 @@ constexpr std::array cpu_records = {
     action("cpu.labels", cpu_toggle_labels),
     action("cpu.importl", cpu_import_labels),
 };
-// The memory panel's actions come with the memory editor.
-template <size_t N>
-constexpr std::array<ActionRecord, N> not_yet_built(const char *const (&names)[N]) {
-  std::array<ActionRecord, N> records{};
-  for (size_t i = 0; i < N; ++i) records[i] = action(names[i], monitor_action);
-  return records;
-}
-constexpr const char *mem_action_names[] = {
-    "mem.left", "mem.right", "mem.up", "mem.down", "mem.pgup", "mem.pgdn", "mem.switch", "mem.stline",
-    "mem.endline", "mem.findtext", "mem.findcode", "mem.goto", "mem.mem", "mem.diskphys", "mem.disklog",
-    "mem.diskgo", "mem.pc", "mem.sp", "mem.bc", "mem.de", "mem.hl", "mem.ix", "mem.iy",
+constexpr std::array mem_records = {
+    action("mem.left", mem_left),
+    action("mem.right", mem_right),
+    action("mem.up", mem_up),
+    action("mem.down", mem_down),
+    action("mem.pgup", mem_page_up),
+    action("mem.pgdn", mem_page_down),
+    action("mem.switch", mem_switch_text),
+    action("mem.stline", mem_line_start),
+    action("mem.endline", mem_line_end),
+    action("mem.findtext", mem_find_text),
+    action("mem.findcode", mem_find_code),
+    action("mem.goto", mem_goto),
+    action("mem.mem", mem_show_memory),
+    action("mem.diskphys", mem_show_raw_track),
+    action("mem.disklog", mem_show_sectors),
+    action("mem.diskgo", mem_disk_goto),
+    action("mem.pc", mem_to_register<&Z80Cpu::pc>),
+    action("mem.sp", mem_to_register<&Z80Cpu::sp>),
+    action("mem.bc", mem_to_register<&Z80Cpu::bc>),
+    action("mem.de", mem_to_register<&Z80Cpu::de>),
+    action("mem.hl", mem_to_register<&Z80Cpu::hl>),
+    action("mem.ix", mem_to_register<&Z80Cpu::ix>),
+    action("mem.iy", mem_to_register<&Z80Cpu::iy>),
 };
-constexpr auto mem_records = not_yet_built(mem_action_names);
 static_assert(std::size(reg_records) + MONITOR_ACTION_COUNT == REG_ACTION_COUNT);
 static_assert(std::size(cpu_records) + MONITOR_ACTION_COUNT == CPU_ACTION_COUNT);
 static_assert(std::size(mem_records) + MONITOR_ACTION_COUNT == MEM_ACTION_COUNT);

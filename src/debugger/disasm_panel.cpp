@@ -11,6 +11,7 @@
 #include "debugger/debug_services.h"
 #include "debugger/disassembler.h"
 #include "debugger/labels.h"
+#include "debugger/memory_panel.h"
 #include "debugger/monitor.h"
 #include "host/host_input.h"
 #include "machine/z80_cpu.h"
@@ -324,8 +325,27 @@ void cpu_data_jump() {
   const int32_t address = address_in_cursor_text();
   if (address < 0) return;
   debug_panel = PANEL_MEMORY;
+  mem_view = MV_MEMORY;
   shown_cpu().mem_cursor = address;
 }
+
+namespace {
+
+// A search of the memory panel over the CPU's memory, whatever the panel
+// shows; the cursor line moves to the find.
+void find_from_cursor(int32_t (*find)(int32_t)) {
+  Z80Cpu &s = shown_cpu();
+  const uint8_t view = mem_view;
+  mem_view = MV_MEMORY;
+  const int32_t at = find(s.dbg_cursor);
+  mem_view = view;
+  if (at >= 0) set_position(s, at);
+}
+
+}  // namespace
+
+void cpu_find_text() { find_from_cursor(find_text); }
+void cpu_find_code() { find_from_cursor(find_code); }
 
 void cpu_toggle_labels() {
   show_labels = !show_labels;

@@ -34,6 +34,8 @@ void push_code_history();
 
 // The "cpu." actions (cpu.here is monitor_run_to_cursor).
 void cpu_find_pc();
+void cpu_find_text();
+void cpu_find_code();
 void cpu_goto();
 void cpu_toggle_bpx();
 void cpu_asm();

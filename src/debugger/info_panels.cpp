@@ -12,6 +12,7 @@
 #include "debugger/debug_screen.h"
 #include "debugger/debug_services.h"
 #include "debugger/disasm_panel.h"
+#include "debugger/memory_panel.h"
 #include "debugger/monitor.h"
 #include "debugger/register_panel.h"
 #include "host/host_input.h"
@@ -236,7 +237,7 @@ void redraw_monitor() {
   debug_screen.frame_count = 0;
   draw_register_panel();
   draw_disasm_panel();
-  // The memory panel comes with the memory editor.
+  draw_memory_panel();
   draw_watch_panel();
   draw_stack_panel();
   draw_ay_panel();
@@ -266,9 +267,9 @@ void handle_monitor_click() {
       const int field = reg_field_at(column, row);
       if (field >= 0) reg_field = uint32_t(field);
     }
+  } else if (column <= 70) {
+    click_memory_panel(column, row - MEM_PANEL_Y);
   }
-  // Rows 15 and below, columns 34 to 70: the memory panel's cells, which
-  // come with the memory editor.
   if (click & 0x80000000u) right_click_menu();
 }
 

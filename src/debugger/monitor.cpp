@@ -14,6 +14,7 @@
 #include "debugger/disassembler.h"
 #include "debugger/info_panels.h"
 #include "debugger/labels.h"
+#include "debugger/memory_panel.h"
 #include "debugger/register_panel.h"
 #include "host/console.h"
 #include "host/host_input.h"
@@ -115,7 +116,7 @@ bool panel_takes_key() {
       edit_reg_field();
       return true;
     case PANEL_DISASM: return start_inline_asm();
-    default: return false;  // typing into memory comes with the memory panel
+    default: return memory_panel_takes_key();
   }
 }
 

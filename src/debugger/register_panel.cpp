@@ -6,6 +6,7 @@
 #include "debugger/debug_prompts.h"
 #include "debugger/debug_screen.h"
 #include "debugger/info_panels.h"
+#include "debugger/memory_panel.h"
 #include "debugger/monitor.h"
 #include "host/host_input.h"
 #include "host/main_window.h"
@@ -202,5 +203,6 @@ void reg_data_jump() {
   if (f.kind != REG_KIND_WORD) return;
   Z80Cpu &c = shown_cpu();
   debug_panel = PANEL_MEMORY;
+  mem_view = MV_MEMORY;
   c.mem_cursor = int32_t(reg_value(c, f.reg));
 }
