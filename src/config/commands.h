@@ -71,6 +71,5 @@ void report_not_available(const char *what);
 // Commands of units that are not built yet. Each shows that it is not
 // available (commands_stubs.cpp); whoever writes the unit deletes its
 // stand-in there and declares the command in its own header.
-void open_memory_search();
 // Every monitor-window action while the monitor does not exist.
 void monitor_action();

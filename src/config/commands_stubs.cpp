@@ -4,5 +4,4 @@
 // deletes its stand-in here.
 #include "config/commands.h"
 
-void open_memory_search() { report_not_available("memory search"); }
 void monitor_action() { report_not_available("monitor"); }

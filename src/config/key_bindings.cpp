@@ -20,6 +20,7 @@
 #include "debugger/disasm_panel.h"
 #include "debugger/info_panels.h"
 #include "debugger/memory_panel.h"
+#include "debugger/memory_search.h"
 #include "debugger/monitor.h"
 #include "debugger/register_panel.h"
 #include "host/console.h"

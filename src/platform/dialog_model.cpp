@@ -160,8 +160,9 @@ void Dialog::user_type(int id, const std::string& text) {
   }
   if (c.res.kind != ControlKind::Edit) return;
   focus_id = id;
-  c.caret_start = c.caret_end = int(text.size());
-  set_text(id, text);
+  const std::string typed = c.limit && text.size() > c.limit ? text.substr(0, c.limit) : text;
+  c.caret_start = c.caret_end = int(typed.size());
+  set_text(id, typed);
 }
 
 void Dialog::user_click(int id) {
@@ -243,6 +244,14 @@ void Dialog::user_enter() {
     }
   // A dialog without a default button takes Enter as OK.
   send({DialogMessage::Command, IDOK, BN_CLICKED});
+}
+
+intptr_t Dialog::user_key(int id, int key) {
+  Control& c = control(id);
+  if (c.res.kind != ControlKind::ListBox || !(c.res.style & CS_WANTKEYS) || !c.enabled) return KEY_DEFAULT;
+  focus_id = id;
+  const intptr_t answer = send({DialogMessage::Key, id, 0, key});
+  return answer == KEY_TAKEN ? KEY_TAKEN : KEY_DEFAULT;
 }
 
 intptr_t run_modal_dialog(const DialogResource& res, DialogProc proc, intptr_t param) {

@@ -51,6 +51,7 @@ enum : uint32_t {
   CS_GROUP = 0x20,     // a radio that starts a new group
   CS_EDITABLE = 0x40,  // combo box: its text is typed or chosen, and is its value
   CS_SORT = 0x80,      // list or combo box: entries kept in order (case ignored)
+  CS_WANTKEYS = 0x100,  // list box: its keys go to the dialog first (DialogMessage::Key)
 };
 
 struct ControlResource {
@@ -98,13 +99,17 @@ enum : int {
 // with PSNRET_INVALID, shows the refusing page).
 enum : int { PSNRET_NOERROR = 0, PSNRET_INVALID = 1, PSNRET_INVALID_NOCHANGEPAGE = 2 };
 
-enum class DialogMessage : uint8_t { Init, Command, Notify, UpDown, Size, Close, Scroll };
+enum class DialogMessage : uint8_t { Init, Command, Notify, UpDown, Size, Close, Scroll, Key };
+
+// What the dialog answers to DialogMessage::Key: the key was its own, or the
+// list box is to treat it as usual.
+enum : int { KEY_TAKEN = -2, KEY_DEFAULT = -1 };
 
 struct DialogEvent {
   DialogMessage message;
   int id = 0;          // control
   int code = 0;        // notification code
-  intptr_t param = 0;  // Init: the caller's parameter; Scroll: the new position
+  intptr_t param = 0;  // Init: the caller's parameter; Scroll: the new position; Key: the key
   int delta = 0;       // UpDown: +1 / -1 per click
 };
 
@@ -123,6 +128,7 @@ struct Control {
   std::vector<std::string> columns;  // list view
   std::vector<int> column_widths;
   std::vector<std::vector<std::string>> rows;
+  size_t limit = 0;                    // edits: most characters the user may type, 0 any
   int caret_start = 0, caret_end = 0;  // edit selection
   bool caret_moved = false;            // set by code, consumed by the view
   int w = 0, h = 0;                    // current size in dialog units (resizable)
@@ -172,6 +178,8 @@ class Dialog {
   // Checks `id` and clears the other radios of first..last (by id).
   void check_radio(int first, int last, int id);
   void set_read_only(int id, bool on) { control(id).read_only = on; }
+  // The most characters the user may type into an edit (EM_LIMITTEXT).
+  void set_limit(int id, size_t characters) { control(id).limit = characters; }
   void set_range(int id, int low, int high);
   void set_position(int id, int position);  // clamped into the range
   int position(int id) { return control(id).position; }
@@ -191,7 +199,7 @@ class Dialog {
   intptr_t send(const DialogEvent& event);
 
   // What the user does.
-  void user_type(int id, const std::string& text);  // edits and editable combo boxes
+  void user_type(int id, const std::string& text);  // edits (cut to their limit), editable combos
   void user_click(int id);  // buttons; check boxes toggle, radios check first
   void user_slide(int id, int position);  // trackbars
   void user_select(int id, int index);
@@ -204,6 +212,12 @@ class Dialog {
   void user_resize(int w, int h);
   // Enter: the default push button.
   void user_enter();
+  // A key pressed in a CS_WANTKEYS list box, by its virtual-key code
+  // (letters as their capitals, digits, 8 Backspace, 95 the underscore):
+  // the list takes the focus and the dialog gets DialogMessage::Key with
+  // the key in `param`. Answers the dialog's KEY_TAKEN or KEY_DEFAULT
+  // (also for a list that is not such a list or is disabled).
+  intptr_t user_key(int id, int key);
 
  private:
   const DialogResource* res_;

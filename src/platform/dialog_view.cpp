@@ -30,7 +30,7 @@ constexpr float UNIT_X = 1.5f, UNIT_Y = 1.625f;
 constexpr int MARGIN = 8;
 
 struct Action {
-  enum Kind { Type, Click, Select, DoubleClick, UpDown, Slide, Close, Enter, Focus } kind;
+  enum Kind { Type, Click, Select, DoubleClick, UpDown, Slide, Close, Enter, Focus, Key } kind;
   int id = 0;
   int index = 0;
   std::string text;
@@ -55,6 +55,9 @@ struct View {
   // dialog-unit origin, in window pixels: pop-up menus are placed by it.
   std::vector<std::pair<const Dialog*, ImVec2>> origins;
   std::vector<SDL_Texture*> textures;  // the image controls' of the frame being drawn
+  // The keys of this frame that a CS_WANTKEYS list box hands to its dialog,
+  // as virtual-key codes.
+  std::vector<int> list_keys;
 };
 View view;
 
@@ -193,10 +196,21 @@ void pump_events() {
           return;
         }
         break;
-      case SDL_TEXTINPUT: io.AddInputCharactersUTF8(e.text.text); break;
+      case SDL_TEXTINPUT:
+        io.AddInputCharactersUTF8(e.text.text);
+        // The underscore has no key of its own; a list that wants keys gets
+        // its character code.
+        if (!std::strcmp(e.text.text, "_")) view.list_keys.push_back('_');
+        break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         const int code = e.key.keysym.scancode;
+        if (e.type == SDL_KEYDOWN) {
+          if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) view.list_keys.push_back('A' + (code - SDL_SCANCODE_A));
+          else if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) view.list_keys.push_back('1' + (code - SDL_SCANCODE_1));
+          else if (code == SDL_SCANCODE_0) view.list_keys.push_back('0');
+          else if (code == SDL_SCANCODE_BACKSPACE) view.list_keys.push_back(8);
+        }
         if (code >= 0 && code < int(IM_ARRAYSIZE(io.KeysDown))) io.KeysDown[code] = e.type == SDL_KEYDOWN;
         const SDL_Keymod mod = SDL_GetModState();
         io.KeyShift = (mod & KMOD_SHIFT) != 0;
@@ -308,6 +322,14 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
       if (c.res.style & CS_MULTILINE) {
         enter = false;
         ImGui::InputTextMultiline("##e", &text, size, flags, edit_callback, &c);
+      } else if (c.limit) {
+        // A fixed buffer: the box itself takes no more than the limit.
+        std::vector<char> buffer(c.limit + 1, 0);
+        std::memcpy(buffer.data(), text.data(), std::min(text.size(), c.limit));
+        ImGui::SetNextItemWidth(size.x);
+        enter = ImGui::InputText("##e", buffer.data(), buffer.size(), flags | ImGuiInputTextFlags_EnterReturnsTrue,
+                                 edit_callback, &c);
+        text = buffer.data();
       } else {
         ImGui::SetNextItemWidth(size.x);
         enter = ImGui::InputText("##e", &text, flags | ImGuiInputTextFlags_EnterReturnsTrue, edit_callback, &c);
@@ -368,6 +390,8 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
         }
         ImGui::EndListBox();
       }
+      if (top && (c.res.style & CS_WANTKEYS) && d.focus_id == c.res.id)
+        for (int key : view.list_keys) push_action(Action::Key, c.res.id, key);
       break;
     case ControlKind::ComboBox: {
       const bool editable = c.res.style & CS_EDITABLE;
@@ -573,6 +597,7 @@ void apply_actions(Dialog& top) {
       case Action::Close: top.user_close(); break;
       case Action::Enter: top.user_enter(); break;
       case Action::Focus: t.user_focus(a.id); break;
+      case Action::Key: t.user_key(a.id, a.index); break;
     }
   }
 }
@@ -638,6 +663,7 @@ void run_dialog_view(Dialog& dialog) {
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui::NewFrame();
     draw_stack(win_w, win_h);
+    view.list_keys.clear();
     if (!io.WantTextInput && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false))
       push_action(Action::Enter);
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) push_action(Action::Close);

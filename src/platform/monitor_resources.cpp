@@ -37,3 +37,42 @@ const DialogResource watches_resource = {
         {IDC_TRACE_RAM, ControlKind::CheckBox, "&Trace RAM banks", 7, 75, 100, 10},
         {IDC_TRACE_ROM, ControlKind::CheckBox, "Trace R&OM banks", 115, 75, 100, 10},
     }};
+
+const DialogResource gs_resource = {
+    IDD_GS, "GS high-level emulation", "MS Sans Serif", 8, 145, 146,
+    {
+        {IDC_GS_LIST, ControlKind::ListBox, "", 7, 7, 100, 99},
+        {IDC_GS_PLAY, ControlKind::Button, "&Play", 112, 7, 26, 14},
+        {IDC_GS_RESET, ControlKind::Button, "&Reset", 112, 22, 26, 14},
+        {IDOK, ControlKind::Button, "&Close", 112, 93, 26, 14, CS_DEFAULT},
+        {IDC_GS_CLEAR, ControlKind::Button, "&Clear", 7, 108, 30, 14},
+        {IDC_GS_UNHANDLED, ControlKind::Edit, "", 7, 125, 131, 14, CS_DISABLED | CS_READONLY},
+        {-1, ControlKind::Static, "unhandled GS commands:", 42, 111, 96, 8},
+    }};
+
+const DialogResource labels_resource = {
+    IDD_LABELS, "Jump to Label", "MS Sans Serif", 8, 186, 170,
+    {
+        {-1, ControlKind::Group, "Labels", 7, 4, 172, 140},
+        {IDC_LABEL_FILTER, ControlKind::Static, "", 14, 16, 158, 10},
+        {IDC_LABEL_LIST, ControlKind::ListBox, "", 14, 28, 158, 110, CS_WANTKEYS},
+        {IDOK, ControlKind::Button, "OK", 74, 150, 50, 14, CS_DEFAULT},
+        {IDCANCEL, ControlKind::Button, "Cancel", 129, 150, 50, 14},
+    }};
+
+// The four modes come first so that they form one group of radios.
+const DialogResource memory_search_resource = {
+    IDD_MEMORY_SEARCH, "Memory Search", "MS Sans Serif", 8, 192, 206,
+    {
+        {IDC_SEARCH_NEW, ControlKind::Radio, "Start &new search", 7, 7, 110, 10, CS_GROUP},
+        {IDC_SEARCH_EXACT, ControlKind::Radio, "Find exact &value:", 7, 21, 74, 10},
+        {IDC_SEARCH_INCREASED, ControlKind::Radio, "&Increased since last search", 7, 35, 120, 10},
+        {IDC_SEARCH_DECREASED, ControlKind::Radio, "&Decreased since last search", 7, 49, 120, 10},
+        {IDC_SEARCH_BYTE, ControlKind::Radio, "&Byte", 7, 65, 40, 10, CS_GROUP},
+        {IDC_SEARCH_WORD, ControlKind::Radio, "&Word", 50, 65, 40, 10},
+        {IDC_SEARCH_VALUE, ControlKind::Edit, "", 84, 20, 44, 12},
+        {IDC_SEARCH_HEX, ControlKind::CheckBox, "&Hex", 134, 21, 40, 10},
+        {IDC_SEARCH_GO, ControlKind::Button, "&Search!", 134, 62, 50, 14, CS_DEFAULT},
+        {IDC_SEARCH_RESULTS, ControlKind::ListView, "", 7, 82, 178, 117},
+        {IDC_SEARCH_TEXT, ControlKind::Static, "No results", 7, 84, 178, 10},
+    }};

@@ -24,6 +24,7 @@ const DialogResource sample = {
         {16, ControlKind::ListView, "", 50, 0, 50, 50},
         {17, ControlKind::Static, "label", 50, 60, 40, 10},
         {18, ControlKind::Button, "Off", 50, 72, 30, 14, CS_DISABLED},
+        {19, ControlKind::ListBox, "", 50, 80, 40, 20, CS_WANTKEYS},
     }};
 
 std::vector<std::string> log;
@@ -39,6 +40,10 @@ intptr_t recorder(Dialog& d, const DialogEvent& e) {
     case DialogMessage::Close: log.push_back("close"); break;
     case DialogMessage::Size: log.push_back("size"); break;
     case DialogMessage::Scroll: log.push_back("scroll " + std::to_string(e.id) + " " + std::to_string(e.param)); break;
+    case DialogMessage::Key:
+      log.push_back("key " + std::to_string(e.id) + " " + std::to_string(e.param));
+      // Letters are the dialog's; anything else the list's.
+      return e.param >= 'A' && e.param <= 'Z' ? KEY_TAKEN : KEY_DEFAULT;
   }
   return 0;
 }
@@ -99,6 +104,22 @@ TEST_F(DialogModel, UserActionsSendWhatTheSystemSends) {
 
 const DialogResource picture = {
     44, "Picture", "MS Sans Serif", 8, 100, 100, {{27, ControlKind::Image, "", 0, 0, 60, 60}}};
+
+TEST_F(DialogModel, KeyListsHandTheirKeysToTheDialogAndEditsKeepTheirLimit) {
+  std::vector<intptr_t> answers;
+  EXPECT_EQ(run([&answers](Dialog& d) {
+              answers.push_back(d.user_key(19, 'Q'));
+              answers.push_back(d.user_key(19, 8));
+              EXPECT_EQ(d.focus_id, 19);
+              // A list that does not want keys sends nothing.
+              answers.push_back(d.user_key(13, 'Q'));
+              d.set_limit(10, 5);
+              d.user_type(10, "1234567");
+              EXPECT_EQ(d.text(10), "12345");
+            }),
+            (Log{"key 19 81", "key 19 8", "cmd 10 768"}));
+  EXPECT_EQ(answers, (std::vector<intptr_t>{KEY_TAKEN, KEY_DEFAULT, KEY_DEFAULT}));
+}
 
 TEST_F(DialogModel, AnImageHoldsThePixelsItWasGivenAndNotifiesNothing) {
   std::vector<uint32_t> seen;
