@@ -123,18 +123,22 @@ void enter_folder(Dialog& d, Browser& b, const std::string& folder) {
 // OK: a folder name opens the folder; a file name ends the dialog, after
 // the question when a save would replace a file.
 void choose(Dialog& d, Browser& b) {
-  const std::string name = d.text(IDC_FILE_NAME);
+  std::string name = d.text(IDC_FILE_NAME);
   if (name.empty()) {
     const int i = d.selection(IDC_FILE_LIST);
     if (i >= 0 && i < int(b.entries.size()) && b.entries[i].back() == '/')
       enter_folder(d, b, join(b.folder, b.entries[i]));
     return;
   }
-  const std::string path = join(b.folder, name);
+  std::string path = join(b.folder, name);
   if (is_folder(path)) {
     d.set_text(IDC_FILE_NAME, "");
     enter_folder(d, b, path);
     return;
+  }
+  if (b.request->save) {
+    name = with_default_extension(name, b.request->default_extension);
+    path = with_default_extension(path, b.request->default_extension);
   }
   const char* title = dialog_title(*b.request);  // the dialog's own title for its questions
   const bool missing = !is_file(path);
@@ -255,7 +259,23 @@ bool terminal_save(SaveDialogRequest& request) {
   return request.name[0] != 0;
 }
 
+// The chosen name with the request's default extension; false when that
+// no longer fits.
+bool add_default_extension(SaveDialogRequest& request) {
+  const std::string name = with_default_extension(request.name, request.default_extension);
+  if (name.size() >= sizeof request.name) return false;
+  std::snprintf(request.name, sizeof request.name, "%s", name.c_str());
+  return true;
+}
+
 }  // namespace
+
+std::string with_default_extension(const std::string& path, const char* extension) {
+  if (!extension || !extension[0]) return path;
+  const size_t slash = path.rfind('/');
+  const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  return file.find('.') == std::string::npos ? path + "." + extension : path;
+}
 
 bool run_file_dialog(FileDialogRequest& request) {
   request.error = 0;
@@ -313,12 +333,13 @@ bool save_file_dialog(SaveDialogRequest& request, uint32_t* error) {
     if (!s.ok) return false;
     if (!s.name.empty()) std::snprintf(request.name, sizeof request.name, "%s", s.name.c_str());
     if (s.filter_index) request.filter_index = s.filter_index;
-    return request.name[0] != 0;
+    return request.name[0] != 0 && add_default_extension(request);
   }
-  if (!dialogs_can_show()) return terminal_save(request);
+  if (!dialogs_can_show()) return terminal_save(request) && add_default_extension(request);
   FileDialogRequest r;
   r.save = true;
   r.title = request.title;
+  r.default_extension = request.default_extension;
   for (const SaveFilter& f : request.filters) r.filters.push_back({f.text, f.pattern});
   r.filter_index = request.filter_index;
   r.name = request.name;

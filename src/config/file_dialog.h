@@ -27,6 +27,7 @@ struct FileDialogRequest {
   size_t max_name = 512;         // the caller's room for the path, NUL included
   bool catalogue = true;         // the TR-DOS catalogue panel (the load and save dialogs)
   std::vector<FileFilter> filters;
+  const char* default_extension = nullptr;  // save: added to a chosen name without one
   unsigned filter_index = 1;  // 1-based; 0 shows the first; out: the chosen one
   std::string name;           // in: the proposed name; out: the chosen path
   uint32_t error = 0;         // out: an extended error code, 0 for a plain cancel
@@ -37,6 +38,9 @@ struct FileDialogRequest {
 // unless it names another) becomes the file's folder. A failure with an
 // error code prints it on the console.
 bool run_file_dialog(FileDialogRequest& request);
+// `path` with ".extension" added when its file name has no extension (and
+// an extension is given).
+std::string with_default_extension(const std::string& path, const char* extension);
 
 // "Load Snapshot / Disk / Tape": loads the chosen file, disk images into the
 // drive that follows from the filter. `filter_index` is the filter shown

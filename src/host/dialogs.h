@@ -36,6 +36,7 @@ struct SaveDialogRequest {
   unsigned filter_index = 1;  // 1-based, as the dialog reports it
   char name[512] = {};        // in: the proposed name; out: the chosen path
   const char* initial_folder = "";
+  const char* default_extension = nullptr;  // added to a chosen name that has none
 };
 // True with `name` and `filter_index` set when the user chose a file; false
 // when cancelled (`*error` then holds an extended error code, 0 for none).

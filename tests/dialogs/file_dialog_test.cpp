@@ -251,6 +251,30 @@ TEST_F(FileDialog, SaveAsksBeforeReplacingAFile) {
   EXPECT_EQ(error, 0u);
 }
 
+TEST_F(FileDialog, TheDefaultExtensionGoesOnANameWithoutOne) {
+  EXPECT_EQ(with_default_extension("/a.b/dump", "bin"), "/a.b/dump.bin");
+  EXPECT_EQ(with_default_extension("/x/dump.raw", "bin"), "/x/dump.raw");
+  EXPECT_EQ(with_default_extension("/x/dump", nullptr), "/x/dump");
+  // The extended name is the one asked about: "a" becomes a.trd, which exists.
+  SaveDialogRequest r;
+  r.title = "Save ripped data";
+  r.filters = {{"Memory dump", "*.trd"}};
+  r.default_extension = "trd";
+  std::string question;
+  step([](Dialog& d) {
+    d.user_type(IDC_FILE_NAME, "a");
+    d.user_click(IDOK);
+  });
+  step([&](Dialog& b) {
+    question = b.text(MSGBOX_TEXT);
+    b.user_click(IDYES);
+  });
+  uint32_t error = 1;
+  ASSERT_TRUE(save_file_dialog(r, &error));
+  EXPECT_EQ(question, "a.trd already exists.\nDo you want to replace it?");
+  EXPECT_STREQ(r.name, (folder / "a.trd").c_str());
+}
+
 TEST_F(FileDialog, APathTooLongForTheCallerIsAnErrorWithItsCode) {
   const std::string name(600, 'n');
   step([&](Dialog& d) {
