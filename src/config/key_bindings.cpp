@@ -16,6 +16,7 @@
 #include "config/poke_dialog.h"
 #include "config/settings.h"
 #include "config/settings_sheet.h"
+#include "debugger/block_commands.h"
 #include "debugger/breakpoint_dialogs.h"
 #include "debugger/disasm_panel.h"
 #include "debugger/info_panels.h"
@@ -44,9 +45,9 @@ constexpr ActionRecord monitor_common[MONITOR_ACTION_COUNT] = {
     action("mon.exit", request_exit),
     action("mon.emul", monitor_resume),
     action("mon.gs", monitor_action),
-    action("mon.saveblock", monitor_action),
-    action("mon.loadblock", monitor_action),
-    action("mon.fillblock", monitor_action),
+    action("mon.saveblock", monitor_save_block),
+    action("mon.loadblock", monitor_load_block),
+    action("mon.fillblock", monitor_fill_block),
     action("mon.bpdialog", open_breakpoint_manager),
     action("mon.pokedialog", open_poke_dialog),
     action("mon.tapebrowser", open_tape_browser),
@@ -82,7 +83,7 @@ constexpr ActionRecord monitor_common[MONITOR_ACTION_COUNT] = {
     action("mon.switchdump", monitor_switch_dump),
     action("mon.next", monitor_next_panel),
     action("mon.prev", monitor_prev_panel),
-    action("mon.rip", monitor_action),
+    action("mon.rip", monitor_rip),
     action("mon.osw", open_watch_dialog),
     action("mon.help", show_monitor_help),
     action("mon.scrshot", monitor_cycle_watch_view),

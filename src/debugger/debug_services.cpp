@@ -62,6 +62,7 @@ bool needs_debug_path(const Z80Cpu& c) {
   if (config.led_positions[LED_MEMBAND] & 0x80000000u) return true;
   if (config.model == MODEL_PROFSCORP) return true;
   if (c.cond_bp_count) return true;
+  if (rip_flags) return true;  // the ripper traces through the debug accessors
   if (!c.access_map) return false;
   for (unsigned a = 0; a < 0x10000; ++a)
     if (c.access_map[a] & (AM_BPR | AM_BPW | AM_BPX)) return true;

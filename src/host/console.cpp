@@ -8,8 +8,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
+#include "host/dialogs.h"
 #include "machine/exit_path.h"
 #include "platform/terminal.h"
 
@@ -119,7 +121,11 @@ void print_mm_error(const char *call, uint32_t result)
 
 void show_error_box(const char *text)
 {
-  print_error(text);
+  // The texts break their lines the Windows way.
+  std::string shown;
+  for (const char *c = text ? text : ""; *c; ++c)
+    if (*c != '\r') shown += *c;
+  under_modal_pattern([&] { message_box(shown.c_str(), "Error", Buttons::Ok, BoxIcon::Error); });
 }
 
 bool (*host_question_box)(const char *text, const char *caption, bool *shown);

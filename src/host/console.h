@@ -48,8 +48,8 @@ void print_mm_error(const char *call, uint32_t result);
 // and returns it.
 const char *mm_result_name(uint32_t result, char *buffer);
 
-// A modal error box over the main window (caption "Error", one OK button).
-// Until the dialog layer exists it prints the text on the console.
+// A modal error box over the main window (caption "Error", one OK button),
+// under the modal-dialog pattern.
 void show_error_box(const char *text);
 
 // A modal Yes/No question (the question icon). Until the dialog layer exists
