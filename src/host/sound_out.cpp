@@ -148,6 +148,13 @@ void stop_sound() {
   ds_clear_buffer();
 }
 
+uint32_t beeps_played;
+
+void play_beep() {
+  ++beeps_played;
+  audio_tone(300, 100);
+}
+
 uint64_t sound_output_consumed() {
   if (audio_ring_is_open()) return audio_ring_consumed();
   if (audio_queue_is_open()) return audio_queue_consumed();

@@ -35,6 +35,11 @@ void release_sound_output();
 // afresh with the next frame.
 void stop_sound();
 
+// The dialogs' beep: a 300 Hz tone of 100 ms through the open sound device;
+// silent when none is open. beeps_played counts the calls.
+void play_beep();
+extern uint32_t beeps_played;
+
 // The waveOut-like ring of blocks: [SOUND] SoundBuffer blocks, at most
 // SoundBuffer - 1 queued. A ring of one block would always be full, so 1
 // counts as 2.

@@ -19,6 +19,7 @@ namespace {
 
 struct Ring {
   SDL_AudioDeviceID device = 0;
+  uint32_t rate = 0;
   std::vector<uint8_t> data;
   uint32_t play = 0;        // next byte the callback takes
   uint32_t period = 0;      // bytes per callback
@@ -32,6 +33,7 @@ std::condition_variable ring_consumed_enough;
 
 struct Queue {
   SDL_AudioDeviceID device = 0;
+  uint32_t rate = 0;
   uint64_t queued = 0;      // bytes handed to SDL since opening
 } queue;
 
@@ -58,6 +60,34 @@ void add_extra_source(uint8_t *out, uint32_t bytes) {
   }
 }
 
+// The tone the ring's callback adds: frames still to play and the square
+// wave's half period, in frames (both set with the device locked).
+struct Tone {
+  uint32_t left = 0;
+  uint32_t half_period = 1;
+  uint32_t phase = 0;
+} tone;
+
+constexpr int16_t TONE_LEVEL = 6000;
+
+int16_t tone_sample(Tone &t) {
+  const int16_t v = (t.phase / t.half_period) & 1 ? -TONE_LEVEL : TONE_LEVEL;
+  ++t.phase;
+  return v;
+}
+
+void add_tone(Tone &t, uint8_t *out, uint32_t bytes) {
+  for (uint32_t at = 0; at + 4 <= bytes && t.left; at += 4, --t.left) {
+    const int16_t v = tone_sample(t);
+    for (unsigned c = 0; c < 2; ++c) {
+      int16_t mine;
+      std::memcpy(&mine, out + at + 2 * c, 2);
+      const int16_t sum = int16_t(std::clamp(int32_t(mine) + v, -32768, 32767));
+      std::memcpy(out + at + 2 * c, &sum, 2);
+    }
+  }
+}
+
 void ring_copy(Uint8 *out, int len) {
   const uint32_t size = uint32_t(ring.data.size());
   if (!ring.playing || !size) {
@@ -80,6 +110,7 @@ void ring_copy(Uint8 *out, int len) {
 void ring_callback(void *, Uint8 *out, int len) {
   ring_copy(out, len);
   add_extra_source(out, uint32_t(len));
+  add_tone(tone, out, uint32_t(len));
 }
 
 bool init_audio(const char **error) {
@@ -123,6 +154,7 @@ bool audio_ring_open(uint32_t rate, uint32_t ring_bytes, const char **error) {
     return false;
   }
   ring.period = uint32_t(got.samples) * 4;
+  ring.rate = uint32_t(got.freq);
   SDL_PauseAudioDevice(ring.device, 0);
   return true;
 }
@@ -132,6 +164,7 @@ void audio_ring_close() {
   SDL_CloseAudioDevice(ring.device);
   ring.device = 0;
   ring.data.clear();
+  tone.left = 0;
   quit_audio();
 }
 
@@ -206,6 +239,7 @@ bool audio_queue_open(uint32_t rate, const char **error) {
     return false;
   }
   queue.queued = 0;
+  queue.rate = uint32_t(got.freq);
   SDL_PauseAudioDevice(queue.device, 0);
   return true;
 }
@@ -243,6 +277,25 @@ void audio_set_extra_source(AudioExtraSource source) {
   if (ring.device) SDL_LockAudioDevice(ring.device);
   extra_source.store(source);
   if (ring.device) SDL_UnlockAudioDevice(ring.device);
+}
+
+bool audio_tone(uint32_t frequency, uint32_t ms) {
+  if (!frequency) return false;
+  if (ring.device) {
+    SDL_LockAudioDevice(ring.device);
+    tone.left = uint32_t(uint64_t(ring.rate) * ms / 1000);
+    tone.half_period = std::max<uint32_t>(1, ring.rate / (2 * frequency));
+    tone.phase = 0;
+    SDL_UnlockAudioDevice(ring.device);
+    return true;
+  }
+  if (!queue.device) return false;
+  // Behind what is queued; not counted in `queued`, so that the drivers'
+  // accounting of their own blocks is not changed by it.
+  Tone t{uint32_t(uint64_t(queue.rate) * ms / 1000), std::max<uint32_t>(1, queue.rate / (2 * frequency)), 0};
+  std::vector<uint8_t> block(size_t(t.left) * 4, 0);
+  add_tone(t, block.data(), uint32_t(block.size()));
+  return SDL_QueueAudio(queue.device, block.data(), uint32_t(block.size())) == 0;
 }
 
 void audio_hold_devices(bool hold) {

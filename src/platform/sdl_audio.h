@@ -50,6 +50,11 @@ uint64_t audio_queue_consumed();
 using AudioExtraSource = uint32_t (*)(int16_t *stereo, uint32_t frames);
 void audio_set_extra_source(AudioExtraSource source);
 
+// A square tone of `frequency` Hz for `ms` milliseconds through the open
+// device: the ring adds it to what it plays (also while stopped), the queue
+// gets it as a block behind what it holds. False when no device is open.
+bool audio_tone(uint32_t frequency, uint32_t ms);
+
 // Holds (or releases) the open devices as a stalled sound server would:
 // they stop taking samples. For tests of the drivers' stall handling.
 void audio_hold_devices(bool hold);

@@ -8,9 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
+#include <vector>
 
 #include "config/settings.h"
 #include "platform/sdl_audio.h"
@@ -198,3 +204,46 @@ TEST_F(SoundOut, BothDriversPaceAtTheFrameRate) {
 }
 
 }  // namespace
+
+// The dialogs' beep: 300 Hz for 100 ms into the file of SDL's disk driver,
+// through the ring (also while it is stopped) and through the queue; with
+// no device open it is silent and harmless.
+TEST(Beep, ThreeHundredHertzForATenthOfASecondThroughEitherDriver) {
+  const std::string saved_driver = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
+  char folder[] = "/tmp/vantor_beep_XXXXXX";
+  ASSERT_TRUE(mkdtemp(folder));
+  config.sound_fq = 44100;
+  config.sound_buffer = 6;
+  play_beep();  // nothing is open
+  for (SoundOutputFn fn : {ds_output_frame, wave_output_frame}) {
+    const std::string raw = std::string(folder) + "/beep.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    config.sound_output = fn;
+    init_sound_output();
+    ASSERT_EQ(config.sound_output, fn);
+    stop_sound();
+    const uint32_t before = beeps_played;
+    play_beep();
+    EXPECT_EQ(beeps_played, before + 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    release_sound_output();
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<int16_t> left;
+    int16_t pair[2];
+    while (in.read(reinterpret_cast<char*>(pair), sizeof pair)) left.push_back(pair[0]);
+    size_t first = left.size(), last = 0, rises = 0;
+    for (size_t i = 0; i < left.size(); ++i) {
+      if (!left[i]) continue;
+      first = std::min(first, i), last = i;
+      if (i && left[i] > 0 && left[i - 1] < 0) ++rises;
+    }
+    ASSERT_LT(first, left.size()) << "the beep was not heard";
+    const double seconds = double(last - first + 1) / 44100;
+    EXPECT_NEAR(seconds, 0.1, 0.002);
+    EXPECT_NEAR(rises / seconds, 300, 15);
+  }
+  std::filesystem::remove_all(folder);
+  setenv("SDL_AUDIODRIVER", saved_driver.c_str(), 1);
+  unsetenv("SDL_DISKAUDIOFILE");
+}
