@@ -20,6 +20,7 @@
 #include "debugger/breakpoint_dialogs.h"
 #include "debugger/disasm_panel.h"
 #include "debugger/info_panels.h"
+#include "debugger/label_dialog.h"
 #include "debugger/memory_panel.h"
 #include "debugger/memory_search.h"
 #include "debugger/monitor.h"
@@ -90,7 +91,7 @@ constexpr ActionRecord monitor_common[MONITOR_ACTION_COUNT] = {
     action("mon.setwatch", monitor_set_watch),
     action("mon.switchay", monitor_switch_ay),
     action("mon.memsearch", open_memory_search),
-    action("mon.labels", monitor_action),
+    action("mon.labels", open_label_dialog),
     action("mon.cpu", monitor_switch_cpu),
 };
 
