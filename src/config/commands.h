@@ -67,9 +67,3 @@ extern uint32_t (*pause_event_source)();
 
 // Status line: "<what>: not available" for a command whose unit is missing.
 void report_not_available(const char *what);
-
-// Commands of units that are not built yet. Each shows that it is not
-// available (commands_stubs.cpp); whoever writes the unit deletes its
-// stand-in there and declares the command in its own header.
-// Every monitor-window action while the monitor does not exist.
-void monitor_action();

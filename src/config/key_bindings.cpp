@@ -19,6 +19,7 @@
 #include "debugger/block_commands.h"
 #include "debugger/breakpoint_dialogs.h"
 #include "debugger/disasm_panel.h"
+#include "debugger/gs_dialog.h"
 #include "debugger/info_panels.h"
 #include "debugger/label_dialog.h"
 #include "debugger/memory_panel.h"
@@ -45,7 +46,7 @@ constexpr ActionRecord END_OF_TABLE = {nullptr, nullptr, {0, 0, 0, 0}, 0};
 constexpr ActionRecord monitor_common[MONITOR_ACTION_COUNT] = {
     action("mon.exit", request_exit),
     action("mon.emul", monitor_resume),
-    action("mon.gs", monitor_action),
+    action("mon.gs", open_gs_dialog),
     action("mon.saveblock", monitor_save_block),
     action("mon.loadblock", monitor_load_block),
     action("mon.fillblock", monitor_fill_block),
