@@ -89,7 +89,7 @@ intptr_t label_dialog_proc(Dialog &d, const DialogEvent &e) {
       label_filter.clear();
       fill_label_list(d, rows_for(label_filter));
       return 0;
-    case DialogMessage::Key: return e.id == IDC_LABEL_LIST ? take_key(d, int(e.param)) : KEY_DEFAULT;
+    case DialogMessage::Key: return e.id == IDC_LABEL_LIST ? take_key(d, int(e.param)) : intptr_t(KEY_DEFAULT);
     case DialogMessage::Command:
       if (e.id == IDOK && e.code == BN_CLICKED) jump_to_selection(d);
       else if (e.id == IDC_LABEL_LIST && e.code == LBN_DBLCLK) jump_to_selection(d);

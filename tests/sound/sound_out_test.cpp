@@ -208,12 +208,10 @@ TEST_F(SoundOut, BothDriversPaceAtTheFrameRate) {
 // The dialogs' beep: 300 Hz for 100 ms into the file of SDL's disk driver,
 // through the ring (also while it is stopped) and through the queue; with
 // no device open it is silent and harmless.
-TEST(Beep, ThreeHundredHertzForATenthOfASecondThroughEitherDriver) {
+TEST_F(SoundOut, TheBeepIsThreeHundredHertzForATenthOfASecondThroughEitherDriver) {
   const std::string saved_driver = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
   char folder[] = "/tmp/vantor_beep_XXXXXX";
   ASSERT_TRUE(mkdtemp(folder));
-  config.sound_fq = 44100;
-  config.sound_buffer = 6;
   play_beep();  // nothing is open
   for (SoundOutputFn fn : {ds_output_frame, wave_output_frame}) {
     const std::string raw = std::string(folder) + "/beep.raw";
