@@ -49,21 +49,16 @@ void draw_box(unsigned x, unsigned y, unsigned w, unsigned h, const char *title)
 // The field's cells back in the box's colours once the field is left.
 void leave_field(unsigned x, unsigned y, unsigned length) { fill_attr(x, y, length, BOX_ATTR); }
 
-bool ask_hex4(unsigned x, unsigned y, uint32_t &value) {
-  const int32_t v = prompt_hex4(x, y, value);
-  leave_field(x, y, 4);
+// A 4- or 2-digit field; false on Escape.
+bool ask_hex(unsigned x, unsigned y, uint32_t &value, unsigned digits) {
+  const int32_t v = digits == 4 ? prompt_hex4(x, y, value) : prompt_hex2(x, y, value);
+  leave_field(x, y, digits);
   if (v < 0) return false;
-  value = uint32_t(v) & 0xFFFF;
+  value = uint32_t(v) & (digits == 4 ? 0xFFFF : 0xFF);
   return true;
 }
-
-bool ask_hex2(unsigned x, unsigned y, uint32_t &value) {
-  const int32_t v = prompt_hex2(x, y, value);
-  leave_field(x, y, 2);
-  if (v < 0) return false;
-  value = uint32_t(v) & 0xFF;
-  return true;
-}
+bool ask_hex4(unsigned x, unsigned y, uint32_t &value) { return ask_hex(x, y, value, 4); }
+bool ask_hex2(unsigned x, unsigned y, uint32_t &value) { return ask_hex(x, y, value, 2); }
 
 bool ask_text(unsigned x, unsigned y, unsigned length, char *value, size_t size, bool hex_only) {
   std::snprintf(edit_buffer, sizeof edit_buffer, "%s", value);

@@ -40,24 +40,9 @@ class BlockCommands : public MonitorMachine {
     dialog_script.active = true;
   }
   void TearDown() override {
-    if (!IsSkipped()) {
-      for (FloppyDrive &d : fdc.drives) {
-        eject_disk(d);
-        d.modified = 0;
-      }
-      rip_flags = 0;
-    }
+    rip_flags = 0;
     dialog_script = DialogScript{};
     MonitorMachine::TearDown();
-  }
-  void open_monitor() {
-    start_at(0x014A);
-    break_at(0x014A);
-  }
-  void close_and_run() {
-    keys.add(check([] { std::memset(cpu.access_map, 0, 0x10000); }));
-    keys.add(press({"Escape"}));
-    run_frames(1);
   }
   // Enter in a field keeps what it shows; hex fields take typed digits.
   void enter(const std::string &text = "") {

@@ -53,11 +53,6 @@ class InfoPanels : public MonitorMachine {
     start_at(0x0146);
     break_at(0x0146);
   }
-  void close_and_run() {
-    keys.add(check([] { std::memset(cpu.access_map, 0, 0x10000); }));
-    keys.add(press({"Escape"}));
-    run_frames(1);
-  }
   static std::string cells(unsigned x, unsigned y, unsigned n) { return row_text(y).substr(x, n); }
   static void expect_golden(const char *name) {
     const std::string path = std::string(VANTOR_SOURCE_DIR) + "/tests/debugger/golden/" + name;

@@ -70,8 +70,7 @@ class LabelDialog : public MonitorMachine {
 };
 
 TEST_F(LabelDialog, KeysNarrowTheListAndOkJumps) {
-  start_at(0x014A);
-  break_at(0x014A);
+  open_monitor();
   uint32_t beeps = 0;
   dialog_steps.steps.push_back([&](Dialog &d) {
     EXPECT_EQ(d.caption, "Jump to Label");
@@ -128,12 +127,8 @@ TEST_F(LabelDialog, KeysNarrowTheListAndOkJumps) {
   }));
   dialog_steps.steps.push_back([](Dialog &d) { d.user_double_click(IDC_LABEL_LIST, 0); });
   keys.add(press({"Left Alt", "L"}));
-  keys.add(check([] {
-    EXPECT_EQ(cpu.dbg_cursor, 0x4100);
-    std::memset(cpu.access_map, 0, 0x10000);
-  }));
-  keys.add(press({"Escape"}));
-  run_frames(1);
+  keys.add(check([] { EXPECT_EQ(cpu.dbg_cursor, 0x4100); }));
+  close_and_run();
 }
 
 }  // namespace

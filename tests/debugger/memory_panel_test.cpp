@@ -36,10 +36,6 @@ class MemoryPanel : public MonitorMachine {
   }
   void TearDown() override {
     if (!IsSkipped()) {
-      for (FloppyDrive &d : fdc.drives) {
-        eject_disk(d);
-        d.modified = 0;
-      }
       invalidate_view(disk_view);
       mem_view = MV_MEMORY;
       debug_panel = PANEL_DISASM;
@@ -48,16 +44,6 @@ class MemoryPanel : public MonitorMachine {
     MonitorMachine::TearDown();
   }
 
-  // The monitor opened in the fixture's loop at 0x014A (jr $).
-  void open_monitor() {
-    start_at(0x014A);
-    break_at(0x014A);
-  }
-  void close_and_run() {
-    keys.add(check([] { std::memset(cpu.access_map, 0, 0x10000); }));
-    keys.add(press({"Escape"}));
-    run_frames(1);
-  }
   static std::string cells(unsigned x, unsigned y, unsigned n) { return row_text(y).substr(x, n); }
   static std::string header() { return cells(MEM_PANEL_X, MEM_PANEL_Y - 1, 37); }
   static std::string line(unsigned n) { return cells(MEM_PANEL_X, MEM_PANEL_Y + n, 37); }

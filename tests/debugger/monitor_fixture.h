@@ -53,6 +53,7 @@
 #include "host/video_mode.h"
 #include "screen/palette.h"
 #include "screen/screen_tables.h"
+#include "storage/wd1793.h"
 
 namespace monitor_test {
 
@@ -228,6 +229,11 @@ class MonitorMachine : public ShippedMachineTest {
       cpu.debug_path = 0;
       cpu.break_now = 0;
       debug_break = 0;
+      // Disks a test made go, so that the next test starts with empty drives.
+      for (FloppyDrive &d : fdc.drives) {
+        eject_disk(d);
+        d.modified = 0;
+      }
       EXPECT_TRUE(keys.presses.empty()) << keys.presses.size() << " presses were not used";
     }
     ShippedMachineTest::TearDown();
@@ -247,6 +253,18 @@ class MonitorMachine : public ShippedMachineTest {
   static void break_at(uint16_t address) {
     cpu.access_map[address] |= AM_BPX;
     cpu.debug_path = 1;
+  }
+  // The monitor opened at `pc` by a breakpoint there (0x014A: the fixture's
+  // jr $).
+  static void open_monitor(uint16_t pc = 0x014A) {
+    start_at(pc);
+    break_at(pc);
+  }
+  // Escape with the breakpoints gone, then the frame that runs the script.
+  void close_and_run() {
+    keys.add(check([] { std::memset(cpu.access_map, 0, 0x10000); }));
+    keys.add(press({"Escape"}));
+    run_frames(1);
   }
   static uint16_t word_at(uint16_t a) {
     return uint16_t(*cpu.get_mem_ptr(a) | *cpu.get_mem_ptr(uint16_t(a + 1)) << 8);
