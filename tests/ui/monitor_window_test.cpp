@@ -6,6 +6,7 @@
 #include "x_session.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "../support/monitor_grid.h"
@@ -102,6 +103,48 @@ TEST_F(XWindowMonitor, EscapeShowsTheMonitorF7StepsEscapeReturnsToBasic) {
   };
   EXPECT_TRUE(wait_for(beeped, 5000)) << "no sound after the monitor\n" << output();
 
+  press(Press::Held, "F10");
+  EXPECT_EQ(program_exit(5000), 0) << output();
+}
+
+// The block commands as a person types them: Alt+F fills 8000-800F with AB,
+// Alt+W saves that range to blk.bin next to the program; then Alt+L opens
+// "Jump to Label" in the window, where a letter that matches no label beeps
+// through the stopped sound device.
+TEST_F(XWindowMonitor, FillSaveAndTheLabelDialogsBeep) {
+  start_vantor_with(shipped_ini({{"ConfirmExit", "0"}}), {},
+                    {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + folder.file("audio.raw"),
+                     "VANTOR_MONITOR_GRID=" + folder.file("grid.txt")});
+  ASSERT_TRUE(wait_for([&] { return output().find("gfx: ") != std::string::npos; }, 10000)) << output();
+  sleep_ms(1000);
+  xdotool("windowfocus --sync " + std::to_string(main_window()));
+  press(Press::Held, "Escape");
+  ASSERT_TRUE(wait_for([&] { return monitor_grid::load(folder.read("grid.txt")) && monitor_grid::row(0).substr(1, 4) == "regs"; }, 5000))
+      << output();
+  press(Press::Held, "alt+f");
+  type(Press::Tapped, {"a", "b", "Return", "8", "0", "0", "0", "Return", "8", "0", "0", "f", "Return"});
+  press(Press::Held, "alt+w");
+  type(Press::Tapped, {"Return", "b", "l", "k", "period", "b", "i", "n", "Return", "8", "0", "0", "0", "Return", "8",
+                     "0", "0", "f", "Return"});
+  ASSERT_TRUE(wait_for([&] { return folder.read("blk.bin").size() == 16; }, 5000)) << output();
+  EXPECT_EQ(folder.read("blk.bin"), std::string(16, char(0xAB)));
+
+  press(Press::Held, "alt+l");
+  sleep_ms(500);
+  const size_t before = samples().size();
+  press(Press::Held, "x");
+  auto tone = [&] {
+    const std::vector<int16_t> left = samples();
+    size_t loud = 0;
+    for (size_t i = before; i < left.size(); ++i) loud += std::abs(left[i]) > 1000;
+    return loud > 3000;  // most of 100 ms at 44.1 kHz
+  };
+  EXPECT_TRUE(wait_for(tone, 5000)) << "the beep reached the sound device\n" << output();
+  press(Press::Held, "Escape");  // the dialog
+  // Without a window manager the focus does not come back by itself from
+  // the dialog's window; a person clicks the main window.
+  xdotool("windowfocus " + std::to_string(main_window()));
+  sleep_ms(1000);
   press(Press::Held, "F10");
   EXPECT_EQ(program_exit(5000), 0) << output();
 }
