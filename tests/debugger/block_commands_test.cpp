@@ -49,9 +49,11 @@ class BlockCommands : public MonitorMachine {
     keys.add(type_text(text));
     keys.add(press({"Return"}));
   }
-  // The save menu's item (0-3) or the load menu's (0-2).
+  // The save menu's item (0-3) or the load menu's (0-2); each menu opens
+  // on its last choice, Home goes to the first.
   void menu(const char *key, unsigned item) {
     keys.add(press({"Left Alt", key}));
+    keys.add(press({"Home"}));
     for (unsigned i = 0; i < item; ++i) keys.add(press({"Down"}));
     keys.add(press({"Return"}));
   }
@@ -266,7 +268,7 @@ TEST_F(BlockCommands, ATrdosFileSurvivesSavingTheDiskAsTrd) {
   for (uint32_t i = 0; i < 300; ++i) ASSERT_EQ(data[i], uint8_t(i ^ 0x5A)) << i;
 }
 
-TEST_F(BlockCommands, AWholeMemoryTrdosFileIsAWriteErrorThatChangesNothing) {
+TEST_F(BlockCommands, AWholeMemoryTrdosFileIsAWriteErrorThatChangesNothingAndFEFFStillFits) {
   FloppyDrive &a = fdc.drives[0];
   ASSERT_TRUE(make_trdos_disk(a));
   a.modified = 0;
@@ -281,6 +283,23 @@ TEST_F(BlockCommands, AWholeMemoryTrdosFileIsAWriteErrorThatChangesNothing) {
     EXPECT_EQ(errors(), "Error: write error|");
     EXPECT_EQ(a.modified, 0);
     EXPECT_EQ(sector(a, 0, 1)->data[0], 0) << "the catalogue is still empty";
+  }));
+  // 255 sectors, the most the entry can count, still go. The menu opens on
+  // its last choice.
+  keys.add(press({"Left Alt", "W"}));
+  keys.add(press({"Return"}));
+  enter();
+  enter();
+  enter();
+  enter("0000");
+  enter("FEFF");
+  keys.add(check([&] {
+    EXPECT_EQ(errors(), "Error: write error|");
+    EXPECT_EQ(a.modified & 1, 1);
+    const uint8_t *e = sector(a, 0, 1)->data;
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(e), 8), "BIG45678");
+    EXPECT_EQ(e[11] | e[12] << 8, 0xFF00);
+    EXPECT_EQ(e[13], 255);
   }));
   close_and_run();
 }
