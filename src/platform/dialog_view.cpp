@@ -160,6 +160,7 @@ void close_view() {
   view.window = nullptr;
   view.rects.clear();
   view.have_frame = false;
+  if (window_exists()) window_raise();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

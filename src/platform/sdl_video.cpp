@@ -329,7 +329,9 @@ bool window_set_fullscreen(const DisplayModeInfo *mode) {
 bool window_is_fullscreen() { return v.fullscreen; }
 
 void window_raise() {
-  if (v.window) SDL_RaiseWindow(v.window);
+  if (!v.window) return;
+  SDL_RaiseWindow(v.window);
+  SDL_SetWindowInputFocus(v.window);
 }
 
 void window_show_cursor(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }

@@ -57,6 +57,9 @@ void window_restore();
 // False when neither works.
 bool window_set_fullscreen(const DisplayModeInfo *mode);
 bool window_is_fullscreen();
+// Brings the main window to the front with the keyboard focus, as a closed
+// dialog hands it back to its owner (a window manager may do that itself;
+// without one nobody does).
 void window_raise();
 void window_show_cursor(bool shown);
 void window_grab_mouse(bool grabbed);

@@ -141,9 +141,15 @@ TEST_F(XWindowMonitor, FillSaveAndTheLabelDialogsBeep) {
   };
   EXPECT_TRUE(wait_for(tone, 5000)) << "the beep reached the sound device\n" << output();
   press(Press::Held, "Escape");  // the dialog
-  // Without a window manager the focus does not come back by itself from
-  // the dialog's window; a person clicks the main window.
-  xdotool("windowfocus " + std::to_string(main_window()));
+  // The closed dialog hands the keyboard back to the main window, also with
+  // no window manager to do it.
+  auto focused = [&] {
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(display, &w, &revert);
+    return w == main_window();
+  };
+  EXPECT_TRUE(wait_for(focused, 3000)) << "the main window has not the focus back";
   sleep_ms(1000);
   press(Press::Held, "F10");
   EXPECT_EQ(program_exit(5000), 0) << output();
