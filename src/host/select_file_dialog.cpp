@@ -1,4 +1,5 @@
-// "Select file" stand-in: scripted for tests, a numbered list on a terminal.
+// "Select file": the dialog layer's box, a numbered list on the terminal where
+// no dialog can be shown, the script's answers in tests.
 #include "host/select_file_dialog.h"
 
 #include <unistd.h>
