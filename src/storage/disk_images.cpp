@@ -24,7 +24,6 @@ namespace {
 constexpr unsigned TRDOS_CYLS = 86;
 constexpr unsigned TRDOS_SECTORS = TRDOS_CYLS * 2 * 16;  // 2752
 constexpr unsigned ISD_CYLS = 80;
-constexpr uint32_t ISD_SIZE = 80 * 2 * 5 * 1024;
 
 // New disks are built here and moved into the target drive only when the
 // whole image was good.

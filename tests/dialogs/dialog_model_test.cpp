@@ -404,7 +404,7 @@ class PropertySheet : public ::testing::Test {
 };
 
 TEST_F(PropertySheet, PagesAreCreatedWhenShownAndAllApplyOnOk) {
-  dialog_steps.steps.push_back([this](Dialog& frame) {
+  dialog_steps.steps.push_back([](Dialog& frame) {
     EXPECT_EQ(frame.control(SHEET_TABS).items, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(sheet_active_page(frame), 1);
     frame.embedded->user_click(10);  // B's check box

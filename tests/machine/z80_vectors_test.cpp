@@ -39,17 +39,22 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "machine/z80_flat_cpu.h"
-#include "support/json_lite.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using json_lite::Value;
+using Value = nlohmann::json;
+
+// The vectors hold every number as an integer.
+long long as_int(const Value &v) { return v.get<long long>(); }
 
 struct PortEvent {
   uint16_t port;
@@ -139,13 +144,13 @@ bool is_index_memory_form(uint8_t op) {
   return false;
 }
 
-uint8_t reg8(const Value &s, const char *name) { return static_cast<uint8_t>(s.at(name).as_int()); }
-uint16_t reg16(const Value &s, const char *name) { return static_cast<uint16_t>(s.at(name).as_int()); }
+uint8_t reg8(const Value &s, const char *name) { return static_cast<uint8_t>(as_int(s.at(name))); }
+uint16_t reg16(const Value &s, const char *name) { return static_cast<uint16_t>(as_int(s.at(name))); }
 uint16_t hl_of(const Value &s) { return static_cast<uint16_t>(reg8(s, "h") << 8 | reg8(s, "l")); }
 
 uint8_t ram_at(const Value &state, uint16_t address) {
-  for (const Value &p : state.at("ram").items)
-    if (p[0].as_int() == address) return static_cast<uint8_t>(p[1].as_int());
+  for (const Value &p : state.at("ram"))
+    if (as_int(p[0]) == address) return static_cast<uint8_t>(as_int(p[1]));
   return 0;
 }
 
@@ -246,7 +251,7 @@ class CaseRunner {
     const Value &out = c.at("final");
     VectorCpu cpu;
     std::fill(std::begin(flat_ram), std::end(flat_ram), 0);
-    for (const Value &p : in.at("ram").items) flat_ram[p[0].as_int() & 0xFFFF] = static_cast<uint8_t>(p[1].as_int());
+    for (const Value &p : in.at("ram")) flat_ram[as_int(p[0]) & 0xFFFF] = static_cast<uint8_t>(as_int(p[1]));
     g_written.clear();
     cpu.mem = cpu.mem_fast = cpu.mem_debug = &recording_access;
 
@@ -279,10 +284,12 @@ class CaseRunner {
     cpu.ei_t = 0xFFFFFFFFu;
 
     std::vector<PortEvent> expected_ports;
-    if (const Value *ports = c.find("ports"))
-      for (const Value &p : ports->items)
-        expected_ports.push_back({static_cast<uint16_t>(p[0].as_int()), static_cast<uint8_t>(p[1].as_int()),
-                                  p[2].str.empty() ? '?' : p[2].str[0]});
+    if (const auto ports = c.find("ports"); ports != c.end())
+      for (const Value &p : *ports) {
+        const std::string dir = p[2].get<std::string>();
+        expected_ports.push_back({static_cast<uint16_t>(as_int(p[0])), static_cast<uint8_t>(as_int(p[1])),
+                                  dir.empty() ? '?' : dir[0]});
+      }
     cpu.reads_to_answer = expected_ports;
 
     z80_step(cpu);
@@ -315,14 +322,14 @@ class CaseRunner {
     cmp("iff1", reg8(out, "iff1"), cpu.iff1, 1);
     cmp("iff2", reg8(out, "iff2"), cpu.iff2, 1);
     cmp("ei", reg8(out, "ei"), cpu.ei_t == cpu.t ? 1 : 0, 1);
-    cmp("t", static_cast<unsigned>(c.at("t").as_int()), cpu.t - t0, 0);
+    cmp("t", static_cast<unsigned>(as_int(c.at("t"))), cpu.t - t0, 0);
     cmp("halted", e.halts, cpu.halted, 1);
 
     std::set<uint16_t> listed;
-    for (const Value &p : out.at("ram").items) {
-      uint16_t a = static_cast<uint16_t>(p[0].as_int());
+    for (const Value &p : out.at("ram")) {
+      uint16_t a = static_cast<uint16_t>(as_int(p[0]));
       listed.insert(a);
-      uint8_t want = static_cast<uint8_t>(p[1].as_int());
+      uint8_t want = static_cast<uint8_t>(as_int(p[1]));
       if (flat_ram[a] != want) diff += " [" + hex(a, 4) + "] " + hex(want, 2) + "/" + hex(flat_ram[a], 2);
     }
     for (uint16_t a : g_written)
@@ -366,18 +373,19 @@ TEST_P(Z80Vectors, EveryCaseMatches) {
     const Opcode o = opcode_of(stem);
     Value doc;
     try {
-      doc = json_lite::parse_file(file.string());
+      std::ifstream in(file);
+      doc = Value::parse(in);
     } catch (const std::exception &ex) {
       ADD_FAILURE() << file.filename().string() << ": " << ex.what();
       continue;
     }
     size_t failed = 0;
     std::string report;
-    for (const Value &c : doc.items) {
+    for (const Value &c : doc) {
       ++cases;
       std::string diff = runner.run(o, c);
       if (diff.empty()) continue;
-      if (++failed <= 3) report += "\n    " + c.at("name").str + ":" + diff;
+      if (++failed <= 3) report += "\n    " + c.at("name").get<std::string>() + ":" + diff;
     }
     if (failed)
       ADD_FAILURE() << file.filename().string() << ": " << failed << " of " << doc.size()
