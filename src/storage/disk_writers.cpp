@@ -160,9 +160,10 @@ uint32_t udi_crc(const uint8_t* data, uint32_t length) {
 bool save_trd(FloppyDrive& d, FILE* file) {
   static const uint8_t zeros[256] = {};
   const unsigned sectors = trd_cylinders(d) * 32;
+  TrackView* v = nullptr;
   for (unsigned L = 0; L < sectors; ++L) {
-    TrackView& v = parse(d, L / 32, (L / 16) % 2);
-    const SectorHeader* s = find_trdos_sector(v, L % 16 + 1);
+    if (L % 16 == 0) v = &parse(d, L / 32, (L / 16) % 2);  // once per track
+    const SectorHeader* s = find_trdos_sector(*v, L % 16 + 1);
     const uint8_t* data = s && s->data && s->data_len >= 256 ? s->data : zeros;
     if (std::fwrite(data, 1, 256, file) != 256) return false;
   }

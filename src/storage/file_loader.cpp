@@ -70,13 +70,7 @@ int run_archiver(const char *command, const char *name)
   if (code > 0 && message_box("Broken archive", "", Buttons::OkCancel, BoxIcon::Error) == ANSWER_CANCEL)
     go_on = false;
   if (go_on) {
-    archive_members.clear();
-    for (const fs::directory_entry &entry : fs::directory_iterator(folder, ec)) {
-      // Folders, links (which could point anywhere) and anything odd are passed over.
-      if (entry.is_symlink(ec) || !entry.is_regular_file(ec)) continue;
-      const std::string member = entry.path().filename().string();
-      if (!skipped_member(member.c_str())) archive_members.push_back(member);
-    }
+    archive_members = list_archive_members(folder);
     int chosen = -1;
     if (archive_members.size() == 1) chosen = 0;
     else if (archive_members.size() > 1) chosen = select_file_dialog(archive_members);
@@ -129,6 +123,19 @@ uint8_t load_disk(const char *name, FileType t)
 
 }  // namespace
 
+std::vector<std::string> list_archive_members(const std::string &folder)
+{
+  std::vector<std::string> members;
+  std::error_code ec;
+  for (const fs::directory_entry &entry : fs::directory_iterator(folder, ec)) {
+    // Folders, links (which could point anywhere) and anything odd are passed over.
+    if (entry.is_symlink(ec) || !entry.is_regular_file(ec)) continue;
+    const std::string member = entry.path().filename().string();
+    if (!skipped_member(member.c_str())) members.push_back(member);
+  }
+  return members;
+}
+
 int unpack_archive(const char *name)
 {
   const char *dot = std::strrchr(name, '.');
@@ -157,7 +164,11 @@ int unpack_archive(const char *name)
 uint8_t load_any_file(const char *name)
 {
   if (unpack_archive(name)) return 1;
-  const FileType t = read_and_detect(name);
+  return load_detected_file(name, read_and_detect(name));
+}
+
+uint8_t load_detected_file(const char *name, FileType t)
+{
   switch (t) {
     case FT_SP: return load_sp() ? 1 : 0;
     case FT_SNA48: return load_sna48() ? 1 : 0;

@@ -23,5 +23,11 @@ extern std::string archive_choice;
 
 // Non-zero when the file was taken (see the results of each loader).
 uint8_t load_any_file(const char *name);
+// The second half of load_any_file: the file `name`, already in snbuf and
+// classified as `t`, goes to its loader.
+uint8_t load_detected_file(const char *name, FileType t);
+// The files an archiver left in `folder` that are offered to the user:
+// regular files that no [ARC] SkipFiles mask skips.
+std::vector<std::string> list_archive_members(const std::string &folder);
 // 1: an archiver took the file and a member of it loaded; 0 otherwise.
 int unpack_archive(const char *name);
