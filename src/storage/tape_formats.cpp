@@ -29,6 +29,12 @@ struct Bytes {
     for (uint64_t i = 0; i < n; ++i) s += char(u8(at + i));
     return s;
   }
+  // At most n bytes from `at`, none at or beyond `end` (an item's length
+  // may claim more than its block holds, and its start may lie past it).
+  std::string text_before(uint64_t at, uint64_t n, uint64_t end) const
+  {
+    return text(at, at >= end ? 0 : n < end - at ? n : end - at);
+  }
 };
 
 TapeImage staging;
@@ -285,7 +291,7 @@ bool load_tzx_from(const uint8_t *data, uint32_t size)
         for (unsigned i = 0, n_items = f.u8(b + 2); i < n_items && p < end; ++i) {
           const unsigned n = f.u8(p + 2);
           if (i) s += " / ";
-          s += f.text(p + 3, p + 3 + n <= end ? n : end - (p + 3));
+          s += f.text_before(p + 3, n, end);
           p += 3 + n;
         }
         text_entry(s);
@@ -314,7 +320,7 @@ bool load_tzx_from(const uint8_t *data, uint32_t size)
         for (unsigned i = 0, n_items = f.u8(b + 2); i < n_items && p < end; ++i) {
           const unsigned sid = f.u8(p), n = f.u8(p + 1);
           const char *name = sid < 9 ? names[sid] : sid == 0xFF ? "Comment" : "info";
-          text_entry(std::string(name) + ": " + f.text(p + 2, p + 2 + n <= end ? n : end - (p + 2)));
+          text_entry(std::string(name) + ": " + f.text_before(p + 2, n, end));
           p += 2 + n;
         }
         text_entry("-");
