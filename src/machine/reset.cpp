@@ -20,6 +20,7 @@
 #include "sound/ym2203.h"
 #include "storage/ide.h"
 #include "storage/tape_player.h"
+#include "storage/wd1793.h"
 
 namespace {
 
@@ -151,6 +152,11 @@ void reset_machine(int mode) {
   cpu.atm_int_enable = 1;
 
   reset_tape_player();
+  // The reset line clears the Beta 128's system register, which holds the
+  // WD1793 in reset: no command, delay or motor time measured on the old
+  // time base may outlive it (a controller left busy would wait for the old
+  // time to come round again).
+  fdc_reset_state();
   reset_sound_chips();
   if (config.ay_scheme == AY_SCHEME_DWEP) port_out(0xFFFD, 0xFF);
   if (config.gs_reset) {

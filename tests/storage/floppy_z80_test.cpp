@@ -80,6 +80,19 @@ TEST_F(FloppyZ80, ProgramReadsAndWritesSectorsThroughThePorts) {
   EXPECT_EQ(fdc.drives[0].modified, 1);
 }
 
+// A reset restarts the machine's clock at 0; the controller must not keep
+// waiting for a time of the clock before it.
+TEST_F(FloppyZ80, ResetDuringACommandLeavesTheControllerReadyOnTheNewClock) {
+  comp.frame_start_t = 3500000ull * 3600;  // an hour into the session
+  cpu.pc.w = 0x0100;
+  while (!(fdc.status & WDS_BUSY) || fdc.cmd != 0x80) step_main_cpu();  // reading sector 3
+  reset_machine(ROM_MODE_DOS);
+  EXPECT_FALSE(fdc.status & WDS_BUSY);
+  cpu.pc.w = 0x0100;
+  ASSERT_TRUE(run_until(0x8302, 300000)) << "the program did not finish after the reset";
+  EXPECT_EQ(peek(0x8300), 0) << "read status";
+}
+
 TEST_F(FloppyZ80, TrapsMoveWholeSectorsWithoutControllerTime) {
   config.trdos_traps = 1;
   for (unsigned i = 0; i < 256; ++i) poke(uint16_t(0x9400 + i), uint8_t(i * 5));
