@@ -357,9 +357,12 @@ void disk_seeds()
   trd.resize(4 * 2 * 16 * 256);
   seed("fuzz_trd", "small.trd", trd);
 
-  // The same disk as read back from those cylinders, in each other format.
+  // The same disk as read back from those cylinders, in each other format;
+  // the reader pads a TR-DOS disk to its full size, so the writers are
+  // shown only the four cylinders (small seeds fuzz faster).
   fuzz_stage(trd.data(), trd.size());
   load_disk_image(0, FT_TRD);
+  d.cylinders = 4;
   seed("fuzz_fdi", "small.fdi", write_image(FT_FDI));
   seed("fuzz_udi", "small.udi", write_image(FT_UDI));
   const Bytes td0 = write_image(FT_TD0);
