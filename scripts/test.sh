@@ -24,16 +24,18 @@ TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" \
 # The sanitizer suite and the short fuzz pass, in one clang build with
 # AddressSanitizer and UndefinedBehaviorSanitizer (every report fatal, leaks
 # checked at exit) that also holds the fuzz targets. The tests that drive a
-# real X window stay out of it: Mesa's software GL driver under Xvfb leaks
-# and is unloaded before the leak check (so not even a suppression can name
-# it), and their screen comparisons expect a release build's speed.
+# real X window skip themselves here (VANTOR_TESTS_NO_X): Mesa's software GL
+# driver under Xvfb leaks and is unloaded before the leak check (so not even
+# a suppression can name it), and their screen comparisons expect a release
+# build's speed.
 SAN_DIR=${SAN_DIR:-build-sanitize}
 CC=clang CXX=clang++ cmake -S . -B "$SAN_DIR" -DVANTOR_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$SAN_DIR" -j"$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
-X_WINDOW='^([A-Za-z]+/)?(XWindow[A-Za-z]*|DialogView|CommandsOnXvfb)\.'
+export VANTOR_TESTS_NO_X=1
 ctest --test-dir "$SAN_DIR" --output-on-failure -j"$(nproc)" --timeout 600 -E "$ON_THEIR_OWN"
-ctest --test-dir "$SAN_DIR" --output-on-failure --timeout 600 -R "$ON_THEIR_OWN" -E "$X_WINDOW"
+ctest --test-dir "$SAN_DIR" --output-on-failure --timeout 600 -R "$ON_THEIR_OWN"
+unset VANTOR_TESTS_NO_X
 # Every fuzz target for a short fixed time on its seed corpus and the inputs
 # that once found a fault.
 bash scripts/fuzz.sh -b "$SAN_DIR" -t "${FUZZ_SECONDS:-20}"

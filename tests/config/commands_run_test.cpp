@@ -18,6 +18,7 @@ class CommandsOnXvfb : public ::testing::Test {
   std::string ini;
 
   void SetUp() override {
+    if (std::getenv("VANTOR_TESTS_NO_X")) GTEST_SKIP() << "no window tests in this run (VANTOR_TESTS_NO_X)";
     if (run_command("command -v xvfb-run").exit_code != 0) GTEST_SKIP() << "xvfb-run is not installed";
     fs::copy_file(std::string(VANTOR_BIN_DIR) + "/vantor", folder.file("vantor"));
     std::ifstream in(std::string(VANTOR_SOURCE_DIR) + "/res/vantor.ini", std::ios::binary);

@@ -81,7 +81,9 @@ TEST_F(IniFixture, AtariTableStopsAtTheFirstBadEntry) {
   EXPECT_EQ(temp.atari_colors[0x01], 0x00FF00FFu);
   EXPECT_EQ(temp.atari_colors[0x7F], 0x12345678u);
   for (unsigned i = 0; i < 256; ++i)
-    if (i != 0x01 && i != 0x7F) EXPECT_EQ(temp.atari_colors[i], 0u) << i;
+    if (i != 0x01 && i != 0x7F) {
+      EXPECT_EQ(temp.atari_colors[i], 0u) << i;
+    }
   EXPECT_STREQ(config.atari_preset, "test");
 
   std::snprintf(config.atari_preset, sizeof config.atari_preset, "empty");

@@ -17,6 +17,8 @@
 class XvfbDisplay {
  public:
   bool start() {
+    // The sanitizer run has no window tests (see scripts/test.sh).
+    if (std::getenv("VANTOR_TESTS_NO_X")) return false;
     if (access("/usr/bin/Xvfb", X_OK) != 0) return false;
     int fds[2];
     if (pipe(fds) != 0) return false;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +140,7 @@ inline void press_close_box(Display *d, Window w) {
 class XSession : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (std::getenv("VANTOR_TESTS_NO_X")) GTEST_SKIP() << "no window tests in this run (VANTOR_TESTS_NO_X)";
     if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb or xdotool not installed";
     const int n = start_xvfb(xvfb);
     ASSERT_GE(n, 0) << "Xvfb did not start";
