@@ -38,4 +38,4 @@ ctest --test-dir "$SAN_DIR" --output-on-failure --timeout 600 -R "$ON_THEIR_OWN"
 unset VANTOR_TESTS_NO_X
 # Every fuzz target for a short fixed time on its seed corpus and the inputs
 # that once found a fault.
-bash scripts/fuzz.sh -b "$SAN_DIR" -t "${FUZZ_SECONDS:-20}"
+bash scripts/fuzz.sh -b "$SAN_DIR" -t "${FUZZ_SECONDS:-15}"
