@@ -219,7 +219,7 @@ uint8_t vs_fifo_room() { return mp3_chip.fifo.room.load(); }
 uint32_t vs_fifo_read(uint8_t *buffer, uint32_t length) {
   Vs1001Fifo &f = mp3_chip.fifo;
   std::unique_lock<std::mutex> hold(f.lock);
-  f.data_event.wait(hold, [&f] { return f.stop || f.Count > 0; });
+  f.data_event.wait(hold, [&] { return f.stop || f.Count > 0; });
   if (f.stop) return 0;
   const uint32_t n = f.Count < length ? f.Count : length;
   const uint32_t first = n < Vs1001Fifo::Size - f.RdPos ? n : Vs1001Fifo::Size - f.RdPos;
