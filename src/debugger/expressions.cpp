@@ -176,8 +176,11 @@ uint32_t binary_result(Z80Cpu &c, uint32_t op, uint32_t a, uint32_t b) {
 
 // Operators waiting for their operands while compiling. Each stacked
 // operator took at least one character, and a "(" is the only one that can
-// pile up, so this bounds the nesting, not the length.
-constexpr unsigned OPERATOR_STACK = 128;
+// pile up, so this bounds the nesting, not the length. The printed form of
+// a compiled slot stacks up to two entries per operator of the slot (a
+// prefix operator and its "(", a binary one and the "(" around it), so the
+// room of two per slot word keeps every printed condition compilable again.
+constexpr unsigned OPERATOR_STACK = 2 * COND_BP_WORDS;
 constexpr unsigned EVAL_STACK = 64;
 
 }  // namespace

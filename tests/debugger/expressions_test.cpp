@@ -4,7 +4,10 @@
 // with seeded random texts).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -363,6 +366,38 @@ TEST_F(Expressions, SeededRandomTexts) {
     }
   }
   EXPECT_GT(compiled, 2000u) << "the random expressions should compile now and then";
+}
+
+// The texts with which the expressions' fuzz target (fuzz/) once found a
+// fault, in fuzz_regressions/fuzz_expressions/: each compiles as it did,
+// and the text the dialogs print for it compiles back into the same words.
+TEST_F(Expressions, FuzzFindingsPrintBackToTheSameWords) {
+  struct Finding {
+    const char *file;
+    bool compiles;
+  };
+  const Finding findings[] = {
+      // 60 prefix operators in a row: the printed form stacks twice as
+      // many operators as the text did, which the compiler refused.
+      {"prefix_chain_printed_deeper", true},
+  };
+  for (const Finding &f : findings) {
+    SCOPED_TRACE(f.file);
+    std::ifstream in(std::string(VANTOR_SOURCE_DIR) + "/tests/debugger/fuzz_regressions/fuzz_expressions/" + f.file,
+                     std::ios::binary);
+    ASSERT_TRUE(in);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    text.resize(std::min<size_t>(text.size(), EXPR_TEXT_MAX));
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back(0);
+    ASSERT_EQ(compile_expression(buffer.data(), slot, COND_BP_WORDS), f.compiles);
+    if (!f.compiles) continue;
+    char printed[EXPR_TEXT_MAX + 1];
+    print_expression(printed, sizeof printed, slot);
+    uint32_t again[COND_BP_WORDS + 1] = {};
+    ASSERT_TRUE(compile_postfix(printed, again, COND_BP_WORDS)) << printed;
+    EXPECT_EQ(std::memcmp(slot, again, sizeof again), 0) << printed;
+  }
 }
 
 }  // namespace
