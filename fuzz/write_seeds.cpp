@@ -456,6 +456,15 @@ void debugger_seeds()
   }
   seed("fuzz_label_tables", "alasm", alasm);
 
+  // Expressions and breakpoint files as the monitor's tests write them.
+  const char *expressions[] = {"PC==8000",     "OUT==0FE&&VAL==10", "(A||B)&&C", "!A==0",    "M(HL+1)",
+                               "HL->(M 4000)", "AF'==0AABB",        "'a'==61",   "BC'+B'",   "  SP  ==  0C000 ",
+                               "A%0",          "DOS&&(IX-1)>=5B00"};
+  for (unsigned i = 0; i < sizeof expressions / sizeof *expressions; ++i)
+    seed("fuzz_expressions", "expression" + std::to_string(i), std::string(expressions[i]));
+  seed("fuzz_breakpoints", "bpx.ini", "x0=0x8000\nr0=0x4000-0x4003\nw1=0x2000\nx1=0x0000-0x0010\n"
+                                      "r0=0x10000\nq0=0x1\nx2=0x5\n  w0 = 5B00 - 5B10\n8000-8010\n");
+
   // The assembler: every line the disassembler prints for a sweep of opcodes.
   std::string lines;
   unsigned count = 0;
