@@ -14,6 +14,11 @@ namespace {
 // A loop block may repeat a long stretch many times; beyond this many codes
 // the file is refused rather than eating all memory.
 constexpr size_t MAX_STREAM_CODES = size_t(256) << 20;
+// What the loops of one file may add by repeating: tapes loop a short
+// stretch (a pilot tone, a few bytes) a few hundred times. Beyond this a
+// loop block of a few bytes would build hours of tape (and the load trap
+// would then search all of it for a sync pulse within one instruction).
+constexpr size_t MAX_LOOP_CODES = size_t(4) << 20;
 
 // Bounded little-endian reads: bytes behind the end read as zero.
 struct Bytes {
@@ -181,6 +186,7 @@ bool load_tzx_from(const uint8_t *data, uint32_t size)
   uint64_t pos = 0;
   uint32_t loop_count = 0;
   size_t loop_start = 0;
+  size_t loop_codes = 0;  // added by repeating so far
   while (pos < size) {
     const unsigned id = data[pos];
     const uint64_t b = pos + 1;  // the block body
@@ -276,6 +282,8 @@ bool load_tzx_from(const uint8_t *data, uint32_t size)
           const size_t run = staging.stream.size() - loop_start;
           if (run * (loop_count - 1) > MAX_STREAM_CODES - staging.stream.size())
             return refuse("TZX", "a loop repeats more pulses than a tape can hold", pos);
+          loop_codes += run * (loop_count - 1);
+          if (loop_codes > MAX_LOOP_CODES) return refuse("TZX", "the loops repeat more than 4M pulses", pos);
           const std::vector<uint8_t> body_codes(staging.stream.begin() + long(loop_start), staging.stream.end());
           for (uint32_t i = 1; i < loop_count; ++i)
             staging.stream.insert(staging.stream.end(), body_codes.begin(), body_codes.end());

@@ -27,6 +27,9 @@ const Finding findings[] = {
     // text of 2^64 bytes; now the block ends it, and the file's next block
     // is refused.
     {"fuzz_tzx/archive_info_item_past_its_block.tzx", false, "TZX: block id 0x02 is not supported"},
+    // A 55-byte file whose loop repeats a tone of 4,626 pulses 9,252 times:
+    // 15 hours of tape, seconds to build and to search through the trap.
+    {"fuzz_tap/loop_of_a_long_tone.tzx", false, "TZX: the loops repeat more than 4M pulses"},
 };
 
 // What a refused file must leave alone.
