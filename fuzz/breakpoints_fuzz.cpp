@@ -26,16 +26,9 @@ void clear_breakpoints()
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-  fuzz_boot();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  if (!fuzz_boot()) return 0;
-  fuzz_restore();
+  if (!fuzz_begin()) return 0;
   const std::string_view text(reinterpret_cast<const char *>(data), size);
   fuzz_write_file(fuzz_file("bpx.ini"), text);
   load_breakpoints();

@@ -36,16 +36,9 @@ bool usable_name(std::string_view name)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-  fuzz_boot();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  if (!fuzz_boot()) return 0;
-  fuzz_restore();
+  if (!fuzz_begin()) return 0;
   std::string_view text(reinterpret_cast<const char *>(data), size);
   const std::string_view name = take_line(text);
   const std::string_view masks = take_line(text);

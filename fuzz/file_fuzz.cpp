@@ -8,16 +8,9 @@
 
 #include "fuzz_machine.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-  fuzz_boot();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  if (!fuzz_boot()) return 0;
-  fuzz_restore();
+  if (!fuzz_begin()) return 0;
   fuzz_stage(data, size);
   fuzz_load_and_use(FUZZ_FILE_NAME);
   return 0;

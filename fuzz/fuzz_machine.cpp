@@ -125,6 +125,19 @@ bool fuzz_boot()
   return true;
 }
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+  fuzz_boot();
+  return 0;
+}
+
+bool fuzz_begin()
+{
+  if (!fuzz_boot()) return false;
+  fuzz_restore();
+  return true;
+}
+
 void fuzz_restore()
 {
   dialog_script = DialogScript{};

@@ -19,9 +19,12 @@ struct FatalExit {
   int code;
 };
 
-// Boots the machine; call from LLVMFuzzerInitialize. False when OpenSE
-// BASIC is not installed (the target then does nothing).
+// Boots the machine (the LLVMFuzzerInitialize of every target that links
+// this calls it). False when OpenSE BASIC is not installed.
 bool fuzz_boot();
+// The start of each input: false when there is no machine (the target then
+// does nothing), else fuzz_restore.
+bool fuzz_begin();
 // Back to the booted machine: the state just after fuzz_boot, no tape, no
 // disks, the settings as booted, no dialog answers left.
 void fuzz_restore();

@@ -18,16 +18,9 @@
 
 namespace fs = std::filesystem;
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-  fuzz_boot();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  if (!fuzz_boot()) return 0;
-  fuzz_restore();
+  if (!fuzz_begin()) return 0;
   // The fields, separated by NUL bytes; missing ones are empty.
   std::vector<std::string_view> field;
   const std::string_view text(reinterpret_cast<const char *>(data), size);

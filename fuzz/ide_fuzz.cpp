@@ -39,16 +39,9 @@ void set_device(HddDeviceConfig &d, const std::string &image, uint32_t c, uint32
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-  fuzz_boot();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  if (!fuzz_boot()) return 0;
-  fuzz_restore();
+  if (!fuzz_begin()) return 0;
   static const std::string disk = fuzz_file("disk.img"), cd = fuzz_file("cd.iso");
   Input in{data, data + size};
   const uint32_t c = (in.byte() | in.byte() << 8) % 16384, h = in.byte() % 17, s = in.byte() % 64;

@@ -15,16 +15,9 @@
 #include "fuzz_machine.h"
 #include "machine/zx_input.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-  fuzz_boot();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  if (!fuzz_boot()) return 0;
-  fuzz_restore();
+  if (!fuzz_begin()) return 0;
   static const std::string path = fuzz_file("fuzz.ini");
   std::string text = "[*]\nVANTOR=0.37.6\n" FUZZ_INI_HEAD;
   text.append(reinterpret_cast<const char *>(data), size);

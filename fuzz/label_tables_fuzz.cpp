@@ -10,16 +10,9 @@
 #include "fuzz_machine.h"
 #include "machine/memory.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-  fuzz_boot();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  if (!fuzz_boot()) return 0;
-  fuzz_restore();
+  if (!fuzz_begin()) return 0;
   const unsigned pages[] = {6, 7, 0, 1, 3, 4};
   for (unsigned i = 0; i < 6 && size; ++i) {
     const size_t n = std::min<size_t>(size, PAGE_SIZE);

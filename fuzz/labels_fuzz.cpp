@@ -10,16 +10,9 @@
 #include "machine/main_cpu.h"
 #include "machine/memory.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-  fuzz_boot();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  if (!fuzz_boot()) return 0;
-  fuzz_restore();
+  if (!fuzz_begin()) return 0;
   static const std::string path = fuzz_file("user.l");
   fuzz_write_file(path, std::string_view(reinterpret_cast<const char *>(data), size));
   load_label_file(path.c_str(), rom_sos, PAGE_SIZE);

@@ -8,16 +8,9 @@
 #include "config/poke_dialog.h"
 #include "fuzz_machine.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-  fuzz_boot();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  if (!fuzz_boot()) return 0;
-  fuzz_restore();
+  if (!fuzz_begin()) return 0;
   std::string text(reinterpret_cast<const char *>(data), size);
   if (text.size() > POKE_TEXT_MAX) text.resize(POKE_TEXT_MAX);
   size_t caret = 0;

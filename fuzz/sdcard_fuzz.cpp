@@ -6,15 +6,9 @@
 #include "fuzz_machine.h"
 #include "storage/sdcard.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-  fuzz_boot();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  if (!fuzz_boot()) return 0;
+  if (!fuzz_begin()) return 0;
   static const std::string path = fuzz_file("sd.img");
   const uint8_t *p = data, *end = data + size;
   auto byte = [&] { return p < end ? *p++ : uint8_t(0); };
