@@ -41,6 +41,7 @@
 #include "screen/status.h"
 #include "storage/file_loader.h"
 #include "storage/tape_player.h"
+#include "../tests/support/tape_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -94,22 +95,6 @@ void run_frames(unsigned n)
 
 // ---- what the soak loads ------------------------------------------------------
 
-void put16(Bytes &b, unsigned v)
-{
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-
-Bytes tape_record(uint8_t flag, const Bytes &data)
-{
-  Bytes r{flag};
-  r.insert(r.end(), data.begin(), data.end());
-  uint8_t x = 0;
-  for (uint8_t v : r) x ^= v;
-  r.push_back(x);
-  return r;
-}
-
 constexpr uint16_t MARK = 40000;  // the tape's program POKEs 123 here
 
 // A tape with "10 POKE 40000,123", started at line 10.
@@ -118,18 +103,13 @@ Bytes soak_tape()
   Bytes line = {0xF4, '4', '0', '0', '0', '0', 0x0E, 0x00, 0x00, 0x40, 0x9C, 0x00,
                 ',',  '1', '2', '3', 0x0E, 0x00, 0x00, 0x7B, 0x00, 0x00, 0x0D};
   Bytes program = {0x00, 0x0A};
-  put16(program, unsigned(line.size()));
+  append16(program, unsigned(line.size()));
   program.insert(program.end(), line.begin(), line.end());
   Bytes header = {0x00, 's', 'o', 'a', 'k', ' ', ' ', ' ', ' ', ' ', ' '};
-  put16(header, unsigned(program.size()));
-  put16(header, 10);
-  put16(header, unsigned(program.size()));
-  Bytes tap;
-  for (const Bytes &r : {tape_record(0, header), tape_record(0xFF, program)}) {
-    put16(tap, unsigned(r.size()));
-    tap.insert(tap.end(), r.begin(), r.end());
-  }
-  return tap;
+  append16(header, unsigned(program.size()));
+  append16(header, 10);
+  append16(header, unsigned(program.size()));
+  return tap_file({tape_record(0, header), tape_record(0xFF, program)});
 }
 
 constexpr unsigned DISK_CYLINDERS = 20;  // as the reader reads them

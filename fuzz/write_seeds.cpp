@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../tests/support/lzhuf_encoder.h"
+#include "../tests/support/tape_bytes.h"
 #include "debugger/disassembler.h"
 #include "fuzz_machine.h"
 #include "machine/machine_state.h"
@@ -63,21 +64,6 @@ std::string section_body(const std::string &ini, const std::string &head)
   return ini.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
 }
 
-void put16(Bytes &b, unsigned v)
-{
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-void put24(Bytes &b, unsigned v)
-{
-  put16(b, v);
-  b.push_back(uint8_t(v >> 16));
-}
-void put32(Bytes &b, unsigned v)
-{
-  put16(b, v);
-  put16(b, v >> 16);
-}
 void append(Bytes &b, const Bytes &more) { b.insert(b.end(), more.begin(), more.end()); }
 void append(Bytes &b, const std::string &text) { b.insert(b.end(), text.begin(), text.end()); }
 
@@ -149,8 +135,8 @@ void z80_seeds()
   for (unsigned extra : {23u, 54u, 55u}) {
     for (bool is128 : {false, true}) {
       Bytes h = z80_header(false, false);
-      put16(h, extra);
-      put16(h, cpu.pc.w);
+      append16(h, extra);
+      append16(h, cpu.pc.w);
       Bytes ext(extra - 2, 0);
       ext[0] = extra == 23 ? (is128 ? 3 : 0) : (is128 ? 4 : 0);  // hardware
       ext[1] = is128 ? comp.latch_7ffd : 0;
@@ -158,20 +144,20 @@ void z80_seeds()
       if (is128) {
         for (unsigned page = 0; page < 8; ++page) {
           const Bytes packed = z80_pack(ram_page(page), PAGE_SIZE);
-          put16(h, unsigned(packed.size()));
+          append16(h, unsigned(packed.size()));
           h.push_back(uint8_t(page + 3));
           append(h, packed);
         }
       } else {
         for (const auto &p : pages48) {
           if (p[0] == 2) {  // one page stored unpacked
-            put16(h, 0xFFFF);
+            append16(h, 0xFFFF);
             h.push_back(uint8_t(p[1]));
             h.insert(h.end(), ram_page(p[0]), ram_page(p[0]) + PAGE_SIZE);
             continue;
           }
           const Bytes packed = z80_pack(ram_page(p[0]), PAGE_SIZE);
-          put16(h, unsigned(packed.size()));
+          append16(h, unsigned(packed.size()));
           h.push_back(uint8_t(p[1]));
           append(h, packed);
         }
@@ -188,19 +174,19 @@ void sp_seeds()
   for (unsigned start : {0x4000u, 0x5B00u}) {
     const unsigned length = start == 0x4000 ? 0xC000 : 0x100;
     Bytes f{'S', 'P'};
-    put16(f, length);
-    put16(f, start);
+    append16(f, length);
+    append16(f, start);
     for (uint16_t r : {cpu.bc.w, cpu.de.w, cpu.hl.w, cpu.af.w, cpu.ix.w, cpu.iy.w, cpu.bc_alt.w, cpu.de_alt.w,
                        cpu.hl_alt.w, cpu.af_alt.w})
-      put16(f, r);
+      append16(f, r);
     f.push_back(cpu.ir.l);
     f.push_back(cpu.ir.h);
-    put16(f, cpu.sp.w);
-    put16(f, start == 0x4000 ? cpu.pc.w : 0x5B00);
-    put16(f, 0);
+    append16(f, cpu.sp.w);
+    append16(f, start == 0x4000 ? cpu.pc.w : 0x5B00);
+    append16(f, 0);
     f.push_back(comp.latch_fe);
     f.push_back(0);
-    put16(f, unsigned(cpu.iff1 | (cpu.im == 2 ? 2 : 0) | cpu.iff2 << 2));
+    append16(f, unsigned(cpu.iff1 | (cpu.im == 2 ? 2 : 0) | cpu.iff2 << 2));
     for (unsigned i = 0; i < length; ++i) f.push_back(*cpu.get_mem_ptr(uint16_t(start + i)));
     seed("fuzz_sp", start == 0x4000 ? "whole.sp" : "short.sp", f);
   }
@@ -208,25 +194,14 @@ void sp_seeds()
 
 // ---- tapes ----------------------------------------------------------------------
 
-// A standard record: flag, data, the XOR checksum.
-Bytes record(uint8_t flag, const Bytes &data)
-{
-  Bytes r{flag};
-  append(r, data);
-  uint8_t x = 0;
-  for (uint8_t v : r) x ^= v;
-  r.push_back(x);
-  return r;
-}
-
 Bytes program_header(const char *name10, unsigned length)
 {
   Bytes d{0};
   d.insert(d.end(), name10, name10 + 10);
-  put16(d, length);
-  put16(d, 10);
-  put16(d, length);
-  return record(0, d);
+  append16(d, length);
+  append16(d, 10);
+  append16(d, length);
+  return tape_record(0, d);
 }
 
 // 10 RANDOMIZE USR 23800 and a few bytes after it.
@@ -235,15 +210,9 @@ Bytes basic_program()
   return {0x00, 0x0A, 0x0E, 0x00, 0xF9, 0xC0, '2', '3', '8', '0', '0', 0x0E, 0x00, 0x00, 0xF8, 0x5C, 0x00, 0x0D};
 }
 
-Bytes tap_file()
+Bytes seed_tap()
 {
-  Bytes f;
-  for (const Bytes &r : {program_header("seed      ", 18), record(0xFF, basic_program()),
-                         record(0xFF, Bytes(300, 0x55))}) {
-    put16(f, unsigned(r.size()));
-    append(f, r);
-  }
-  return f;
+  return tap_file({program_header("seed      ", 18), tape_record(0xFF, basic_program()), tape_record(0xFF, Bytes(300, 0x55))});
 }
 
 Bytes tzx_head()
@@ -257,47 +226,47 @@ Bytes tzx_head()
 
 void tzx_seeds()
 {
-  const Bytes header = program_header("blocks    ", 18), data = record(0xFF, basic_program());
+  const Bytes header = program_header("blocks    ", 18), data = tape_record(0xFF, basic_program());
   Bytes f = tzx_head();
-  f.push_back(0x10), put16(f, 1000), put16(f, unsigned(header.size())), append(f, header);
+  f.push_back(0x10), append16(f, 1000), append16(f, unsigned(header.size())), append(f, header);
   f.push_back(0x11);
-  for (unsigned v : {2168u, 667u, 735u, 855u, 1710u, 3223u}) put16(f, v);
-  f.push_back(8), put16(f, 500), put24(f, unsigned(data.size())), append(f, data);
-  f.push_back(0x12), put16(f, 2168), put16(f, 200);
-  f.push_back(0x13), f.push_back(2), put16(f, 667), put16(f, 735);
-  f.push_back(0x14), put16(f, 855), put16(f, 1710), f.push_back(6), put16(f, 100), put24(f, 3);
+  for (unsigned v : {2168u, 667u, 735u, 855u, 1710u, 3223u}) append16(f, v);
+  f.push_back(8), append16(f, 500), append24(f, unsigned(data.size())), append(f, data);
+  f.push_back(0x12), append16(f, 2168), append16(f, 200);
+  f.push_back(0x13), f.push_back(2), append16(f, 667), append16(f, 735);
+  f.push_back(0x14), append16(f, 855), append16(f, 1710), f.push_back(6), append16(f, 100), append24(f, 3);
   f.insert(f.end(), {0xFF, 0x12, 0xED});
-  f.push_back(0x15), put16(f, 79), put16(f, 10), f.push_back(5), put24(f, 4);
+  f.push_back(0x15), append16(f, 79), append16(f, 10), f.push_back(5), append24(f, 4);
   f.insert(f.end(), {0xF0, 0x0F, 0xAA, 0xC3});
-  f.push_back(0x20), put16(f, 50);
+  f.push_back(0x20), append16(f, 50);
   f.push_back(0x21), f.push_back(5), append(f, std::string("group"));
-  f.push_back(0x24), put16(f, 3);
-  f.push_back(0x12), put16(f, 1000), put16(f, 4);
+  f.push_back(0x24), append16(f, 3);
+  f.push_back(0x12), append16(f, 1000), append16(f, 4);
   f.push_back(0x25);
   f.push_back(0x22);
-  f.push_back(0x23), put16(f, 1);
-  f.push_back(0x26), put16(f, 1), put16(f, 1);
+  f.push_back(0x23), append16(f, 1);
+  f.push_back(0x26), append16(f, 1), append16(f, 1);
   f.push_back(0x27);
-  f.push_back(0x28), put16(f, 1 + 2 * (3 + 4)), f.push_back(2);
-  put16(f, 1), f.push_back(4), append(f, std::string("side"));
-  put16(f, 2), f.push_back(4), append(f, std::string("next"));
-  f.push_back(0x2A), put32(f, 0);
+  f.push_back(0x28), append16(f, 1 + 2 * (3 + 4)), f.push_back(2);
+  append16(f, 1), f.push_back(4), append(f, std::string("side"));
+  append16(f, 2), f.push_back(4), append(f, std::string("next"));
+  f.push_back(0x2A), append32(f, 0);
   f.push_back(0x30), f.push_back(4), append(f, std::string("text"));
   f.push_back(0x31), f.push_back(5), f.push_back(9), append(f, std::string("one\rtwo\rx"));
-  f.push_back(0x32), put16(f, 1 + 2 + 5 + 2 + 4), f.push_back(2);
+  f.push_back(0x32), append16(f, 1 + 2 + 5 + 2 + 4), f.push_back(2);
   f.push_back(0), f.push_back(5), append(f, std::string("Title"));
   f.push_back(0xFF), f.push_back(4), append(f, std::string("note"));
   f.push_back(0x33), f.push_back(2), f.insert(f.end(), {0, 1, 1, 2, 3, 0});
   f.push_back(0x34), f.insert(f.end(), 8, 0);
-  f.push_back(0x35), append(f, std::string("POKEs           ")), put32(f, 0);
-  f.push_back(0x35), append(f, std::string("Instructions    ")), put32(f, 3), append(f, std::string("abc"));
-  f.push_back(0x40), f.push_back(0), put24(f, 4), put32(f, 0);
+  f.push_back(0x35), append(f, std::string("POKEs           ")), append32(f, 0);
+  f.push_back(0x35), append(f, std::string("Instructions    ")), append32(f, 3), append(f, std::string("abc"));
+  f.push_back(0x40), f.push_back(0), append24(f, 4), append32(f, 0);
   f.push_back(0x5A), f.insert(f.end(), {'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20});
-  f.push_back(0x20), put16(f, 0);
+  f.push_back(0x20), append16(f, 0);
   seed("fuzz_tzx", "every_block.tzx", f);
 
   Bytes standard = tzx_head();
-  for (const Bytes &r : {header, data}) standard.push_back(0x10), put16(standard, 1000), put16(standard, unsigned(r.size())), append(standard, r);
+  for (const Bytes &r : {header, data}) standard.push_back(0x10), append16(standard, 1000), append16(standard, unsigned(r.size())), append(standard, r);
   seed("fuzz_tzx", "standard.tzx", standard);
 }
 
@@ -306,14 +275,14 @@ void csw_seeds()
   Bytes f;
   append(f, std::string("Compressed Square Wave\x1A", 23));
   f.push_back(1), f.push_back(1);
-  put16(f, 44100);
+  append16(f, 44100);
   f.push_back(1);  // run-length
   f.push_back(1);  // starts high
   f.resize(0x20, 0);
   for (int i = 0; i < 200; ++i) f.push_back(27);  // pilot
   f.push_back(8), f.push_back(9);                 // sync
   for (int i = 0; i < 64; ++i) f.push_back(i & 8 ? 22 : 11);
-  f.push_back(0), put32(f, 70000);  // a long run
+  f.push_back(0), append32(f, 70000);  // a long run
   seed("fuzz_csw", "rle.csw", f);
 }
 
@@ -324,8 +293,8 @@ Bytes trdos_entry(const char *name8, char type, unsigned sectors)
 {
   Bytes e(name8, name8 + 8);
   e.push_back(uint8_t(type));
-  put16(e, 0x6000);
-  put16(e, sectors * 256);
+  append16(e, 0x6000);
+  append16(e, sectors * 256);
   e.push_back(uint8_t(sectors));
   return e;
 }
@@ -381,7 +350,7 @@ void disk_seeds()
   append(scl, trdos_entry("first   ", 'C', 1));
   append(scl, trdos_entry("second  ", 'B', 2));
   append(scl, file_data(3));
-  put32(scl, 0);  // the checksum the format ends with
+  append32(scl, 0);  // the checksum the format ends with
   seed("fuzz_scl", "two_files.scl", scl);
 
   for (unsigned sectors : {1u, 3u}) {
@@ -389,7 +358,7 @@ void disk_seeds()
     // header's checksum (not checked).
     Bytes hobeta = trdos_entry("hobeta  ", 'C', sectors);
     hobeta.insert(hobeta.begin() + 13, 0);
-    put16(hobeta, 0);
+    append16(hobeta, 0);
     append(hobeta, file_data(sectors));
     seed("fuzz_hobeta", "file" + std::to_string(sectors) + ".$c", hobeta);
   }
@@ -399,7 +368,8 @@ void disk_seeds()
 
 void front_seeds()
 {
-  std::string tap(reinterpret_cast<const char *>(tap_file().data()), tap_file().size());
+  const Bytes tape = seed_tap();
+  const std::string tap(tape.begin(), tape.end());
   seed("fuzz_file_front", "one_tape", "game.tap\n*.txt;*.diz\n\n" + tap);
   seed("fuzz_file_front", "skipped_readme", "game.tap\nREADME*;*.nfo\nreadme.txt/file_id.diz/info.nfo\n" + tap);
   const Bytes trd = [] {
@@ -588,7 +558,7 @@ int main(int argc, char **argv)
   comp.latch_7ffd = 0x13;  // the 128K form: page 3 at the top
   seed("fuzz_sna", "paged128.sna", sna_of_machine());
   fuzz_restore();
-  seed("fuzz_tap", "program.tap", tap_file());
+  seed("fuzz_tap", "program.tap", seed_tap());
   tzx_seeds();
   csw_seeds();
   disk_seeds();

@@ -15,6 +15,7 @@
 #include "storage/file_loader.h"
 #include "storage/tape_image.h"
 #include "storage/tape_player.h"
+#include "../support/tape_bytes.h"
 #include "storage_fixture.h"
 
 namespace {
@@ -24,12 +25,6 @@ using namespace storage_test;
 constexpr uint16_t MARK = 40000;  // the program POKEs 123 here
 
 uint8_t peek(uint16_t a) { return *cpu.get_mem_ptr(a); }
-
-void append16(Bytes &b, unsigned v)
-{
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
 
 // A CSW version 1 at 44,100 Hz from tape2pulses' "duration : level" lines.
 Bytes csw_from_pulses(const std::string &listing)

@@ -9,33 +9,12 @@
 #include <string>
 
 #include "storage/tape_player.h"
+#include "../support/tape_bytes.h"
 #include "storage_fixture.h"
 
 namespace {
 
 using storage_test::Bytes;
-
-void append16(Bytes &b, unsigned v)
-{
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-void append24(Bytes &b, unsigned v)
-{
-  append16(b, v);
-  b.push_back(uint8_t(v >> 16));
-}
-
-// A standard record: flag, data, the XOR checksum.
-Bytes record(uint8_t flag, const Bytes &data, bool good_crc = true)
-{
-  Bytes r{flag};
-  r.insert(r.end(), data.begin(), data.end());
-  uint8_t x = 0;
-  for (uint8_t v : r) x ^= v;
-  r.push_back(good_crc ? x : uint8_t(x ^ 1));
-  return r;
-}
 
 Bytes header(uint8_t type, const std::string &name10, unsigned length, unsigned param)
 {
@@ -44,17 +23,7 @@ Bytes header(uint8_t type, const std::string &name10, unsigned length, unsigned 
   append16(d, length);
   append16(d, param);
   append16(d, 0x8000);
-  return record(0, d);
-}
-
-Bytes tap(std::initializer_list<Bytes> records)
-{
-  Bytes f;
-  for (const Bytes &r : records) {
-    append16(f, unsigned(r.size()));
-    f.insert(f.end(), r.begin(), r.end());
-  }
-  return f;
+  return tape_record(0, d);
 }
 
 std::string description(size_t i) { return tape_image.blocks.at(i).description; }
@@ -71,7 +40,7 @@ size_t run_length(size_t from)
 
 TEST(Tap, HeaderAndDataBlockEntries)
 {
-  const Bytes f = tap({header(0, "hello     ", 6912, 10), record(0xFF, Bytes(6912, 0x55))});
+  const Bytes f = tap_file({header(0, "hello     ", 6912, 10), tape_record(0xFF, Bytes(6912, 0x55))});
   ASSERT_TRUE(load_tap_from(f.data(), uint32_t(f.size())));
   ASSERT_EQ(tape_image.blocks.size(), 2u);
   EXPECT_EQ(description(0), "Program: \"hello\" 10,6912, crc ok");
@@ -100,14 +69,14 @@ TEST(Tap, DescriptionsAndPilots)
       {"ten character name", header(3, "ABCDEFGHIJ", 100, 32768), "Bytes: \"ABCDEFGHIJ\" 32768,100, crc ok", 8064},
       {"control characters", header(0, "a\x01" "b       ", 1, 0), "Program: \"a?b\" 0,1, crc ok", 8064},
       {"blank name keeps one character", header(0, "          ", 1, 0), "Program: \" \" 0,1, crc ok", 8064},
-      {"bad checksum", record(0xFF, {1, 2, 3}, false), "data block, 3 bytes, crc bad", 3220},
-      {"flag 2 has the long pilot", record(2, {1}), "#02 block, 1 bytes, crc ok", 8064},
-      {"flag 4 has the short pilot", record(4, {1}), "#04 block, 1 bytes, crc ok", 3220},
+      {"bad checksum", tape_record(0xFF, {1, 2, 3}, false), "data block, 3 bytes, crc bad", 3220},
+      {"flag 2 has the long pilot", tape_record(2, {1}), "#02 block, 1 bytes, crc ok", 8064},
+      {"flag 4 has the short pilot", tape_record(4, {1}), "#04 block, 1 bytes, crc ok", 3220},
       {"header type 1 is not a header", [] { Bytes h = header(1, "x         ", 1, 0); return h; }(),
        "#00 block, 17 bytes, crc ok", 8064},
   };
   for (const Case &c : cases) {
-    const Bytes f = tap({c.rec});
+    const Bytes f = tap_file({c.rec});
     ASSERT_TRUE(load_tap_from(f.data(), uint32_t(f.size()))) << c.label;
     EXPECT_EQ(description(0), c.want) << c.label;
     EXPECT_EQ(run_length(0), c.pilot) << c.label;
@@ -116,7 +85,7 @@ TEST(Tap, DescriptionsAndPilots)
 
 TEST(Tap, EndingsAndRefusedFilesKeepTheOldTape)
 {
-  const Bytes good = tap({record(0xFF, {1, 2})});
+  const Bytes good = tap_file({tape_record(0xFF, {1, 2})});
   Bytes zero_end = good;
   zero_end.push_back(0), zero_end.push_back(0);
   EXPECT_TRUE(load_tap_from(zero_end.data(), uint32_t(zero_end.size())));
@@ -124,7 +93,7 @@ TEST(Tap, EndingsAndRefusedFilesKeepTheOldTape)
 
   ASSERT_TRUE(load_tap_from(good.data(), uint32_t(good.size())));
   const std::string before = format_tape_image(tape_image);
-  Bytes cut = tap({record(0xFF, {1, 2}), record(0xFF, Bytes(50, 7))});
+  Bytes cut = tap_file({tape_record(0xFF, {1, 2}), tape_record(0xFF, Bytes(50, 7))});
   cut.resize(cut.size() - 10);
   Bytes odd = good;
   odd.push_back(5);  // one byte of a length
@@ -201,7 +170,7 @@ TEST(Tzx, TitleOwnsThePulseBlocksThatFollow)
 
 TEST(Tzx, PulseSetEntriesOnlyOnceTheListHasAnEntry)
 {
-  ASSERT_TRUE(load(tzx({tone(2168, 4), standard(record(0xFF, {1})), tone(2168, 4), pulses({500})})));
+  ASSERT_TRUE(load(tzx({tone(2168, 4), standard(tape_record(0xFF, {1})), tone(2168, 4), pulses({500})})));
   ASSERT_EQ(tape_image.blocks.size(), 2u);
   EXPECT_EQ(tape_image.blocks[0].stream_offset, 4u);  // the leading tone belongs to no entry
   EXPECT_EQ(description(1), "set of pulses");        // one entry for both pulse blocks
@@ -209,7 +178,7 @@ TEST(Tzx, PulseSetEntriesOnlyOnceTheListHasAnEntry)
 
 TEST(Tzx, StopBlockAndFinalPause)
 {
-  ASSERT_TRUE(load(tzx({standard(record(0xFF, {1}), 0), pause_block(0), standard(record(0xFF, {2}), 1000)})));
+  ASSERT_TRUE(load(tzx({standard(tape_record(0xFF, {1}), 0), pause_block(0), standard(tape_record(0xFF, {2}), 1000)})));
   ASSERT_EQ(tape_image.blocks.size(), 3u);
   EXPECT_EQ(description(1), "stop the tape");
   const uint32_t at = tape_image.blocks[1].stream_offset;
@@ -229,7 +198,7 @@ TEST(Tzx, LoopRepeatsCodesListedOnce)
 {
   Bytes loop_start{0x24};
   append16(loop_start, 3);
-  const Bytes block = standard(record(0xFF, {1, 2}), 1000);
+  const Bytes block = standard(tape_record(0xFF, {1, 2}), 1000);
   ASSERT_TRUE(load(tzx({loop_start, block, Bytes{0x25}})));
   const size_t once = 3220 + 2 + 4 * 16 + 1;
   EXPECT_EQ(tape_image.blocks.size(), 1u);
@@ -237,7 +206,7 @@ TEST(Tzx, LoopRepeatsCodesListedOnce)
   EXPECT_EQ(tape_image.blocks[0].duration, 3 * (3220u * 2168 + 667 + 735 + 3500000 +
                                                 [] {
                                                   uint32_t s = 0;
-                                                  for (uint8_t b : record(0xFF, {1, 2}))
+                                                  for (uint8_t b : tape_record(0xFF, {1, 2}))
                                                     for (int k = 0; k < 8; ++k) s += (b >> k & 1) ? 3420 : 1710;
                                                   return s;
                                                 }()));
@@ -353,14 +322,14 @@ TEST(Tzx, DirectRecordingRuns)
 
 TEST(Tzx, RefusedFilesKeepTheOldTape)
 {
-  ASSERT_TRUE(load(tzx({standard(record(0xFF, {1}))})));
+  ASSERT_TRUE(load(tzx({standard(tape_record(0xFF, {1}))})));
   const std::string before = format_tape_image(tape_image);
   Bytes loop_start{0x24};
   append16(loop_start, 65535);
-  Bytes truncated = tzx({standard(record(0xFF, Bytes(20, 1)))});
+  Bytes truncated = tzx({standard(tape_record(0xFF, Bytes(20, 1)))});
   truncated.resize(truncated.size() - 3);
   const Bytes cases[] = {
-      tzx({standard(record(0xFF, {1})), Bytes{0x16, 0, 0, 0, 0}}),  // unsupported id
+      tzx({standard(tape_record(0xFF, {1})), Bytes{0x16, 0, 0, 0, 0}}),  // unsupported id
       truncated,
       tzx({loop_start, tone(1000, 65535), Bytes{0x25}}),  // 4 G codes
       tzx({Bytes{0x00}}),

@@ -7,30 +7,14 @@
 
 #include "screen/status.h"
 #include "storage/tape_image.h"
+#include "../support/tape_bytes.h"
 #include "storage_fixture.h"
 
 namespace {
 
 using namespace storage_test;
 
-void append16(Bytes &b, unsigned v)
-{
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-
-Bytes tap_of(const Bytes &data, uint8_t flag = 0xFF)
-{
-  Bytes rec{flag};
-  rec.insert(rec.end(), data.begin(), data.end());
-  uint8_t x = 0;
-  for (uint8_t v : rec) x ^= v;
-  rec.push_back(x);
-  Bytes f;
-  append16(f, unsigned(rec.size()));
-  f.insert(f.end(), rec.begin(), rec.end());
-  return f;
-}
+Bytes tap_of(const Bytes &data, uint8_t flag = 0xFF) { return tap_file({tape_record(flag, data)}); }
 
 class Player : public MachineTest {
  protected:
