@@ -84,17 +84,25 @@ FileType read_and_detect(const char *name)
 
 bool match_wildcard(const char *name, const char *mask)
 {
-  for (;; ++name, ++mask) {
-    const char m = char(std::tolower(uint8_t(*mask)));
+  // One step back to the last '*' is enough: whatever an earlier star would
+  // have taken, the last one can take as well. Trying every split of every
+  // star instead takes exponential time on a mask of many stars.
+  const auto lower = [](char c) { return char(std::tolower(uint8_t(c))); };
+  const char *star = nullptr, *resume = nullptr;
+  while (*name) {
+    const char m = lower(*mask);
     if (m == '*') {
-      // Try the rest of the mask against every tail, the empty one included.
-      for (const char *tail = name;; ++tail) {
-        if (match_wildcard(tail, mask + 1)) return true;
-        if (!*tail) return false;
-      }
+      star = ++mask;
+      resume = name;
+    } else if (m && (m == '?' || m == lower(*name))) {
+      ++mask, ++name;
+    } else if (star) {
+      mask = star;
+      name = ++resume;
+    } else {
+      return false;
     }
-    if (!m) return !*name;
-    if (!*name) return false;
-    if (m != '?' && m != char(std::tolower(uint8_t(*name)))) return false;
   }
+  while (*mask == '*') ++mask;
+  return !*mask;
 }

@@ -133,7 +133,12 @@ TEST(Wildcard, Masks)
       {"abc", "*", true},            {"ab", "?bc", false},    {"x.nfo", "*.NFO", true},
       {"abc", "ab", false},          {"ab", "abc", false},    {"", "*", true},
       {"a", "?", true},              {"", "?", false},        {"file_id.diz", "*.d?z", true},
-      {"aXbXc", "*b*c", true},       {"abcd", "*b*c", false},
+      {"aXbXc", "*b*c", true},       {"abcd", "*b*c", false},   {"abab", "*ab", true},
+      {"aaa", "a*a*a", true},        {"aa", "a*a*a", false},    {"x.tap", "**", true},
+      {"mississippi", "*sip*", true}, {"mississippi", "*s?p*i", true},
+      // An [ARC] SkipFiles mask of many stars once took exponential time.
+      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*c", false},
+      {"readme.txt", "************EADME*;*.n", false},
   };
   for (const Case &c : cases) EXPECT_EQ(match_wildcard(c.name, c.mask), c.want) << c.name << " vs " << c.mask;
 }
