@@ -180,13 +180,23 @@ void fuzz_read_disk(unsigned drive)
       // of searching, so only one such search is made per disk).
       invalidate_view(d.view);
       select_track(d.view, &d, cyl, side, 1);
-      uint8_t numbers[16];
+      // The track register takes each header's cylinder number, so that the
+      // controller finds a sector whose header names another cylinder too
+      // (else each such sector is five revolutions of searching).
+      uint8_t cylinders[16], numbers[16];
       unsigned count = 0;
-      for (uint32_t i = 0; i < d.view.count && count < 16; ++i) numbers[count++] = d.view.sectors[i].r;
+      for (uint32_t i = 0; i < d.view.count && count < 16; ++i) {
+        const SectorHeader &h = d.view.sectors[i];
+        if (!h.id_ok || !h.data) continue;  // not found either: searched for once below
+        cylinders[count] = h.c;
+        numbers[count++] = h.r;
+      }
       for (unsigned i = 0; i < count; ++i) {
+        fdc_port_write(REG_TRACK, cylinders[i]);
         fdc_port_write(REG_SECTOR, numbers[i]);
         fdc_command(0x80);  // read sector
       }
+      fdc_port_write(REG_TRACK, uint8_t(cyl));
       fdc_command(0xE0);  // read track
     }
   }
