@@ -19,7 +19,7 @@ PACKAGES=(
   sox lhasa
   tesseract-ocr tesseract-ocr-eng
   openmpt123 mpg123 lame
-  nlohmann-json3-dev clang libclang-rt-14-dev
+  nlohmann-json3-dev clang libclang-rt-14-dev clang-format
 )
 
 SUDO=
