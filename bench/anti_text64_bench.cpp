@@ -41,7 +41,8 @@ void text_picture() {
   const unsigned row_bytes = temp.src_width / 4;
   for (size_t i = 0; i < picture_bytes(); ++i) video_buffer[i] = uint8_t(rng());
   for (unsigned l = 0; l < 192; ++l)
-    for (unsigned c = 0; c < 32; ++c) video_buffer[(temp.border_top + l) * row_bytes + temp.border_left / 4 + 2 * c] = 0;
+    for (unsigned c = 0; c < 32; ++c)
+      video_buffer[(temp.border_top + l) * row_bytes + temp.border_left / 4 + 2 * c] = 0;
   for (unsigned l0 = 3; l0 + 8 <= 192; l0 += 8)
     for (unsigned hc = 0; hc < 64; ++hc) {
       const uint8_t* rows = builtin_glyph_patterns[rng() % count].rows;

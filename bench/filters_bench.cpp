@@ -26,8 +26,8 @@
 
 namespace {
 
-const char* const KEYS[] = {"normal", "double", "triple", "quad", "resampler", "tv", "bilinear",
-                            "scale",  "advmame", "ch_ov", "ch_hw", "ch_bl", "ch_b", "ch4true"};
+const char* const KEYS[] = {"normal", "double",  "triple", "quad",  "resampler", "tv",   "bilinear",
+                            "scale",  "advmame", "ch_ov",  "ch_hw", "ch_bl",     "ch_b", "ch4true"};
 
 void render_filter(benchmark::State& state) {
   const char* key = KEYS[state.range(0)];
@@ -43,8 +43,8 @@ void render_filter(benchmark::State& state) {
     for (size_t i = 0; i < picture_bytes(); ++i) frame_ring_slot(s)[i] = uint8_t(rng());
   for (unsigned i = 0; i < 6912; ++i) temp.screen_page[i] = uint8_t(rng());
   time_applied_filter(state);
-  state.SetLabel(std::string(key) + " " + std::to_string(temp.out_width) + "x" + std::to_string(temp.out_height) +
-                 "x" + std::to_string(bpp) + (variant ? " variant " + std::to_string(variant) : ""));
+  state.SetLabel(std::string(key) + " " + std::to_string(temp.out_width) + "x" + std::to_string(temp.out_height) + "x" +
+                 std::to_string(bpp) + (variant ? " variant " + std::to_string(variant) : ""));
 }
 
 }  // namespace

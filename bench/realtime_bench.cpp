@@ -59,9 +59,7 @@ int measured_seconds() {
   return n > 0 ? n : 10;
 }
 
-double wall_s() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double wall_s() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 // The X server the programs show their windows on: DISPLAY, or an Xvfb
 // started for the run.
@@ -158,8 +156,10 @@ void BM_RealTime(benchmark::State &state) {
 
   TestFolder folder;
   fs::copy_file(std::string(VANTOR_BIN_DIR) + "/vantor", folder.file("vantor"));
-  folder.write("vantor.ini", shipped_ini({{"VIDEO", doubled ? "double" : "normal"}, {"driver", driver},
-                                          {"Border", "small"}, {"ConfirmExit", "0"}}));
+  folder.write(
+      "vantor.ini",
+      shipped_ini(
+          {{"VIDEO", doubled ? "double" : "normal"}, {"driver", driver}, {"Border", "small"}, {"ConfirmExit", "0"}}));
   const std::string totals = folder.file("stages.txt");
   const double seconds = measured_seconds();
 

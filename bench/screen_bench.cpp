@@ -14,8 +14,8 @@
 #include "machine/machine_state.h"
 #include "machine/memory.h"
 #include "machine/models.h"
-#include "screen/frame.h"
 #include "screen/filters.h"
+#include "screen/frame.h"
 #include "screen/headless_video.h"
 #include "screen/palette.h"
 #include "screen/ray.h"
@@ -74,10 +74,14 @@ struct ScreenMode {
   uint8_t eff7, port77, dffd;
 };
 const ScreenMode screen_modes[] = {
-    {"Pentagon 16-colour", MODEL_PENTAGON, 0, 1, 0, 0}, {"Pentagon 16-colour", MODEL_PENTAGON, 1, 1, 0, 0},
-    {"Pentagon 512x192", MODEL_PENTAGON, 1, 2, 0, 0},   {"ATM 16-colour", MODEL_ATM710, 0, 0, 0, 0},
-    {"ATM 16-colour", MODEL_ATM710, 1, 0, 0, 0},        {"ATM hi-res", MODEL_ATM710, 1, 0, 2, 0},
-    {"ATM text", MODEL_ATM710, 1, 0, 6, 0},             {"ATM mode 7", MODEL_ATM710, 1, 0, 7, 0},
+    {"Pentagon 16-colour", MODEL_PENTAGON, 0, 1, 0, 0},
+    {"Pentagon 16-colour", MODEL_PENTAGON, 1, 1, 0, 0},
+    {"Pentagon 512x192", MODEL_PENTAGON, 1, 2, 0, 0},
+    {"ATM 16-colour", MODEL_ATM710, 0, 0, 0, 0},
+    {"ATM 16-colour", MODEL_ATM710, 1, 0, 0, 0},
+    {"ATM hi-res", MODEL_ATM710, 1, 0, 2, 0},
+    {"ATM text", MODEL_ATM710, 1, 0, 6, 0},
+    {"ATM mode 7", MODEL_ATM710, 1, 0, 7, 0},
     {"Profi 512x240", MODEL_PROFI, 1, 0, 0, 0x80},
 };
 

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/support/tape_bytes.h"
 #include "config/apply_config.h"
 #include "config/commands.h"
 #include "config/settings.h"
@@ -41,7 +42,6 @@
 #include "screen/status.h"
 #include "storage/file_loader.h"
 #include "storage/tape_player.h"
-#include "../tests/support/tape_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -56,31 +56,28 @@ unsigned long long frames_run = 0;
 unsigned errors = 0;
 volatile uint8_t no_exit = 0;
 
-void error_line(const std::string &text)
-{
+void error_line(const std::string &text) {
   ++errors;
   std::fprintf(report, "error: %s\n", text.c_str());
   std::fflush(report);
 }
 
-void write_file(const fs::path &path, const Bytes &bytes)
-{
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+void write_file(const fs::path &path, const Bytes &bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 uint8_t peek(uint16_t address) { return *cpu.get_mem_ptr(address); }
 
 // One pass of the host loop: present (or skip), emulate, poll the input.
-void pass()
-{
+void pass() {
   frames_run += resampler.cadence[resampler.position];
   host_loop_pass(&no_exit);
 }
 
 // Passes until `done` or `limit` frames; false when the limit came first.
 template <class Done>
-bool run_until(Done done, unsigned limit)
-{
+bool run_until(Done done, unsigned limit) {
   for (unsigned long long start = frames_run; frames_run - start < limit;) {
     if (done()) return true;
     pass();
@@ -88,8 +85,7 @@ bool run_until(Done done, unsigned limit)
   return done();
 }
 
-void run_frames(unsigned n)
-{
+void run_frames(unsigned n) {
   for (unsigned long long start = frames_run; frames_run - start < n;) pass();
 }
 
@@ -98,9 +94,8 @@ void run_frames(unsigned n)
 constexpr uint16_t MARK = 40000;  // the tape's program POKEs 123 here
 
 // A tape with "10 POKE 40000,123", started at line 10.
-Bytes soak_tape()
-{
-  Bytes line = {0xF4, '4', '0', '0', '0', '0', 0x0E, 0x00, 0x00, 0x40, 0x9C, 0x00,
+Bytes soak_tape() {
+  Bytes line = {0xF4, '4', '0', '0', '0',  '0',  0x0E, 0x00, 0x00, 0x40, 0x9C, 0x00,
                 ',',  '1', '2', '3', 0x0E, 0x00, 0x00, 0x7B, 0x00, 0x00, 0x0D};
   Bytes program = {0x00, 0x0A};
   append16(program, unsigned(line.size()));
@@ -116,8 +111,7 @@ constexpr unsigned DISK_CYLINDERS = 20;  // as the reader reads them
 uint8_t disk_check = 0;
 
 // A TRD image whose every byte differs from its neighbours'.
-Bytes soak_disk()
-{
+Bytes soak_disk() {
   Bytes trd(80 * 2 * 16 * 256);
   for (size_t i = 0; i < trd.size(); ++i) trd[i] = uint8_t(i * 7 + i / 256 * 3);
   disk_check = 0;
@@ -125,16 +119,14 @@ Bytes soak_disk()
   return trd;
 }
 
-Bytes read_file(const fs::path &path)
-{
+Bytes read_file(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 // The shipped INI with sound off, the disk reader as the TR-DOS ROM and the
 // interface on.
-void write_ini(const fs::path &ini, const fs::path &dos_rom)
-{
+void write_ini(const fs::path &ini, const fs::path &dos_rom) {
   std::ifstream in(fs::path(VANTOR_SOURCE_DIR) / "res" / "vantor.ini");
   std::stringstream out;
   std::string line, section;
@@ -150,8 +142,7 @@ void write_ini(const fs::path &ini, const fs::path &dos_rom)
 
 // ---- the steps of a round -----------------------------------------------------
 
-void back_to_basic()
-{
+void back_to_basic() {
   config.model = MODEL_PENTAGON;
   config.ram_size = model_info(MODEL_PENTAGON).default_ram;
   apply_config();
@@ -159,15 +150,13 @@ void back_to_basic()
   run_frames(200);  // past the boot screen, into the editor
 }
 
-uint32_t ram_sum()
-{
+uint32_t ram_sum() {
   uint32_t s = 0;
   for (size_t i = 0; i < 8 * PAGE_SIZE; ++i) s = s * 31 + ram[i];
   return s;
 }
 
-void load_tape(const fs::path &tape)
-{
+void load_tape(const fs::path &tape) {
   *cpu.get_mem_ptr(MARK) = 0;
   if (!load_any_file(tape.c_str())) return error_line("the tape did not load");
   config.hold_delay = 2, config.release_delay = 6, config.newline_delay = 5;
@@ -177,8 +166,7 @@ void load_tape(const fs::path &tape)
   stop_tape();
 }
 
-void read_disk(const fs::path &disk)
-{
+void read_disk(const fs::path &disk) {
   load_drive = 0;
   if (!load_any_file(disk.c_str())) return error_line("the disk image did not load");
   // As a jump into the DOS ROM from Basic would: interrupts off (the
@@ -191,8 +179,7 @@ void read_disk(const fs::path &disk)
   if (peek(0x9002) != disk_check) error_line("the disk's bytes read back wrong");
 }
 
-void screenshot()
-{
+void screenshot() {
   const auto count = [] {
     size_t n = 0;
     for (const auto &e : fs::directory_iterator(folder))
@@ -206,8 +193,7 @@ void screenshot()
     if (e.path().filename().string().rfind("sshot", 0) == 0) fs::remove(e.path());
 }
 
-void reset_every_model()
-{
+void reset_every_model() {
   for (const ModelInfo &m : machine_models) {
     config.model = m.id;
     config.ram_size = m.default_ram;
@@ -217,8 +203,7 @@ void reset_every_model()
   }
 }
 
-void round(const fs::path &tape, const fs::path &disk)
-{
+void round(const fs::path &tape, const fs::path &disk) {
   back_to_basic();
   quick_save1();
   const uint32_t saved = ram_sum();
@@ -235,8 +220,7 @@ void round(const fs::path &tape, const fs::path &disk)
 // ---- the report ---------------------------------------------------------------
 
 // A "VmRSS:"-style line of /proc/self/status, in MB.
-double status_mb(const char *key)
-{
+double status_mb(const char *key) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
@@ -248,8 +232,7 @@ double rss_mb() { return status_mb("VmRSS:"); }
 double peak_rss_mb() { return status_mb("VmHWM:"); }
 
 // The program's console lines since the last call that say "error".
-void report_console_errors(const fs::path &log)
-{
+void report_console_errors(const fs::path &log) {
   static std::streamoff seen = 0;
   std::fflush(stdout);
   std::ifstream in(log);
@@ -264,8 +247,7 @@ void report_console_errors(const fs::path &log)
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
   long seconds = 600, interval = 60;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--seconds")) seconds = std::atol(argv[i + 1]);
@@ -320,9 +302,8 @@ int main(int argc, char **argv)
       const double fps = double(frames_run - mark_frames) / dt;
       rss_at.push_back(rss_mb());
       fps_at.push_back(fps);
-      std::fprintf(report, "%8.0f %10.0f %10.1f %10.1f %7u %7u\n",
-                   std::chrono::duration<double>(now - start).count(), fps, rss_at.back(), peak_rss_mb(), rounds,
-                   errors);
+      std::fprintf(report, "%8.0f %10.0f %10.1f %10.1f %7u %7u\n", std::chrono::duration<double>(now - start).count(),
+                   fps, rss_at.back(), peak_rss_mb(), rounds, errors);
       std::fflush(report);
       mark = now;
       mark_frames = frames_run;
@@ -330,8 +311,8 @@ int main(int argc, char **argv)
   }
   // Flat after warm-up: the first interval is the warm-up.
   if (rss_at.size() >= 3)
-    std::fprintf(report, "after warm-up: resident %.1f -> %.1f MB, frames/s %.0f -> %.0f\n", rss_at[1],
-                 rss_at.back(), fps_at[1], fps_at.back());
+    std::fprintf(report, "after warm-up: resident %.1f -> %.1f MB, frames/s %.0f -> %.0f\n", rss_at[1], rss_at.back(),
+                 fps_at[1], fps_at.back());
   std::fprintf(report, "%u rounds, %llu frames, %u error lines\n", rounds, frames_run, errors);
   std::fflush(report);
   std::error_code ignored;

@@ -100,7 +100,7 @@ void BM_BusyFmFrame(benchmark::State& state) {
     sound_frame_start();
     for (unsigned k = 0; k < 2; ++k)
       for (uint8_t ch = 0; ch < 3; ++ch) {
-        write_reg(ay_chips[k], 0x28, ch, 100 + 600 * ch);                 // key off
+        write_reg(ay_chips[k], 0x28, ch, 100 + 600 * ch);                  // key off
         write_reg(ay_chips[k], 0x28, uint8_t(0xF0 | ch), 200 + 600 * ch);  // and on again
         write_reg(ay_chips[k], uint8_t(0xA0 + ch), uint8_t(f * 5 + ch * 40), 300 + 600 * ch);
       }

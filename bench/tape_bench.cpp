@@ -13,8 +13,7 @@
 
 namespace {
 
-std::vector<uint8_t> long_tap(unsigned records, unsigned length)
-{
+std::vector<uint8_t> long_tap(unsigned records, unsigned length) {
   std::vector<uint8_t> f;
   for (unsigned r = 0; r < records; ++r) {
     f.push_back(uint8_t(length + 2));
@@ -31,16 +30,14 @@ std::vector<uint8_t> long_tap(unsigned records, unsigned length)
   return f;
 }
 
-void BM_LoadTap(benchmark::State &state)
-{
+void BM_LoadTap(benchmark::State &state) {
   const std::vector<uint8_t> f = long_tap(16, 40000);  // 640 KB of data
   for (auto _ : state) benchmark::DoNotOptimize(load_tap_from(f.data(), uint32_t(f.size())));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.size()));
 }
 BENCHMARK(BM_LoadTap)->Unit(benchmark::kMillisecond);
 
-void BM_LoadCsw(benchmark::State &state)
-{
+void BM_LoadCsw(benchmark::State &state) {
   std::vector<uint8_t> f(0x20, 0);
   const char sig[] = "Compressed Square Wave\x1A";
   std::copy(sig, sig + 23, f.begin());
@@ -51,8 +48,7 @@ void BM_LoadCsw(benchmark::State &state)
 }
 BENCHMARK(BM_LoadCsw)->Unit(benchmark::kMillisecond);
 
-void BM_TrapLoads48K(benchmark::State &state)
-{
+void BM_TrapLoads48K(benchmark::State &state) {
   const std::vector<uint8_t> f = long_tap(1, 49152);
   load_tap_from(f.data(), uint32_t(f.size()));
   set_banks();

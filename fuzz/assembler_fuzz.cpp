@@ -10,8 +10,7 @@
 #include "debugger/assembler.h"
 #include "debugger/disassembler.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string text(reinterpret_cast<const char *>(data), size);
   size_t start = 0;
   for (unsigned n = 0; start <= text.size() && n < 64; ++n) {

@@ -16,8 +16,7 @@
 
 namespace {
 
-void clear_breakpoints()
-{
+void clear_breakpoints() {
   for (Z80Cpu *c : cpu_by_index)
     if (c && c->access_map)
       for (unsigned a = 0; a < 0x10000; ++a) c->access_map[a] &= uint8_t(~(AM_BPR | AM_BPW | AM_BPX));
@@ -26,8 +25,7 @@ void clear_breakpoints()
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!fuzz_begin()) return 0;
   const std::string_view text(reinterpret_cast<const char *>(data), size);
   fuzz_write_file(fuzz_file("bpx.ini"), text);

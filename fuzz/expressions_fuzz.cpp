@@ -14,8 +14,7 @@
 #include "fuzz_machine.h"
 #include "machine/main_cpu.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!fuzz_begin()) return 0;
   char text[EXPR_TEXT_MAX + 1];
   const size_t n = size < EXPR_TEXT_MAX ? size : EXPR_TEXT_MAX;

@@ -19,8 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string_view take_line(std::string_view &text)
-{
+std::string_view take_line(std::string_view &text) {
   const size_t end = text.find('\n');
   const std::string_view line = text.substr(0, end);
   text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
@@ -28,16 +27,14 @@ std::string_view take_line(std::string_view &text)
 }
 
 // A name a file can have in one folder.
-bool usable_name(std::string_view name)
-{
+bool usable_name(std::string_view name) {
   return !name.empty() && name.size() < 200 && name != "." && name != ".." &&
          name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!fuzz_begin()) return 0;
   std::string_view text(reinterpret_cast<const char *>(data), size);
   const std::string_view name = take_line(text);

@@ -8,8 +8,7 @@
 
 #include "fuzz_machine.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!fuzz_begin()) return 0;
   fuzz_stage(data, size);
   fuzz_load_and_use(FUZZ_FILE_NAME);

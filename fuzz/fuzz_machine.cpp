@@ -42,15 +42,13 @@ std::vector<uint8_t> booted_snapshot;
 ConfigRecord booted_config;
 bool booted = false;
 
-void remove_folder()
-{
+void remove_folder() {
   std::error_code ignored;
   if (!folder.empty()) fs::remove_all(folder, ignored);
 }
 
 // The booted machine as our own SNA writer writes it.
-std::vector<uint8_t> take_snapshot()
-{
+std::vector<uint8_t> take_snapshot() {
   char *text = nullptr;
   size_t size = 0;
   std::FILE *f = open_memstream(&text, &size);
@@ -65,8 +63,7 @@ enum : uint8_t { REG_CMD = 0x1F, REG_TRACK = 0x3F, REG_SECTOR = 0x5F, REG_DATA =
 
 // One controller command, its data bytes taken as they come, until the
 // controller is idle again or a generous time has passed.
-void fdc_command(uint8_t command)
-{
+void fdc_command(uint8_t command) {
   fdc_port_write(REG_CMD, command);
   for (int i = 0; i < 40000; ++i) {
     const uint8_t lines = fdc_port_read(REG_SYSTEM);
@@ -82,8 +79,7 @@ void fdc_command(uint8_t command)
 
 }  // namespace
 
-bool fuzz_boot()
-{
+bool fuzz_boot() {
   if (booted) return true;
   if (!fs::exists("/usr/share/spectrum-roms/opense.rom")) {
     std::fputs("fuzz: opense-basic is not installed\n", stderr);
@@ -125,21 +121,18 @@ bool fuzz_boot()
   return true;
 }
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzz_boot();
   return 0;
 }
 
-bool fuzz_begin()
-{
+bool fuzz_begin() {
   if (!fuzz_boot()) return false;
   fuzz_restore();
   return true;
 }
 
-void fuzz_restore()
-{
+void fuzz_restore() {
   dialog_script = DialogScript{};
   dialog_script.active = true;  // every box takes No or Cancel
   free_tape();
@@ -153,20 +146,17 @@ void fuzz_restore()
   if (!(snapsize == 49179 ? load_sna48() : load_sna128())) std::abort();
 }
 
-void fuzz_frames(unsigned count)
-{
+void fuzz_frames(unsigned count) {
   for (unsigned i = 0; i < count; ++i) emulate_frame();
 }
 
-void fuzz_stage(const uint8_t *data, size_t size)
-{
+void fuzz_stage(const uint8_t *data, size_t size) {
   if (size > SNBUF_SIZE - 1) size = SNBUF_SIZE - 1;
   std::memcpy(snbuf, data, size);
   snapsize = uint32_t(size);
 }
 
-void fuzz_read_disk(unsigned drive)
-{
+void fuzz_read_disk(unsigned drive) {
   FloppyDrive &d = fdc.drives[drive];
   const unsigned last = d.cylinders ? d.cylinders - 1 : 0;
   for (unsigned side = 0; side < 2; ++side) {
@@ -204,8 +194,7 @@ void fuzz_read_disk(unsigned drive)
   fdc_command(0x90);  // read sectors, multiple: runs to a missing one
 }
 
-void fuzz_write_disk(unsigned drive)
-{
+void fuzz_write_disk(unsigned drive) {
   static std::FILE *sink = std::fopen("/dev/null", "wb");
   write_disk_image(fdc.drives[drive], FileType(fdc.drives[drive].save_format), sink);
 }
@@ -213,16 +202,14 @@ void fuzz_write_disk(unsigned drive)
 namespace {
 
 // The ROM's LD-BYTES at its trap address, asked for a 4 KB data block.
-void enter_rom_loader()
-{
+void enter_rom_loader() {
   cpu.pc.w = 0x056B;
   cpu.ix.w = 0x8000;
   cpu.de.w = 0x1000;
   cpu.af.w = 0xFF01;  // flag byte 0xFF, carry: LOAD rather than VERIFY
 }
 
-void play_into_loader()
-{
+void play_into_loader() {
   play_tape();
   enter_rom_loader();
   fuzz_frames(2);
@@ -238,14 +225,12 @@ void play_into_loader()
 
 }  // namespace
 
-void fuzz_load_and_use(const char *name)
-{
+void fuzz_load_and_use(const char *name) {
   const FileType t = detect_file_type(name);
   if (load_detected_file(name, t)) fuzz_use_loaded(t);
 }
 
-void fuzz_use_loaded(FileType t)
-{
+void fuzz_use_loaded(FileType t) {
   if (is_disk_type(t)) {
     const unsigned drive = unsigned(load_drive & 3);
     fuzz_read_disk(drive);
@@ -262,8 +247,7 @@ const std::string &fuzz_folder() { return folder; }
 
 std::string fuzz_file(const char *name) { return folder + "/" + name; }
 
-void fuzz_write_file(const std::string &path, std::string_view bytes)
-{
+void fuzz_write_file(const std::string &path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
 }

@@ -18,8 +18,7 @@
 
 namespace fs = std::filesystem;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!fuzz_begin()) return 0;
   // The fields, separated by NUL bytes; missing ones are empty.
   std::vector<std::string_view> field;

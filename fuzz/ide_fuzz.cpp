@@ -21,16 +21,14 @@ struct Input {
   bool more() const { return p < end; }
 };
 
-std::string pattern(size_t bytes, uint8_t seed)
-{
+std::string pattern(size_t bytes, uint8_t seed) {
   std::string s(bytes, 0);
   for (size_t i = 0; i < bytes; ++i) s[i] = char(seed + i * 7 + i / 512);
   return s;
 }
 
-void set_device(HddDeviceConfig &d, const std::string &image, uint32_t c, uint32_t h, uint32_t s, uint32_t lba,
-                bool cd, bool read_only)
-{
+void set_device(HddDeviceConfig &d, const std::string &image, uint32_t c, uint32_t h, uint32_t s, uint32_t lba, bool cd,
+                bool read_only) {
   d = HddDeviceConfig{};
   std::snprintf(d.image, sizeof d.image, "%s", image.c_str());
   d.cylinders = c, d.heads = h, d.sectors = s, d.lba = lba;
@@ -39,8 +37,7 @@ void set_device(HddDeviceConfig &d, const std::string &image, uint32_t c, uint32
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!fuzz_begin()) return 0;
   static const std::string disk = fuzz_file("disk.img"), cd = fuzz_file("cd.iso");
   Input in{data, data + size};
@@ -84,9 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       case 6:
         for (AtaDevice &d : ide) ata_read_intrq(d);
         break;
-      default:
-        ide_reset_channel();
-        break;
+      default: ide_reset_channel(); break;
     }
   }
   config.hdd[0] = HddDeviceConfig{};

@@ -15,8 +15,7 @@
 #include "fuzz_machine.h"
 #include "machine/zx_input.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!fuzz_begin()) return 0;
   static const std::string path = fuzz_file("fuzz.ini");
   std::string text = "[*]\nVANTOR=0.37.6\n" FUZZ_INI_HEAD;

@@ -10,8 +10,7 @@
 #include "fuzz_machine.h"
 #include "machine/memory.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!fuzz_begin()) return 0;
   const unsigned pages[] = {6, 7, 0, 1, 3, 4};
   for (unsigned i = 0; i < 6 && size; ++i) {

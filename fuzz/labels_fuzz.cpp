@@ -10,8 +10,7 @@
 #include "machine/main_cpu.h"
 #include "machine/memory.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!fuzz_begin()) return 0;
   static const std::string path = fuzz_file("user.l");
   fuzz_write_file(path, std::string_view(reinterpret_cast<const char *>(data), size));

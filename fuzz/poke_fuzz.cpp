@@ -8,8 +8,7 @@
 #include "config/poke_dialog.h"
 #include "fuzz_machine.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!fuzz_begin()) return 0;
   std::string text(reinterpret_cast<const char *>(data), size);
   if (text.size() > POKE_TEXT_MAX) text.resize(POKE_TEXT_MAX);

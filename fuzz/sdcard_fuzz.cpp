@@ -6,8 +6,7 @@
 #include "fuzz_machine.h"
 #include "storage/sdcard.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!fuzz_begin()) return 0;
   static const std::string path = fuzz_file("sd.img");
   const uint8_t *p = data, *end = data + size;

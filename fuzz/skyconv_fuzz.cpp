@@ -9,8 +9,7 @@
 
 #include "skyconv_core.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SkyPicture picture;
   ZxpError error;
   if (!parse_zxp(std::string_view(reinterpret_cast<const char *>(data), size), picture, error)) {

@@ -33,21 +33,18 @@ using Bytes = std::vector<uint8_t>;
 
 fs::path corpus;
 
-void seed(const char *target, const std::string &name, const Bytes &bytes)
-{
+void seed(const char *target, const std::string &name, const Bytes &bytes) {
   const fs::path folder = corpus / target;
   fs::create_directories(folder);
   std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-void seed(const char *target, const std::string &name, const std::string &text)
-{
+void seed(const char *target, const std::string &name, const std::string &text) {
   seed(target, name, Bytes(text.begin(), text.end()));
 }
 
-std::string read_text(const fs::path &path)
-{
+std::string read_text(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -55,8 +52,7 @@ std::string read_text(const fs::path &path)
 }
 
 // The lines of one section of an INI text, without its head.
-std::string section_body(const std::string &ini, const std::string &head)
-{
+std::string section_body(const std::string &ini, const std::string &head) {
   const size_t at = ini.find("\n" + head + "\n");
   if (at == std::string::npos) return std::string();
   const size_t start = at + head.size() + 2;
@@ -67,16 +63,14 @@ std::string section_body(const std::string &ini, const std::string &head)
 void append(Bytes &b, const Bytes &more) { b.insert(b.end(), more.begin(), more.end()); }
 void append(Bytes &b, const std::string &text) { b.insert(b.end(), text.begin(), text.end()); }
 
-Bytes file_bytes(const std::string &path)
-{
+Bytes file_bytes(const std::string &path) {
   const std::string s = read_text(path);
   return Bytes(s.begin(), s.end());
 }
 
 // ---- snapshots ----------------------------------------------------------------
 
-Bytes sna_of_machine()
-{
+Bytes sna_of_machine() {
   const std::string path = fuzz_file("seed.sna");
   std::FILE *f = std::fopen(path.c_str(), "wb");
   save_sna(f);
@@ -85,8 +79,7 @@ Bytes sna_of_machine()
 }
 
 // The ED ED run-length packing of the Z80 format.
-Bytes z80_pack(const uint8_t *data, size_t n)
-{
+Bytes z80_pack(const uint8_t *data, size_t n) {
   Bytes out;
   for (size_t i = 0; i < n;) {
     size_t run = 1;
@@ -104,8 +97,7 @@ Bytes z80_pack(const uint8_t *data, size_t n)
   return out;
 }
 
-Bytes z80_header(bool v1, bool packed)
-{
+Bytes z80_header(bool v1, bool packed) {
   Bytes h(30, 0);
   h[0] = cpu.af.h, h[1] = cpu.af.l;
   h[2] = cpu.bc.l, h[3] = cpu.bc.h, h[4] = cpu.hl.l, h[5] = cpu.hl.h;
@@ -119,8 +111,7 @@ Bytes z80_header(bool v1, bool packed)
   return h;
 }
 
-void z80_seeds()
-{
+void z80_seeds() {
   const unsigned pages48[3][2] = {{5, 8}, {2, 4}, {0, 5}};  // page, block number
   Bytes v1 = z80_header(true, true);
   Bytes mem;
@@ -162,15 +153,14 @@ void z80_seeds()
           append(h, packed);
         }
       }
-      seed("fuzz_z80", "v" + std::to_string(extra == 23 ? 2 : 3) + "_" + std::to_string(extra) +
-                           (is128 ? "_128.z80" : "_48.z80"),
+      seed("fuzz_z80",
+           "v" + std::to_string(extra == 23 ? 2 : 3) + "_" + std::to_string(extra) + (is128 ? "_128.z80" : "_48.z80"),
            h);
     }
   }
 }
 
-void sp_seeds()
-{
+void sp_seeds() {
   for (unsigned start : {0x4000u, 0x5B00u}) {
     const unsigned length = start == 0x4000 ? 0xC000 : 0x100;
     Bytes f{'S', 'P'};
@@ -194,8 +184,7 @@ void sp_seeds()
 
 // ---- tapes ----------------------------------------------------------------------
 
-Bytes program_header(const char *name10, unsigned length)
-{
+Bytes program_header(const char *name10, unsigned length) {
   Bytes d{0};
   d.insert(d.end(), name10, name10 + 10);
   append16(d, length);
@@ -205,18 +194,16 @@ Bytes program_header(const char *name10, unsigned length)
 }
 
 // 10 RANDOMIZE USR 23800 and a few bytes after it.
-Bytes basic_program()
-{
+Bytes basic_program() {
   return {0x00, 0x0A, 0x0E, 0x00, 0xF9, 0xC0, '2', '3', '8', '0', '0', 0x0E, 0x00, 0x00, 0xF8, 0x5C, 0x00, 0x0D};
 }
 
-Bytes seed_tap()
-{
-  return tap_file({program_header("seed      ", 18), tape_record(0xFF, basic_program()), tape_record(0xFF, Bytes(300, 0x55))});
+Bytes seed_tap() {
+  return tap_file(
+      {program_header("seed      ", 18), tape_record(0xFF, basic_program()), tape_record(0xFF, Bytes(300, 0x55))});
 }
 
-Bytes tzx_head()
-{
+Bytes tzx_head() {
   Bytes f;
   append(f, std::string("ZXTape!\x1A", 8));
   f.push_back(1);
@@ -224,8 +211,7 @@ Bytes tzx_head()
   return f;
 }
 
-void tzx_seeds()
-{
+void tzx_seeds() {
   const Bytes header = program_header("blocks    ", 18), data = tape_record(0xFF, basic_program());
   Bytes f = tzx_head();
   f.push_back(0x10), append16(f, 1000), append16(f, unsigned(header.size())), append(f, header);
@@ -266,12 +252,12 @@ void tzx_seeds()
   seed("fuzz_tzx", "every_block.tzx", f);
 
   Bytes standard = tzx_head();
-  for (const Bytes &r : {header, data}) standard.push_back(0x10), append16(standard, 1000), append16(standard, unsigned(r.size())), append(standard, r);
+  for (const Bytes &r : {header, data})
+    standard.push_back(0x10), append16(standard, 1000), append16(standard, unsigned(r.size())), append(standard, r);
   seed("fuzz_tzx", "standard.tzx", standard);
 }
 
-void csw_seeds()
-{
+void csw_seeds() {
   Bytes f;
   append(f, std::string("Compressed Square Wave\x1A", 23));
   f.push_back(1), f.push_back(1);
@@ -289,8 +275,7 @@ void csw_seeds()
 // ---- disks ------------------------------------------------------------------------
 
 // A TR-DOS file entry: name, type, start, length, size in sectors.
-Bytes trdos_entry(const char *name8, char type, unsigned sectors)
-{
+Bytes trdos_entry(const char *name8, char type, unsigned sectors) {
   Bytes e(name8, name8 + 8);
   e.push_back(uint8_t(type));
   append16(e, 0x6000);
@@ -299,15 +284,13 @@ Bytes trdos_entry(const char *name8, char type, unsigned sectors)
   return e;
 }
 
-Bytes file_data(unsigned sectors)
-{
+Bytes file_data(unsigned sectors) {
   Bytes d(size_t(sectors) * 256);
   for (size_t i = 0; i < d.size(); ++i) d[i] = uint8_t(i * 5 + i / 256);
   return d;
 }
 
-Bytes write_image(FileType type)
-{
+Bytes write_image(FileType type) {
   const std::string path = fuzz_file("seed.img");
   std::FILE *f = std::fopen(path.c_str(), "wb");
   write_disk_image(fdc.drives[0], type, f);
@@ -315,8 +298,7 @@ Bytes write_image(FileType type)
   return file_bytes(path);
 }
 
-void disk_seeds()
-{
+void disk_seeds() {
   // A small TR-DOS disk: the first four cylinders of one with two files.
   FloppyDrive &d = fdc.drives[0];
   make_trdos_disk(d);
@@ -366,8 +348,7 @@ void disk_seeds()
 
 // ---- the file front end -------------------------------------------------------
 
-void front_seeds()
-{
+void front_seeds() {
   const Bytes tape = seed_tap();
   const std::string tap(tape.begin(), tape.end());
   seed("fuzz_file_front", "one_tape", "game.tap\n*.txt;*.diz\n\n" + tap);
@@ -383,15 +364,16 @@ void front_seeds()
 
 // ---- configuration --------------------------------------------------------------
 
-void config_seeds()
-{
+void config_seeds() {
   const std::string ini = read_text(fs::path(VANTOR_SOURCE_DIR) / "res" / "vantor.ini");
   seed("fuzz_ini", "shipped.ini", ini);
-  seed("fuzz_ini", "hdd.ini", "[HDD]\nSCHEME=ATM\nCHS0=20/4/16\nLBA0=1280\nImage0=\nCD1=1\n"
-                              "[ULA]\nPreset=x\nPRESET.x=71680,17989,224,50,32,0,0,0,0,1\n");
+  seed("fuzz_ini", "hdd.ini",
+       "[HDD]\nSCHEME=ATM\nCHS0=20/4/16\nLBA0=1280\nImage0=\nCD1=1\n"
+       "[ULA]\nPreset=x\nPRESET.x=71680,17989,224,50,32,0,0,0,0,1\n");
   seed("fuzz_key_bindings", "shipped", section_body(ini, "[SYSTEM.KEYS]"));
-  seed("fuzz_key_bindings", "chords", "main.exit=LCONTROL LSHIFT ALT F10\nmain.reset=F12 ; comment\n"
-                                      "main.pause=PAUSE\nmon.step=F7 F8 F9 F10 F11\n");
+  seed("fuzz_key_bindings", "chords",
+       "main.exit=LCONTROL LSHIFT ALT F10\nmain.reset=F12 ; comment\n"
+       "main.pause=PAUSE\nmon.step=F7 F8 F9 F10 F11\n");
   seed("fuzz_key_layout", "shipped", section_body(ini, "[ZX.KEYS.default]"));
   seed("fuzz_poke", "pairs", "23606,0 23607,60\n40000 201;65535,255");
   seed("fuzz_poke", "one", "32768");
@@ -399,8 +381,7 @@ void config_seeds()
 
 // ---- debugger -------------------------------------------------------------------
 
-void debugger_seeds()
-{
+void debugger_seeds() {
   seed("fuzz_labels", "sos.l", read_text(fs::path(VANTOR_SOURCE_DIR) / "res" / "sos.l"));
   seed("fuzz_labels", "ram.l", "00:C000 start\n05:0000 screen\n07:3FFF top_of_seven\n8000 plain\nbad line\n");
 
@@ -427,13 +408,14 @@ void debugger_seeds()
   seed("fuzz_label_tables", "alasm", alasm);
 
   // Expressions and breakpoint files as the monitor's tests write them.
-  const char *expressions[] = {"PC==8000",     "OUT==0FE&&VAL==10", "(A||B)&&C", "!A==0",    "M(HL+1)",
-                               "HL->(M 4000)", "AF'==0AABB",        "'a'==61",   "BC'+B'",   "  SP  ==  0C000 ",
-                               "A%0",          "DOS&&(IX-1)>=5B00"};
+  const char *expressions[] = {"PC==8000", "OUT==0FE&&VAL==10", "(A||B)&&C",  "!A==0",
+                               "M(HL+1)",  "HL->(M 4000)",      "AF'==0AABB", "'a'==61",
+                               "BC'+B'",   "  SP  ==  0C000 ",  "A%0",        "DOS&&(IX-1)>=5B00"};
   for (unsigned i = 0; i < sizeof expressions / sizeof *expressions; ++i)
     seed("fuzz_expressions", "expression" + std::to_string(i), std::string(expressions[i]));
-  seed("fuzz_breakpoints", "bpx.ini", "x0=0x8000\nr0=0x4000-0x4003\nw1=0x2000\nx1=0x0000-0x0010\n"
-                                      "r0=0x10000\nq0=0x1\nx2=0x5\n  w0 = 5B00 - 5B10\n8000-8010\n");
+  seed("fuzz_breakpoints", "bpx.ini",
+       "x0=0x8000\nr0=0x4000-0x4003\nw1=0x2000\nx1=0x0000-0x0010\n"
+       "r0=0x10000\nq0=0x1\nx2=0x5\n  w0 = 5B00 - 5B10\n8000-8010\n");
 
   // The assembler: every line the disassembler prints for a sweep of opcodes.
   std::string lines;
@@ -459,8 +441,7 @@ void debugger_seeds()
 
 // ---- skyconv ------------------------------------------------------------------------
 
-void skyconv_seeds()
-{
+void skyconv_seeds() {
   std::string text = "sky picture\nmade by the seeds\n";
   for (int y = 0; y < 384; ++y) {
     for (int x = 0; x < 256; ++x) text += ((x * 7 + y * 3) % 11 < 3 || (y > 200 && y < 220)) ? '1' : '.';
@@ -481,8 +462,7 @@ void skyconv_seeds()
 
 // ---- storage devices ----------------------------------------------------------------
 
-void device_seeds()
-{
+void device_seeds() {
   // IDE: geometry 20/4/16, 40 sectors, a CD of 8 blocks; identify both,
   // read two sectors by LBA, write one, send a READ(10) packet to the CD.
   Bytes ide{20, 0, 4, 16, 0x00, 40, 8};
@@ -509,8 +489,8 @@ void device_seeds()
   // SD card: CMD0, CMD8, CMD55 + ACMD41, CMD58, CMD17 block 1, CMD24 block 2.
   Bytes sd{16, 0};
   auto command = [&](unsigned cmd, uint32_t arg) {
-    const uint8_t frame[6] = {uint8_t(0x40 | cmd), uint8_t(arg >> 24), uint8_t(arg >> 16), uint8_t(arg >> 8),
-                              uint8_t(arg), 0x95};
+    const uint8_t frame[6] = {uint8_t(0x40 | cmd), uint8_t(arg >> 24), uint8_t(arg >> 16),
+                              uint8_t(arg >> 8),   uint8_t(arg),       0x95};
     for (uint8_t b : frame) sd.push_back(1), sd.push_back(b);
     sd.push_back(2);  // a few reads for the answer
   };
@@ -526,10 +506,24 @@ void device_seeds()
 
   // Host drives: a disk and a CD drive with udev data, mounted partition.
   const std::string fields[] = {
-      "1953525168\n", "512\n", "0\n", "ST1000DM003\n", "Z1D5ABCD\n", "ATA\n", "CC43\n", "8:0\n",
+      "1953525168\n",
+      "512\n",
+      "0\n",
+      "ST1000DM003\n",
+      "Z1D5ABCD\n",
+      "ATA\n",
+      "CC43\n",
+      "8:0\n",
       "E:ID_MODEL=ST1000DM003-1CH162\nE:ID_MODEL_ENC=ST1000DM003\\x20x\nE:ID_SERIAL_SHORT=Z1D5ABCD\n"
       "E:ID_REVISION=CC43\n",
-      "2097151\n", "2048\n", "5\n", "DVD-RAM\n", "", "TSSTcorp\n", "SB01\n", "11:0\n",
+      "2097151\n",
+      "2048\n",
+      "5\n",
+      "DVD-RAM\n",
+      "",
+      "TSSTcorp\n",
+      "SB01\n",
+      "11:0\n",
       "E:ID_VENDOR=TSSTcorp\nE:ID_MODEL=CDDVDW_SH-224DB\n",
       "8:1\n",
       "22 1 0:21 / /proc rw,nosuid - proc proc rw\n36 1 8:1 / /data rw - ext4 /dev/sda1 rw\n",
@@ -542,8 +536,7 @@ void device_seeds()
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
   if (argc != 2) {
     std::fputs("usage: write_seeds CORPUS_FOLDER\n", stderr);
     return 2;

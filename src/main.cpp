@@ -2,7 +2,4 @@
 // the core library; this file only hands over the command line.
 #include "machine/startup.h"
 
-int main(int argc, char **argv)
-{
-    return vantor_main(argc, argv);
-}
+int main(int argc, char **argv) { return vantor_main(argc, argv); }

@@ -93,8 +93,7 @@ void apply_config() {
   comp.latch_eff7 |= 0x10;
   config.frame = ula_frame_setting;
   cpu.frame_t = config.frame;
-  if (config.int_fq)
-    temp.ticks_per_frame = uint64_t((long double)temp.cpu_hz / (long double)config.int_fq + 1);
+  if (config.int_fq) temp.ticks_per_frame = uint64_t((long double)temp.cpu_hz / (long double)config.int_fq + 1);
 
   load_zx_key_layout(config);
   load_rom_set();

@@ -11,8 +11,8 @@
 
 namespace {
 
-const char *const schemes[] = {"no soundchip",    "single chip",          "pseudo-turbo",
-                               "quadro-AY",       "turbo-AY // Zib",      "turbo-sound // Halvik"};
+const char *const schemes[] = {"no soundchip", "single chip",     "pseudo-turbo",
+                               "quadro-AY",    "turbo-AY // Zib", "turbo-sound // Halvik"};
 const char *const clocks[] = {"1774400", "3500000", "1750000"};
 const char *const chips[] = {"AY-3-8910", "YM2149F", "YM2203"};
 

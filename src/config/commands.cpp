@@ -156,10 +156,8 @@ void toggle_max_speed() {
 void show_max_speed_status() { show_status(50, "Max speed: %s", config.sound_enabled ? "NO" : "YES"); }
 
 void toggle_tape() {
-  if (tape_is_playing())
-    stop_tape();
-  else if (tape_stream_loaded())
-    play_tape();
+  if (tape_is_playing()) stop_tape();
+  else if (tape_stream_loaded()) play_tape();
 }
 
 void reset_to_rom(int kind) {
@@ -217,10 +215,8 @@ void nmi_to_cache() { nmi_to_rom(ROM_MODE_CACHE); }
 void open_tape_browser() {
   settings_last_page = "TAPE";
   // From the monitor ("mon.tapebrowser") its own picture comes back after.
-  if (debug_break)
-    open_settings_from_monitor();
-  else
-    open_settings();
+  if (debug_break) open_settings_from_monitor();
+  else open_settings();
 }
 
 void save_with_dialog() {
@@ -281,10 +277,8 @@ void toggle_autofire() {
 
 void toggle_xt_keyboard() {
   config.atm_kbd ^= 1;
-  if (config.atm_kbd)
-    show_status(50, "ATM mode on. emulator hotkeys disabled");
-  else
-    show_status(50, "ATM mode off");
+  if (config.atm_kbd) show_status(50, "ATM mode on. emulator hotkeys disabled");
+  else show_status(50, "ATM mode off");
 }
 
 void copy_clipboard_to_typer() {

@@ -69,9 +69,7 @@ const char* dialog_title(const FileDialogRequest& request) {
   return request.save ? SAVE_TITLE : LOAD_TITLE;
 }
 
-char* request_folder(const FileDialogRequest& request) {
-  return request.folder ? request.folder : file_dialog_folder;
-}
+char* request_folder(const FileDialogRequest& request) { return request.folder ? request.folder : file_dialog_folder; }
 
 // The browser's state while it runs.
 struct Browser {
@@ -90,10 +88,8 @@ void list_folder(Dialog& d, Browser& b) {
     const std::string name = it->path().filename().string();
     if (name.empty() || name[0] == '.') continue;
     std::error_code ec2;
-    if (it->is_directory(ec2))
-      folders.push_back(name + "/");
-    else if (matches_patterns(name, patterns))
-      files.push_back(name);
+    if (it->is_directory(ec2)) folders.push_back(name + "/");
+    else if (matches_patterns(name, patterns)) files.push_back(name);
   }
   std::sort(folders.begin(), folders.end(), less_nocase);
   std::sort(files.begin(), files.end(), less_nocase);
@@ -149,20 +145,19 @@ void choose(Dialog& d, Browser& b) {
   }
   if (b.request->save || missing) {
     if (!is_folder(folder_of(path))) {
-      message_box((name + "\nPath does not exist.\nCheck the path and try again.").c_str(), title,
-                  Buttons::Ok, BoxIcon::Warning);
+      message_box((name + "\nPath does not exist.\nCheck the path and try again.").c_str(), title, Buttons::Ok,
+                  BoxIcon::Warning);
       return;
     }
   }
   if (!b.request->save && missing && b.request->create_prompt &&
-      message_box((name + "\nThis file does not exist.\nDo you want to create it?").c_str(), title,
-                  Buttons::YesNo, BoxIcon::Question) != ANSWER_YES)
+      message_box((name + "\nThis file does not exist.\nDo you want to create it?").c_str(), title, Buttons::YesNo,
+                  BoxIcon::Question) != ANSWER_YES)
     return;
   if (b.request->save) {
     std::error_code ec;
-    if (fs::exists(path, ec) &&
-        message_box((name + " already exists.\nDo you want to replace it?").c_str(), title, Buttons::YesNo,
-                    BoxIcon::Warning) != ANSWER_YES)
+    if (fs::exists(path, ec) && message_box((name + " already exists.\nDo you want to replace it?").c_str(), title,
+                                            Buttons::YesNo, BoxIcon::Warning) != ANSWER_YES)
       return;
   }
   b.request->name = path;
@@ -222,15 +217,11 @@ intptr_t browser_proc(Browser& s, Dialog& d, const DialogEvent& e) {
       if (e.code == CBN_SELCHANGE) list_folder(d, s);
       break;
     case IDC_BASIC_ONLY:
-    case IDC_SHOW_ERASED:
-      refresh_preview(d, s);
-      break;
+    case IDC_SHOW_ERASED: refresh_preview(d, s); break;
     case IDOK:
       if (e.code == BN_CLICKED) choose(d, s);
       break;
-    case IDCANCEL:
-      d.end(IDCANCEL);
-      break;
+    case IDCANCEL: d.end(IDCANCEL); break;
   }
   return 0;
 }
@@ -362,8 +353,8 @@ std::vector<std::vector<std::string>> catalogue_rows(const uint8_t* table, size_
     if (e[0] == 0) break;
     if (!show_erased && e[0] == 1) continue;
     if (basic_only && e[8] != 'B') continue;
-    rows.push_back({std::string(reinterpret_cast<const char*>(e), 8), std::string(1, char(e[8])),
-                    std::to_string(int(e[13]))});
+    rows.push_back(
+        {std::string(reinterpret_cast<const char*>(e), 8), std::string(1, char(e[8])), std::to_string(int(e[13]))});
   }
   return rows;
 }
@@ -401,12 +392,9 @@ std::vector<std::vector<std::string>> preview_rows(const std::string& path, bool
   for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
   uint8_t table[2048];
   bool ok;
-  if (ext == "trd")
-    ok = list_trd_catalogue(path.c_str(), table);
-  else if (ext == "scl")
-    ok = list_scl_catalogue(path.c_str(), table);
-  else
-    return {};
+  if (ext == "trd") ok = list_trd_catalogue(path.c_str(), table);
+  else if (ext == "scl") ok = list_scl_catalogue(path.c_str(), table);
+  else return {};
   if (!ok) return {};
   return catalogue_rows(table, sizeof table, basic_only, show_erased);
 }
@@ -427,14 +415,14 @@ intptr_t select_archive_file_proc(const std::vector<std::string>& names, Dialog&
   if (e.message != DialogMessage::Command) return 0;
   if (e.id == IDOK || (e.id == IDC_MEMBER_LIST && e.code == LBN_DBLCLK))
     d.end(std::max(0, d.selection(IDC_MEMBER_LIST)));
-  else if (e.id == IDCANCEL)
-    d.end(-1);
+  else if (e.id == IDCANCEL) d.end(-1);
   return 0;
 }
 
 int run_select_archive_file(const std::vector<std::string>& names) {
   if (names.empty()) return -1;
-  const intptr_t chosen = run_modal_dialog(
-      select_file_resource, [&names](Dialog& d, const DialogEvent& e) { return select_archive_file_proc(names, d, e); });
+  const intptr_t chosen = run_modal_dialog(select_file_resource, [&names](Dialog& d, const DialogEvent& e) {
+    return select_archive_file_proc(names, d, e);
+  });
   return chosen >= 0 && size_t(chosen) < names.size() ? int(chosen) : -1;
 }

@@ -19,18 +19,18 @@ struct FileFilter {
 struct FileDialogRequest {
   bool save = false;
   const char* title = nullptr;  // null or empty: the load or save dialog's usual title
-  char *folder = nullptr;        // where it starts and what remembers the chosen folder
-                                 // (PATH_LEN characters); null: file_dialog_folder
-  bool file_must_exist = true;   // open: only an existing file is taken
-  bool create_prompt = false;    // open: a missing file in an existing folder is
-                                 // taken once the user agrees to create it
-  size_t max_name = 512;         // the caller's room for the path, NUL included
-  bool catalogue = true;         // the TR-DOS catalogue panel (the load and save dialogs)
+  char* folder = nullptr;       // where it starts and what remembers the chosen folder
+                                // (PATH_LEN characters); null: file_dialog_folder
+  bool file_must_exist = true;  // open: only an existing file is taken
+  bool create_prompt = false;   // open: a missing file in an existing folder is
+                                // taken once the user agrees to create it
+  size_t max_name = 512;        // the caller's room for the path, NUL included
+  bool catalogue = true;        // the TR-DOS catalogue panel (the load and save dialogs)
   std::vector<FileFilter> filters;
   const char* default_extension = nullptr;  // save: added to a chosen name without one
-  unsigned filter_index = 1;  // 1-based; 0 shows the first; out: the chosen one
-  std::string name;           // in: the proposed name; out: the chosen path
-  uint32_t error = 0;         // out: an extended error code, 0 for a plain cancel
+  unsigned filter_index = 1;                // 1-based; 0 shows the first; out: the chosen one
+  std::string name;                         // in: the proposed name; out: the chosen path
+  uint32_t error = 0;                       // out: an extended error code, 0 for a plain cancel
 };
 
 // The common part of every file dialog: title, folder, panel. True with the

@@ -1,9 +1,9 @@
 // [VIDEO] Hide, VIDEO and driver: rows of the video tables chosen by key.
 #include "config/filter_names.h"
 
+#include <strings.h>
 #include <cctype>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -11,9 +11,7 @@ bool word_ends(char c) { return !std::isalnum(static_cast<unsigned char>(c)); }
 
 }  // namespace
 
-size_t hide_named_rows(const char *value, const char **keys, size_t count,
-                       void (*remove_row)(size_t row))
-{
+size_t hide_named_rows(const char *value, const char **keys, size_t count, void (*remove_row)(size_t row)) {
   if (!value) return count;
   size_t length = std::strcspn(value, ";");
   size_t pos = 0;
@@ -37,8 +35,7 @@ size_t hide_named_rows(const char *value, const char **keys, size_t count,
   return count;
 }
 
-uint32_t select_row_by_key(const char *value, const char *const *keys, size_t count, bool whole_word)
-{
+uint32_t select_row_by_key(const char *value, const char *const *keys, size_t count, bool whole_word) {
   uint32_t index = 0;
   if (!value) return index;
   for (size_t row = 0; row < count; ++row) {

@@ -17,8 +17,7 @@ const char *render_driver_key(size_t row);
 // `remove_row`, when given, from the real table) each row whose key appears in
 // the value followed by a character that is neither letter nor digit. The
 // value counts up to its first ';'. Returns the new row count.
-size_t hide_named_rows(const char *value, const char **keys, size_t count,
-                       void (*remove_row)(size_t row));
+size_t hide_named_rows(const char *value, const char **keys, size_t count, void (*remove_row)(size_t row));
 
 // The last row whose key begins `value` (any case); 0 when none does. With
 // `whole_word` the character behind the key must be neither letter nor digit.

@@ -82,8 +82,7 @@ std::string host_drive_entry(const DeviceDescriptor &drive) {
                   drive.sector_count / 2048);
   else if (drive.kind == DEV_HOST_CD)
     std::snprintf(text, sizeof text, "CD-ROM %u: %s", drive.drive_number, drive.display_name);
-  else
-    std::snprintf(text, sizeof text, "CD-ROM %u.%u: %s", drive.adapter, drive.target, drive.display_name);
+  else std::snprintf(text, sizeof text, "CD-ROM %u.%u: %s", drive.adapter, drive.target, drive.display_name);
   return text;
 }
 

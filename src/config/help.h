@@ -14,8 +14,8 @@ extern std::string help_opener;
 extern void (*help_window_size)(int& width, int& height);
 
 void show_html_help(const char* anchor);  // null: no anchor
-void show_help();          // "main.help"
-void show_monitor_help();  // "mon.help": at "monitor_keys"
+void show_help();                         // "main.help"
+void show_monitor_help();                 // "mon.help": at "monitor_keys"
 // Removes the private folder of the copy (the exit path).
 void unload_help_libraries();
 

@@ -33,32 +33,27 @@ struct IniFile {
   std::vector<IniSection> sections;
 };
 
-bool equal_nocase(std::string_view a, std::string_view b)
-{
+bool equal_nocase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 
-std::string_view trim(std::string_view s)
-{
+std::string_view trim(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
   while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
   return s.substr(b, e - b);
 }
 
-std::string_view unquote(std::string_view v)
-{
+std::string_view unquote(std::string_view v) {
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
     return v.substr(1, v.size() - 2);
   return v;
 }
 
-std::unique_ptr<IniFile> parse(const std::string &data)
-{
+std::unique_ptr<IniFile> parse(const std::string &data) {
   auto file = std::make_unique<IniFile>();
   IniSection *current = nullptr;
   size_t pos = 0;
@@ -94,20 +89,17 @@ std::unique_ptr<IniFile> parse(const std::string &data)
   return file;
 }
 
-std::map<std::string, std::unique_ptr<IniFile>> &cache()
-{
+std::map<std::string, std::unique_ptr<IniFile>> &cache() {
   static std::map<std::string, std::unique_ptr<IniFile>> files;
   return files;
 }
 
-bool same_identity(const struct stat &a, const struct stat &b)
-{
+bool same_identity(const struct stat &a, const struct stat &b) {
   return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-const IniFile *load(const char *path)
-{
+const IniFile *load(const char *path) {
   if (!path || !*path) return nullptr;
   struct stat st {};
   if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -131,24 +123,21 @@ const IniFile *load(const char *path)
   return slot.get();
 }
 
-const IniSection *find_section(const IniFile *file, const char *section)
-{
+const IniSection *find_section(const IniFile *file, const char *section) {
   if (!file || !section) return nullptr;
   for (const auto &s : file->sections)
     if (equal_nocase(s.name, section)) return &s;
   return nullptr;
 }
 
-const IniLine *find_key(const IniSection *section, const char *key)
-{
+const IniLine *find_key(const IniSection *section, const char *key) {
   if (!section || !key) return nullptr;
   for (const auto &l : section->lines)
     if (l.has_key && equal_nocase(l.key, key)) return &l;
   return nullptr;
 }
 
-size_t copy_text(std::string_view text, char *buffer, size_t size)
-{
+size_t copy_text(std::string_view text, char *buffer, size_t size) {
   if (!buffer || size == 0) return 0;
   size_t n = text.size() < size - 1 ? text.size() : size - 1;
   std::memcpy(buffer, text.data(), n);
@@ -159,8 +148,7 @@ size_t copy_text(std::string_view text, char *buffer, size_t size)
 // Lays out texts as NUL-ended strings followed by one more NUL, whole texts
 // only, within `size` bytes.
 template <class Texts>
-size_t copy_list(const Texts &texts, char *buffer, size_t size)
-{
+size_t copy_list(const Texts &texts, char *buffer, size_t size) {
   if (!buffer || size == 0) return 0;
   if (size == 1) {
     buffer[0] = 0;
@@ -180,16 +168,14 @@ size_t copy_list(const Texts &texts, char *buffer, size_t size)
 
 }  // namespace
 
-size_t ini_read_string(const char *section, const char *key, const char *default_value,
-                       char *buffer, size_t size, const char *path)
-{
+size_t ini_read_string(const char *section, const char *key, const char *default_value, char *buffer, size_t size,
+                       const char *path) {
   const IniLine *line = find_key(find_section(load(path), section), key);
   if (line) return copy_text(line->value, buffer, size);
   return copy_text(trim(default_value ? default_value : ""), buffer, size);
 }
 
-uint32_t ini_read_int(const char *section, const char *key, int32_t default_value, const char *path)
-{
+uint32_t ini_read_int(const char *section, const char *key, int32_t default_value, const char *path) {
   const IniLine *line = find_key(find_section(load(path), section), key);
   if (!line || line->value.empty()) return uint32_t(default_value);
   const char *p = line->value.c_str();
@@ -214,16 +200,14 @@ uint32_t ini_read_int(const char *section, const char *key, int32_t default_valu
   return negative ? 0u - value : value;
 }
 
-size_t ini_read_section(const char *section, char *buffer, size_t size, const char *path)
-{
+size_t ini_read_section(const char *section, char *buffer, size_t size, const char *path) {
   std::vector<std::string_view> texts;
   if (const IniSection *s = find_section(load(path), section))
     for (const auto &l : s->lines) texts.push_back(l.text);
   return copy_list(texts, buffer, size);
 }
 
-size_t ini_read_section_names(char *buffer, size_t size, const char *path)
-{
+size_t ini_read_section_names(char *buffer, size_t size, const char *path) {
   std::vector<std::string_view> names;
   if (const IniFile *f = load(path))
     for (const auto &s : f->sections) {
@@ -234,7 +218,6 @@ size_t ini_read_section_names(char *buffer, size_t size, const char *path)
   return copy_list(names, buffer, size);
 }
 
-void ini_forget(const char *path)
-{
+void ini_forget(const char *path) {
   if (path) cache().erase(path);
 }

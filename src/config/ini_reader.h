@@ -17,16 +17,15 @@
 // Copies the value of [section] key into `buffer` (at most size - 1
 // characters and a NUL), or `default_value` when the file, section or key is
 // missing. Returns the number of characters copied.
-size_t ini_read_string(const char *section, const char *key, const char *default_value,
-                       char *buffer, size_t size, const char *path);
+size_t ini_read_string(const char *section, const char *key, const char *default_value, char *buffer, size_t size,
+                       const char *path);
 
 // The integer value of [section] key: the default when the key is missing or
 // its value is empty; otherwise the value as a number (leading blanks, an
 // optional sign, decimal digits or a "0x" hexadecimal prefix; reading stops
 // at the first other character, so "12abc" is 12 and "abc" is 0). Negative
 // values wrap to their unsigned 32-bit form, as the Windows call returns them.
-uint32_t ini_read_int(const char *section, const char *key, int32_t default_value,
-                      const char *path);
+uint32_t ini_read_int(const char *section, const char *key, int32_t default_value, const char *path);
 
 // The whole section: each line as a NUL-ended text ("key=value" with both
 // sides trimmed, or the trimmed line as it is), then one more NUL. Only whole

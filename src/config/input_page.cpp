@@ -127,8 +127,7 @@ void store(Dialog &d) {
 // An up-down steps the number in its edit, within a byte.
 void step(Dialog &d, int id, int delta) {
   for (const ByteEdit &b : byte_edits)
-    if (b.updown == id)
-      d.set_text(b.id, std::to_string(std::clamp(std::atoi(d.text(b.id).c_str()) + delta, 0, 255)));
+    if (b.updown == id) d.set_text(b.id, std::to_string(std::clamp(std::atoi(d.text(b.id).c_str()) + delta, 0, 255)));
 }
 
 }  // namespace

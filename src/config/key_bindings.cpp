@@ -323,10 +323,8 @@ void bind_action(ActionRecord &r) {
     while (std::isalnum(static_cast<unsigned char>(*p))) ++p;
     const size_t length = size_t(p - start);
     if (const PcKeyName *key = find_key_name(start, length)) {
-      if (stored < 4)
-        r.keys[stored++] = uint16_t(key->code);
-      else
-        print_in_red("warning: too many keys in %s=%s\n", r.name, value);
+      if (stored < 4) r.keys[stored++] = uint16_t(key->code);
+      else print_in_red("warning: too many keys in %s=%s\n", r.name, value);
       ++r.key_count;
     } else {
       char token[sizeof value];

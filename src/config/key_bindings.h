@@ -7,10 +7,10 @@
 #include <cstdint>
 
 struct ActionRecord {
-  const char *name;       // the [SYSTEM.KEYS] key; null ends a table
+  const char *name;  // the [SYSTEM.KEYS] key; null ends a table
   void (*handler)();
-  uint16_t keys[4];       // PC key codes, all of which must be down
-  uint32_t key_count;     // keys named in the binding (may exceed 4)
+  uint16_t keys[4];    // PC key codes, all of which must be down
+  uint32_t key_count;  // keys named in the binding (may exceed 4)
 };
 
 // Key codes of an unbound action: they belong to no key, so it never runs.

@@ -22,10 +22,8 @@ namespace {
 
 template <class... A>
 void show(const char* format, A... args) {
-  if constexpr (sizeof...(A) == 0)
-    std::snprintf(status_text, sizeof status_text, "%s", format);
-  else
-    std::snprintf(status_text, sizeof status_text, format, args...);
+  if constexpr (sizeof...(A) == 0) std::snprintf(status_text, sizeof status_text, "%s", format);
+  else std::snprintf(status_text, sizeof status_text, format, args...);
   status_frames = 50;
 }
 
@@ -43,8 +41,12 @@ void adjust_timing(int32_t step) {
     case 0: shown = int32_t(config.frame += uint32_t(step)); break;
     case 1: shown = int32_t(config.line += uint32_t(step)); break;
     case 2: shown = int32_t(config.paper += uint32_t(step)); break;
-    case 3: if (step) config.border_only ^= 1; break;
-    case 4: if (step) comp.latch_eff7 ^= 0x20; break;
+    case 3:
+      if (step) config.border_only ^= 1;
+      break;
+    case 4:
+      if (step) comp.latch_eff7 ^= 0x20;
+      break;
   }
   build_raster_table();
   build_ay_mixer();
@@ -127,10 +129,8 @@ void increase_param() { adjust_live_param(live_params.step_small); }
 void decrease_param() { adjust_live_param(-live_params.step_small); }
 
 void adjust_live_param(int32_t step) {
-  if (live_params.mode == LIVE_TIMING)
-    adjust_timing(step);
-  else if (live_params.mode == LIVE_SOUND)
-    adjust_sound(step);
+  if (live_params.mode == LIVE_TIMING) adjust_timing(step);
+  else if (live_params.mode == LIVE_SOUND) adjust_sound(step);
 }
 
 intptr_t list_choice_dialog_proc(Dialog& d, const DialogEvent& e) {
@@ -149,10 +149,8 @@ intptr_t list_choice_dialog_proc(Dialog& d, const DialogEvent& e) {
     return 0;
   }
   if (e.message != DialogMessage::Command) return 0;
-  if (e.id == IDOK || (e.id == IDC_CHOICE_LIST && e.code == LBN_DBLCLK))
-    d.end(d.selection(IDC_CHOICE_LIST));
-  else if (e.id == IDCANCEL)
-    d.end(-1);
+  if (e.id == IDOK || (e.id == IDC_CHOICE_LIST && e.code == LBN_DBLCLK)) d.end(d.selection(IDC_CHOICE_LIST));
+  else if (e.id == IDCANCEL) d.end(-1);
   return 0;
 }
 

@@ -19,12 +19,12 @@ struct LiveParams {
 };
 extern LiveParams live_params;
 
-void select_timing_param();  // "main.selectfix"
-void select_sound_param();   // "main.selectsnd"
-void increase_param_big();   // "main.incfix10"
-void decrease_param_big();   // "main.decfix10"
-void increase_param();       // "main.incfix"
-void decrease_param();       // "main.decfix"
+void select_timing_param();            // "main.selectfix"
+void select_sound_param();             // "main.selectsnd"
+void increase_param_big();             // "main.incfix10"
+void decrease_param_big();             // "main.decfix10"
+void increase_param();                 // "main.incfix"
+void decrease_param();                 // "main.decfix"
 void adjust_live_param(int32_t step);  // 0 only shows the value
 
 void select_video_filter();   // "main.selectfilter"

@@ -71,8 +71,7 @@ void show_rom_size(Dialog &d, uint32_t model, uint64_t size) {
   char text[64];
   if (model == MODEL_PROFSCORP && size > BANK)
     std::snprintf(text, sizeof text, "Loaded ROM size: %u*256K", unsigned(size / BANK));
-  else
-    std::snprintf(text, sizeof text, "Loaded ROM size: %uK", unsigned(size / KB));
+  else std::snprintf(text, sizeof text, "Loaded ROM size: %uK", unsigned(size / KB));
   d.set_text(IDC_ROM_SIZE, text);
   d.show(IDC_ROM_SIZE, true);
 }
@@ -80,10 +79,8 @@ void show_rom_size(Dialog &d, uint32_t model, uint64_t size) {
 // "file:n" into the model's path when it fits; false when it does not.
 bool store_with_number(char *path, const char *file, long n, bool with_number) {
   char joined[PATH_LEN + 24];
-  if (with_number)
-    std::snprintf(joined, sizeof joined, "%s:%ld", file, n);
-  else
-    std::snprintf(joined, sizeof joined, "%s", file);
+  if (with_number) std::snprintf(joined, sizeof joined, "%s:%ld", file, n);
+  else std::snprintf(joined, sizeof joined, "%s", file);
   if (std::strlen(joined) >= PATH_LEN) return false;
   std::memcpy(path, joined, std::strlen(joined) + 1);
   return true;
@@ -255,8 +252,7 @@ void command(Dialog &d, const DialogEvent &e) {
     case IDC_ROM_FILE_BROWSE:
       if (e.code == BN_CLICKED) browse_single_file(d);
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -298,7 +294,7 @@ bool choose_rom_file(char *path) {
 }
 
 intptr_t memory_page_proc(Dialog &d, const DialogEvent &e) {
-  static const SettingsPage page = {"MEMORY", fill_lists, load_controls, store_controls, command, &filling,
-                                    refuse_unloadable_roms, step_up_down};
+  static const SettingsPage page = {"MEMORY", fill_lists, load_controls,          store_controls,
+                                    command,  &filling,   refuse_unloadable_roms, step_up_down};
   return run_settings_page(page, d, e);
 }

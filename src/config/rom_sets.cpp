@@ -76,10 +76,8 @@ uint32_t rom_file_load_kb(const char* path, unsigned pages, char* message, size_
   ReadResult r = read_image(file, position * unit, nullptr, size_t(pages) * PAGE_SIZE, got);
   if (r == ReadResult::ok && got && got % PAGE_SIZE == 0) return uint32_t(got / KB);
   if (!message) return 0;
-  if (r == ReadResult::not_found)
-    std::snprintf(message, size, "ROM file %s not found", file);
-  else
-    std::snprintf(message, size, "Incorrect ROM file: %s", path);
+  if (r == ReadResult::not_found) std::snprintf(message, size, "ROM file %s not found", file);
+  else std::snprintf(message, size, "Incorrect ROM file: %s", path);
   return 0;
 }
 
@@ -117,9 +115,7 @@ constexpr const char* NO_SINGLE_ROM = "ROMSET should be defined for this memory 
 
 // A whole-page load: false (after its message and 0xFF pages) unless a full
 // 16 KB page came from the file.
-bool load_page(const char* path, uint8_t* page) {
-  return load_rom_file(path, page, 1) == 16;
-}
+bool load_page(const char* path, uint8_t* page) { return load_rom_file(path, page, 1) == 16; }
 
 void load_gs_rom() {
   bool usable = false;
@@ -165,17 +161,11 @@ void assign_rom_pointers(unsigned base) {
   uint8_t* p[4] = {rom_page(base), rom_page(base + 1), rom_page(base + 2), rom_page(base + 3)};
   switch (config.model) {
     case MODEL_ATM710:
-    case MODEL_ATM3:
-      rom_sos = p[0], rom_dos = p[1], rom_128 = p[2], rom_sys = p[3];
-      break;
-    case MODEL_PLUS3:
-      rom_128 = p[0], rom_sys = p[1], rom_dos = p[2], rom_sos = p[3];
-      break;
+    case MODEL_ATM3: rom_sos = p[0], rom_dos = p[1], rom_128 = p[2], rom_sys = p[3]; break;
+    case MODEL_PLUS3: rom_128 = p[0], rom_sys = p[1], rom_dos = p[2], rom_sos = p[3]; break;
     case MODEL_PROFI:
     case MODEL_ATM450:
-    case MODEL_QUORUM:
-      rom_sys = p[0], rom_dos = p[1], rom_128 = p[2], rom_sos = p[3];
-      break;
+    case MODEL_QUORUM: rom_sys = p[0], rom_dos = p[1], rom_128 = p[2], rom_sos = p[3]; break;
     default:  // Pentagon, Scorpion, ProfScorp, KAY, Igrosoft
       rom_128 = p[0], rom_sos = p[1], rom_sys = p[2], rom_dos = p[3];
       break;
@@ -258,10 +248,8 @@ uint32_t load_rom_file(const char* path, uint8_t* destination, unsigned pages) {
   size_t got = 0;
   ReadResult r = read_image(file, position * unit, destination, bytes, got);
   if (r == ReadResult::ok && got && got % PAGE_SIZE == 0) return uint32_t(got / KB);
-  if (r == ReadResult::not_found)
-    print_errorf("ROM file %s not found", file);
-  else
-    print_errorf("Incorrect ROM file: %s", path);
+  if (r == ReadResult::not_found) print_errorf("ROM file %s not found", file);
+  else print_errorf("Incorrect ROM file: %s", path);
   fill_ff(destination, bytes);
   return 0;
 }

@@ -9,13 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
-#include <strings.h>
 
 #include "config/filter_names.h"
 #include "config/ini_reader.h"
@@ -55,8 +55,7 @@ namespace {
 std::string program_path_text;
 std::string program_folder_text;
 
-void ensure_program_path()
-{
+void ensure_program_path() {
   if (!program_path_text.empty()) return;
   char path[4096];
   if (!executable_path(path, sizeof path)) std::snprintf(path, sizeof path, "./vantor");
@@ -64,8 +63,7 @@ void ensure_program_path()
 }
 
 // Copies with truncation; always NUL-terminates.
-void copy_text(char *dst, size_t size, const char *src)
-{
+void copy_text(char *dst, size_t size, const char *src) {
   if (size == 0) return;
   if (!src) src = "";
   size_t n = std::strlen(src);
@@ -74,16 +72,14 @@ void copy_text(char *dst, size_t size, const char *src)
   dst[n] = 0;
 }
 
-void backslashes_to_slashes(char *s)
-{
+void backslashes_to_slashes(char *s) {
   for (; *s; ++s)
     if (*s == '\\') *s = '/';
 }
 
 }  // namespace
 
-void set_program_path(const char *path)
-{
+void set_program_path(const char *path) {
   program_path_text = path ? path : "";
   for (char &c : program_path_text)
     if (c == '\\') c = '/';
@@ -92,20 +88,17 @@ void set_program_path(const char *path)
   if (slash == 0) program_folder_text = "/";
 }
 
-const char *program_path()
-{
+const char *program_path() {
   ensure_program_path();
   return program_path_text.c_str();
 }
 
-const char *program_folder()
-{
+const char *program_folder() {
   ensure_program_path();
   return program_folder_text.c_str();
 }
 
-void resolve_program_path(char *dst, const char *src, size_t size)
-{
+void resolve_program_path(char *dst, const char *src, size_t size) {
   if (size == 0) return;
   std::string name = src ? src : dst;
   for (char &c : name)
@@ -138,18 +131,15 @@ struct Keyword {
   uint32_t value;
 };
 
-void read_text(const char *section, const char *key, const char *def, char *buffer, size_t size)
-{
+void read_text(const char *section, const char *key, const char *def, char *buffer, size_t size) {
   ini_read_string(section, key, def, buffer, size, ini_path);
 }
 
-uint32_t read_int(const char *section, const char *key, int32_t def)
-{
+uint32_t read_int(const char *section, const char *key, int32_t def) {
   return ini_read_int(section, key, def, ini_path);
 }
 
-bool begins_with(const char *value, const char *keyword)
-{
+bool begins_with(const char *value, const char *keyword) {
   return strncasecmp(value, keyword, std::strlen(keyword)) == 0;
 }
 
@@ -157,8 +147,7 @@ bool begins_with(const char *value, const char *keyword)
 // keyword's length, any case; the last match wins, no match keeps `def`.
 template <size_t N>
 uint32_t read_keyword(const char *section, const char *key, uint32_t def, const Keyword (&words)[N],
-                      bool first_wins = false)
-{
+                      bool first_wins = false) {
   char value[260];
   read_text(section, key, "", value, sizeof value);
   uint32_t result = def;
@@ -170,24 +159,21 @@ uint32_t read_keyword(const char *section, const char *key, uint32_t def, const 
   return result;
 }
 
-void rtrim(char *s)
-{
+void rtrim(char *s) {
   size_t n = std::strlen(s);
   while (n > 0 && std::isspace(static_cast<unsigned char>(s[n - 1]))) s[--n] = 0;
 }
 
 // The names of the presets live here for the whole run; the deque keeps
 // every earlier name where it is.
-std::deque<std::string> &preset_name_pool()
-{
+std::deque<std::string> &preset_name_pool() {
   static std::deque<std::string> pool;
   return pool;
 }
 
 // The absolute form of [MISC] DIR: the folder it names as seen from the
 // current one, or the current folder when it is empty or cannot be entered.
-void absolute_dir(const char *dir, char *out, size_t size)
-{
+void absolute_dir(const char *dir, char *out, size_t size) {
   char current[4096];
   if (!getcwd(current, sizeof current)) current[0] = 0;
   char absolute[4096];
@@ -209,8 +195,7 @@ void absolute_dir(const char *dir, char *out, size_t size)
 // Reads up to `size` bytes of a file next to the program into `buffer`.
 // Returns 1 when read, 0 when the file does not exist (may be created anew),
 // -1 when it exists but cannot be read (must not be overwritten).
-int read_program_file(const char *name, uint8_t *buffer, size_t size)
-{
+int read_program_file(const char *name, uint8_t *buffer, size_t size) {
   char path[PATH_LEN];
   resolve_program_path(path, name);
   std::FILE *f = std::fopen(path, "rb");
@@ -221,15 +206,11 @@ int read_program_file(const char *name, uint8_t *buffer, size_t size)
   return failed ? -1 : 1;
 }
 
-void print_sdcard_line(const char *label, const char *path)
-{
-  std::printf("%s SDCARD=`%s'\n", label, path);
-}
+void print_sdcard_line(const char *label, const char *path) { std::printf("%s SDCARD=`%s'\n", label, path); }
 
 // ---- sections -------------------------------------------------------------
 
-void read_misc_first()
-{
+void read_misc_first() {
   char help[512];
   read_text("MISC", "Help", "help_eng.html", help, sizeof help);
   resolve_program_path(help_path, help, sizeof help_path);
@@ -246,15 +227,13 @@ void read_misc_first()
   config.eff7_mask = uint8_t(read_int("MISC", "EFF7mask", 0));
 }
 
-void read_rom_path(const char *key, char *field)
-{
+void read_rom_path(const char *key, char *field) {
   char value[PATH_LEN];
   read_text("ROM", key, "", value, sizeof value);
   resolve_program_path(field, value);
 }
 
-void read_rom()
-{
+void read_rom() {
   read_rom_path("ATM1", config.rom_atm1);
   read_rom_path("ATM2", config.rom_atm2);
   read_rom_path("ATM3", config.rom_atm3);
@@ -275,8 +254,7 @@ void read_rom()
   }
 }
 
-void read_misc_rest()
-{
+void read_misc_rest() {
   config.smuc = uint8_t(read_int("MISC", "SMUC", 0));
   static const Keyword cmos_kinds[] = {{"DALLAS", CMOS_DALLAS}, {"512Bu1", CMOS_512BU1}};
   config.cmos = uint8_t(read_keyword("MISC", "CMOS", CMOS_NONE, cmos_kinds));
@@ -310,8 +288,7 @@ void read_misc_rest()
 
 }  // namespace
 
-uint32_t checked_int_fq(uint32_t value, const char *where)
-{
+uint32_t checked_int_fq(uint32_t value, const char *where) {
   if (value != 0) return value;
   set_console_color(CON_WARNING);
   std::printf("warning: %s: int=0 is no frame rate, 50 is used\n", where);
@@ -321,8 +298,7 @@ uint32_t checked_int_fq(uint32_t value, const char *where)
 
 namespace {
 
-void read_ula()
-{
+void read_ula() {
   config.paper = read_int("ULA", "Paper", 17989);
   config.line = read_int("ULA", "Line", 224);
   config.int_fq = checked_int_fq(read_int("ULA", "int", 50), "[ULA]");
@@ -340,8 +316,7 @@ void read_ula()
   read_ini_presets("ULA", "preset", &ula_preset_count, ula_preset_names, &config.ula_preset);
 }
 
-void select_video_rows()
-{
+void select_video_rows() {
   char hide[260], video[260], driver[260];
   read_text("VIDEO", "Hide", "", hide, sizeof hide);
   read_text("VIDEO", "VIDEO", "", video, sizeof video);
@@ -361,8 +336,7 @@ void select_video_rows()
   config.driver_index = select_row_by_key(driver, driver_keys, drivers, false);
 }
 
-void read_video()
-{
+void read_video() {
   config.flash_color = uint8_t(read_int("VIDEO", "FlashColor", 0));
   config.skip_frame = uint8_t(read_int("VIDEO", "SkipFrame", 0));
   config.vsync = uint8_t(read_int("VIDEO", "VSync", 0));
@@ -391,8 +365,7 @@ void read_video()
   config.font_height = 8;
 }
 
-void read_beta128()
-{
+void read_beta128() {
   config.beta128 = uint8_t(read_int("Beta128", "beta128", 1));
   config.trdos_traps = uint8_t(read_int("Beta128", "Traps", 1));
   config.fdc_fast = uint8_t(read_int("Beta128", "Fast", 1));
@@ -406,8 +379,7 @@ void read_beta128()
 
 }  // namespace
 
-uint32_t parse_led_position(const char *value)
-{
+uint32_t parse_led_position(const char *value) {
   int enabled, x, y;
   if (std::sscanf(value, "%d:%d,%d", &enabled, &x, &y) != 3) return 0;
   return (uint32_t(enabled & 1) << 31) | ((uint32_t(y) & 0x7FFF) << 16) | (uint32_t(x) & 0xFFFF);
@@ -415,8 +387,7 @@ uint32_t parse_led_position(const char *value)
 
 namespace {
 
-void read_leds()
-{
+void read_leds() {
   config.leds = uint8_t(read_int("LEDS", "leds", 1));
   config.kbd_ay = uint8_t(read_int("LEDS", "KBD_AY", 1));
   config.perf_show_t = uint8_t(read_int("LEDS", "PerfShowT", 0));
@@ -430,8 +401,7 @@ void read_leds()
   }
 }
 
-void read_sound()
-{
+void read_sound() {
   char drv[64];
   read_text("SOUND", "SoundDrv", "", drv, sizeof drv);
   config.sound_output = null_output_frame;
@@ -472,8 +442,7 @@ void read_sound()
   config.saa1099 = read_int("SOUND", "Saa1099", 0);
 }
 
-void read_ay()
-{
+void read_ay() {
   config.saa_fq = read_int("SAA1099", "Fq", 8000000);
   config.voltab_index = 0;
   config.stereo_index = 0;
@@ -483,14 +452,15 @@ void read_ay()
   static const Keyword chips[] = {{"AY", CHIP_AY}, {"YM", CHIP_YM}, {"YM2203", CHIP_YM2203}};
   config.ay_chip = uint8_t(read_keyword("AY", "Chip", CHIP_YM, chips));
   config.ay_use_samples = uint8_t(read_int("AY", "UseSamples", 0));
-  static const Keyword schemes[] = {{"default", AY_SCHEME_DEFAULT}, {"PSEUDO", AY_SCHEME_PSEUDO},
-                                    {"QUADRO", AY_SCHEME_QUADRO},   {"ZIB", AY_SCHEME_ZIB},
+  static const Keyword schemes[] = {{"default", AY_SCHEME_DEFAULT},
+                                    {"PSEUDO", AY_SCHEME_PSEUDO},
+                                    {"QUADRO", AY_SCHEME_QUADRO},
+                                    {"ZIB", AY_SCHEME_ZIB},
                                     {"DWEP", AY_SCHEME_DWEP}};
   config.ay_scheme = uint8_t(read_keyword("AY", "Scheme", AY_SCHEME_NONE, schemes));
 }
 
-void read_input()
-{
+void read_input() {
   read_text("INPUT", "ZXKeyMap", "default", config.zx_key_map, sizeof config.zx_key_map);
   config.zx_layout = &zx_key_layouts[0];
   for (const ZxKeyLayout &layout : zx_key_layouts)
@@ -537,8 +507,7 @@ void read_input()
   config.autofire_on = 0;
 }
 
-void read_colors()
-{
+void read_colors() {
   char selected[64];
   read_text("COLORS", "color", "default", selected, sizeof selected);
   std::memset(palette_presets, 0, sizeof palette_presets);
@@ -563,9 +532,8 @@ void read_colors()
     std::memcpy(p.name, line, n);
     p.name[n] = 0;
     unsigned v[15] = {};
-    std::sscanf(eq + 1, "%02X,%02X,%02X,%02X,%02X,%02X:%X,%X,%X;%X,%X,%X;%X,%X,%X", &v[0], &v[1],
-                &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12],
-                &v[13], &v[14]);
+    std::sscanf(eq + 1, "%02X,%02X,%02X,%02X,%02X,%02X:%X,%X,%X;%X,%X,%X;%X,%X,%X", &v[0], &v[1], &v[2], &v[3], &v[4],
+                &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13], &v[14]);
     for (int i = 0; i < 6; ++i) p.levels[i] = v[i];
     for (int i = 0; i < 9; ++i) p.matrix[i] = v[6 + i] > 256 ? 256 : v[6 + i];
     if (strncasecmp(selected, p.name, std::strlen(p.name)) == 0) config.palette_index = next;
@@ -574,8 +542,7 @@ void read_colors()
   config.palette_count = next;
 }
 
-void read_hdd_device(int n)
-{
+void read_hdd_device(int n) {
   HddDeviceConfig &dev = config.hdd[n];
   char key[16];
   std::snprintf(key, sizeof key, "LBA%d", n);
@@ -613,11 +580,10 @@ void read_hdd_device(int n)
   }
 }
 
-void read_hdd()
-{
-  static const Keyword schemes[] = {{"ATM", HDD_ATM},   {"TARN-DIVIDE", HDD_TARN_DIVIDE},
+void read_hdd() {
+  static const Keyword schemes[] = {{"ATM", HDD_ATM},         {"TARN-DIVIDE", HDD_TARN_DIVIDE},
                                     {"TARN-A8", HDD_TARN_A8}, {"TARN", HDD_TARN},
-                                    {"SMUC", HDD_SMUC}, {"PROFI", HDD_PROFI},
+                                    {"SMUC", HDD_SMUC},       {"PROFI", HDD_PROFI},
                                     {"DIVIDE", HDD_DIVIDE}};
   config.hdd_scheme = read_keyword("HDD", "SCHEME", HDD_NONE, schemes, true);
   config.hdd_skip_real = uint8_t(read_int("HDD", "SkipReal", 0));
@@ -628,8 +594,7 @@ void read_hdd()
   read_hdd_device(1);
 }
 
-void load_cmos_nvram()
-{
+void load_cmos_nvram() {
   int cmos = read_program_file("CMOS", cmos_ram, sizeof cmos_ram);
   if (cmos <= 0) cmos_ram[17] = 0xAA;
   cmos_file_ok = cmos >= 0;
@@ -637,8 +602,7 @@ void load_cmos_nvram()
   nvram_file_ok = nv >= 0;
 }
 
-void read_sd_cards()
-{
+void read_sd_cards() {
   if (config.gs_type == GS_Z80) {
     char path[PATH_LEN];
     read_text("NGS", "SDCARD", "", path, sizeof path);
@@ -654,8 +618,7 @@ void read_sd_cards()
   }
 }
 
-void bind_hot_keys()
-{
+void bind_hot_keys() {
   ActionRecord *tables[] = {main_actions, xtkbd_actions, reg_actions, cpu_actions, mem_actions};
   for (ActionRecord *table : tables)
     if (table && table[0].name) load_key_bindings(table);
@@ -663,17 +626,14 @@ void bind_hot_keys()
 
 // The INI path: the program's own path with ".ini", or the -i name (with a
 // folder separator as written, without one in the program folder).
-void choose_ini_path(const char *name)
-{
+void choose_ini_path(const char *name) {
   std::string path = program_path();
   if (name && *name) {
     std::string given = name;
     for (char &c : given)
       if (c == '\\') c = '/';
-    if (given.find('/') != std::string::npos)
-      path = given;
-    else
-      path = std::string(program_folder()) + "/" + given;
+    if (given.find('/') != std::string::npos) path = given;
+    else path = std::string(program_folder()) + "/" + given;
   } else {
     path += ".ini";
   }
@@ -685,16 +645,14 @@ void choose_ini_path(const char *name)
   copy_text(ini_path, sizeof ini_path, path.c_str());
 }
 
-bool is_regular_file(const char *path)
-{
+bool is_regular_file(const char *path) {
   struct stat st {};
   return stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, R_OK) == 0;
 }
 
 }  // namespace
 
-void load_config(const char *name)
-{
+void load_config(const char *name) {
   // One record, read from scratch: a second load (tests) starts clean too.
   config = ConfigRecord{};
   std::memset(cmos_ram, 0, sizeof cmos_ram);
@@ -717,8 +675,7 @@ void load_config(const char *name)
   char version[64];
   ini_read_string("*", "VANTOR", "", version, sizeof version, ini_path);
   unsigned major, minor, patch;
-  if (std::sscanf(version, "%u.%u.%u", &major, &minor, &patch) != 3 || major != 0 || minor != 37 ||
-      patch != 6)
+  if (std::sscanf(version, "%u.%u.%u", &major, &minor, &patch) != 3 || major != 0 || minor != 37 || patch != 6)
     fatal_error("wrong ini-file version");
 
   read_misc_first();
@@ -743,9 +700,7 @@ void load_config(const char *name)
 
 // ---- presets ----------------------------------------------------------------
 
-void read_ini_presets(const char *section, const char *key, uint32_t *count, const char **names,
-                      uint8_t *selected)
-{
+void read_ini_presets(const char *section, const char *key, uint32_t *count, const char **names, uint8_t *selected) {
   *count = 0;
   static char lines[32512];
   ini_read_section(section, lines, sizeof lines, ini_path);
@@ -770,13 +725,11 @@ void read_ini_presets(const char *section, const char *key, uint32_t *count, con
   }
 }
 
-void read_ula_preset()
-{
+void read_ula_preset() {
   if (config.ula_preset < ula_preset_count) read_ula_preset_into(config, config.ula_preset, ula_frame_setting);
 }
 
-void read_ula_preset_into(ConfigRecord &record, uint32_t preset, uint32_t &frame)
-{
+void read_ula_preset_into(ConfigRecord &record, uint32_t preset, uint32_t &frame) {
   if (preset >= ula_preset_count) return;
   char key[160];
   std::snprintf(key, sizeof key, "PRESET.%s", ula_preset_names[preset]);
@@ -784,8 +737,8 @@ void read_ula_preset_into(ConfigRecord &record, uint32_t preset, uint32_t &frame
   ini_read_string("ULA", key, "71680,17989,224,50,32,0,0", value, sizeof value, ini_path);
   int v[9] = {};
   unsigned port_ff = 0;
-  std::sscanf(value, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%u", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
-              &v[6], &v[7], &v[8], &port_ff);
+  std::sscanf(value, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%u", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8],
+              &port_ff);
   frame = uint32_t(v[0]);
   record.paper = uint32_t(v[1]);
   record.line = uint32_t(v[2]);
@@ -800,8 +753,7 @@ void read_ula_preset_into(ConfigRecord &record, uint32_t preset, uint32_t &frame
 
 // ---- archivers ----------------------------------------------------------------
 
-void load_archiver_settings(const char *ini)
-{
+void load_archiver_settings(const char *ini) {
   // Room is kept for the NUL behind the last mask and the empty end mask.
   char masks[sizeof skip_file_masks - 1];
   ini_read_string("ARC", "SkipFiles", "", masks, sizeof masks, ini);
@@ -829,8 +781,7 @@ void load_archiver_settings(const char *ini)
 
 // ---- ATM font ---------------------------------------------------------------
 
-void load_external_atm_font()
-{
+void load_external_atm_font() {
   std::FILE *f = std::fopen("SGEN.ROM", "rb");
   if (!f) return;
   uint8_t data[2048];

@@ -20,19 +20,19 @@ using SoundOutputFn = void (*)();
 
 // [HDD] settings of one IDE device.
 struct HddDeviceConfig {
-  char image[512];        // [HDD] Image%d: a path, or "<model,serial>" of a host drive
-  uint32_t cylinders;     // [HDD] CHS%d
+  char image[512];     // [HDD] Image%d: a path, or "<model,serial>" of a host drive
+  uint32_t cylinders;  // [HDD] CHS%d
   uint32_t heads;
   uint32_t sectors;
-  uint32_t lba;           // [HDD] LBA%d (or the image size / 512)
-  uint8_t read_only;      // [HDD] HD%dRO
-  uint8_t cd;             // [HDD] CD%d
+  uint32_t lba;       // [HDD] LBA%d (or the image size / 512)
+  uint8_t read_only;  // [HDD] HD%dRO
+  uint8_t cd;         // [HDD] CD%d
 };
 
 struct PalettePreset {
   char name[36];
-  uint32_t levels[6];     // L0..L5
-  uint32_t matrix[9];     // M00..M22 in row order, each 0..256
+  uint32_t levels[6];  // L0..L5
+  uint32_t matrix[9];  // M00..M22 in row order, each 0..256
 };
 
 enum : uint8_t {
@@ -76,148 +76,148 @@ enum { ROMSET_SOS = 0, ROMSET_DOS = 1, ROMSET_128 = 2, ROMSET_SYS = 3 };
 constexpr size_t PATH_LEN = 260;  // every path field of the record
 
 struct ConfigRecord {
-  uint32_t paper;              // [ULA] Paper: t-state of the first paper pixel
-  uint32_t line;               // [ULA] Line: t-states per line
-  uint32_t frame;              // config.frame: t-states per frame in force (from ula_frame_setting)
-  uint32_t int_fq;             // [ULA] int: interrupt (frame) frequency in Hz
-  uint32_t intlen;             // [ULA] intlen: interrupt length in t-states
-  uint32_t border_only;        // config.border_only: 0 or 1; 0 at load
-  uint32_t filter_index;       // [VIDEO] VIDEO: row of `filters`
-  uint32_t driver_index;       // [VIDEO] driver: row of `render_drivers`
-  uint32_t font_height;        // config.font_height: Anti-Text64 font height 5..8; 8 at load
-  uint32_t sound_buffer;       // [SOUND] SoundBuffer: waveOut block count
-  uint32_t refresh;            // [VIDEO] Refresh: full-screen refresh rate, 0 = highest
+  uint32_t paper;         // [ULA] Paper: t-state of the first paper pixel
+  uint32_t line;          // [ULA] Line: t-states per line
+  uint32_t frame;         // config.frame: t-states per frame in force (from ula_frame_setting)
+  uint32_t int_fq;        // [ULA] int: interrupt (frame) frequency in Hz
+  uint32_t intlen;        // [ULA] intlen: interrupt length in t-states
+  uint32_t border_only;   // config.border_only: 0 or 1; 0 at load
+  uint32_t filter_index;  // [VIDEO] VIDEO: row of `filters`
+  uint32_t driver_index;  // [VIDEO] driver: row of `render_drivers`
+  uint32_t font_height;   // config.font_height: Anti-Text64 font height 5..8; 8 at load
+  uint32_t sound_buffer;  // [SOUND] SoundBuffer: waveOut block count
+  uint32_t refresh;       // [VIDEO] Refresh: full-screen refresh rate, 0 = highest
 
-  uint8_t flash_color;         // [VIDEO] FlashColor
-  uint8_t noflic;              // [VIDEO] NoFlic
-  uint8_t fastlines;           // [VIDEO] fastlines
-  uint8_t alt_noflic;          // [VIDEO] AltNoFlic
-  uint8_t skip_frame;          // [VIDEO] SkipFrame
-  uint8_t skip_frame_max_speed;// [VIDEO] SkipFrameMaxSpeed
-  uint8_t vsync;               // [VIDEO] VSync
-  uint8_t full_scr;            // [VIDEO] FullScr
-  uint8_t mouse_locked;        // config.mouse_locked: 0 at load
-  uint8_t detect_model;        // [VIDEO] DetectModel
-  uint8_t tape_traps;          // [MISC] TapeTraps
-  uint8_t tape_autostart;      // [MISC] TapeAutoStart
-  uint32_t scr_shot;           // [VIDEO] ScrShot: 0 scr, 1 bmp, 2 png
-  uint8_t chunk_size;          // [VIDEO] ChunkSize
-  uint8_t eff7_mask;           // [MISC] EFF7mask
-  uint8_t reset_rom;           // [MISC] RESET: 1 Basic 48, 2 TR-DOS, 3 Service, 4 Basic 128
-  uint8_t romset_used;         // config.romset_used: a "ROM.%s" section was read
-  uint8_t update;              // [VIDEO] Update
-  uint8_t border;              // [VIDEO] Border: 0 none, 1 small, 2 wide
-  uint8_t even_m1;             // [ULA] EvenM1
-  uint8_t border_4t;           // [ULA] 4TBorder
-  uint8_t float_bus;           // [ULA] FloatBus
-  uint8_t float_dos;           // [ULA] FloatDOS
-  uint8_t port_ff;             // [ULA] PortFF: 0 or 1
-  uint32_t modem;              // [MISC] Modem: host COM port number, 0 = none
-  char modem_path[PATH_LEN];   // [MISC] ModemPath: the device in place of /dev/ttyS(Modem-1)
-  uint8_t noise;               // [Beta128] Noise
-  uint8_t beta128;             // [Beta128] beta128
-  uint8_t interleave;          // [Beta128] IL: 0..2 (the key's value minus 1)
-  uint8_t trdos_traps;         // [Beta128] Traps
-  uint8_t fdc_fast;            // [Beta128] Fast
-  uint8_t write_protect[4];    // config.write_protect: drives A-D; 0 at load
-  uint8_t cache;               // [MISC] Cache: 0, 16 or 32 KB
-  uint8_t cmos;                // [MISC] CMOS: CMOS_NONE, CMOS_DALLAS, CMOS_512BU1
-  uint8_t smuc;                // [MISC] SMUC
-  uint8_t ula_preset;          // config.ula_preset: index into ula_preset_names, 255 = custom
-  uint8_t gs_type;             // [SOUND] GSTYPE: GS_NONE, GS_Z80, GS_BASS
-  uint8_t pixel_scroll;        // [VIDEO] PixelScroll
-  uint8_t share_cpu;           // [MISC] ShareCPU
-  uint8_t confirm_exit;        // [MISC] ConfirmExit
-  uint8_t high_priority;       // [MISC] HighPriority
-  uint8_t scale;               // [VIDEO] scale: AdvMAME factor
-  uint32_t model;              // config.model: 0..10, row of machine_models, from [MISC] HIMEM
-  uint32_t ram_size;           // [MISC] RamSize in KB
-  uint32_t hdd_scheme;         // [HDD] SCHEME: HDD_*
-  HddDeviceConfig hdd[2];      // config.hdd: master, slave
-  uint8_t hdd_skip_real;       // [HDD] SkipReal
-  uint8_t cdrom_aspi;          // [HDD] CDROM: 1 ASPI, 0 SPTI
-  uint8_t sound_filter;        // [SOUND] SoundFilter
-  uint8_t reject_dc;           // [SOUND] RejectDC
-  uint32_t sound_fq;           // [SOUND] Fq: output sample rate
-  uint32_t ay_fq;              // [AY] Fq: AY chip clock
-  uint32_t saa_fq;             // [SAA1099] Fq
-  uint32_t covox_fb;           // [SOUND] CovoxFB
-  uint32_t covox_dd;           // [SOUND] CovoxDD
-  uint32_t sd;                 // [SOUND] SD (Soundrive)
-  uint32_t saa1099;            // [SOUND] Saa1099
-  uint32_t beeper_vol;         // [SOUND] BeeperVol
-  uint32_t mic_out_vol;        // [SOUND] MicOutVol
-  uint32_t mic_in_vol;         // [SOUND] MicInVol
-  uint32_t ay_vol;             // [SOUND] AYVol
-  uint32_t covox_fb_vol;       // [SOUND] CovoxFBVol
-  uint32_t covox_dd_vol;       // [SOUND] CovoxDDVol
-  uint32_t sd_vol;             // [SOUND] SDVol
-  uint32_t gs_vol;             // [SOUND] GSVol
-  uint32_t bass_vol;           // [SOUND] BASSVol
-  SoundOutputFn sound_output;  // config.sound_output, from [SOUND] SoundDrv
-  uint8_t sound_enabled;       // [SOUND] Enabled (0 also means maximum speed)
-  uint8_t gs_reset;            // [SOUND] GSReset
-  uint8_t ds_primary;          // [SOUND] DSPrimary
-  uint8_t ay_chip;             // [AY] Chip: CHIP_*
-  uint8_t ay_scheme;           // [AY] Scheme: AY_SCHEME_*
-  uint8_t stereo_index;        // config.stereo_index: into stereo_preset_names
-  uint8_t voltab_index;        // config.voltab_index: into voltab_preset_names
-  uint8_t ay_use_samples;      // [AY] UseSamples
-  int32_t stereo[6];           // config.stereo: left/right of channels A, B, C
-  uint32_t volume_levels[32];  // config.volume_levels
-  uint32_t fire_key;           // config.fire_key: index in the layout's key list, from [INPUT] Fire
-  uint8_t alt_lock;            // [INPUT] AltLock
-  uint8_t autofire_on;         // config.autofire_on: 0 at load
-  uint8_t fire_rate;           // [INPUT] FireRate
-  uint8_t hold_delay;          // [INPUT] HoldDelay
-  uint8_t release_delay;       // [INPUT] ReleaseDelay
-  uint8_t newline_delay;       // [INPUT] NewlineDelay
-  uint8_t mouse;               // [INPUT] Mouse: MOUSE_*
-  uint8_t swap_mouse;          // [INPUT] SwapMouse
-  uint8_t kjoystick;           // [INPUT] KJoystick
-  uint8_t matrix;              // [INPUT] Matrix
-  uint8_t joy_mouse;           // [INPUT] JoyMouse
-  uint8_t keyb_pc_mode;        // [INPUT] KeybPCMode
-  uint8_t mouse_scale;         // [INPUT] MouseScale
-  uint8_t wheel;               // [INPUT] Wheel: WHEEL_*
-  const ZxKeyLayout *zx_layout;// config.zx_layout, from [INPUT] ZXKeyMap
-  uint32_t joy;                // [INPUT] Joy
-  uint8_t leds;                // [LEDS] leds
-  uint8_t kbd_ay;              // [LEDS] KBD_AY
-  uint8_t perf_show_t;         // [LEDS] PerfShowT
-  uint32_t band_bpp;           // [LEDS] BandBpp: 64, 128, 256 or 512
+  uint8_t flash_color;                // [VIDEO] FlashColor
+  uint8_t noflic;                     // [VIDEO] NoFlic
+  uint8_t fastlines;                  // [VIDEO] fastlines
+  uint8_t alt_noflic;                 // [VIDEO] AltNoFlic
+  uint8_t skip_frame;                 // [VIDEO] SkipFrame
+  uint8_t skip_frame_max_speed;       // [VIDEO] SkipFrameMaxSpeed
+  uint8_t vsync;                      // [VIDEO] VSync
+  uint8_t full_scr;                   // [VIDEO] FullScr
+  uint8_t mouse_locked;               // config.mouse_locked: 0 at load
+  uint8_t detect_model;               // [VIDEO] DetectModel
+  uint8_t tape_traps;                 // [MISC] TapeTraps
+  uint8_t tape_autostart;             // [MISC] TapeAutoStart
+  uint32_t scr_shot;                  // [VIDEO] ScrShot: 0 scr, 1 bmp, 2 png
+  uint8_t chunk_size;                 // [VIDEO] ChunkSize
+  uint8_t eff7_mask;                  // [MISC] EFF7mask
+  uint8_t reset_rom;                  // [MISC] RESET: 1 Basic 48, 2 TR-DOS, 3 Service, 4 Basic 128
+  uint8_t romset_used;                // config.romset_used: a "ROM.%s" section was read
+  uint8_t update;                     // [VIDEO] Update
+  uint8_t border;                     // [VIDEO] Border: 0 none, 1 small, 2 wide
+  uint8_t even_m1;                    // [ULA] EvenM1
+  uint8_t border_4t;                  // [ULA] 4TBorder
+  uint8_t float_bus;                  // [ULA] FloatBus
+  uint8_t float_dos;                  // [ULA] FloatDOS
+  uint8_t port_ff;                    // [ULA] PortFF: 0 or 1
+  uint32_t modem;                     // [MISC] Modem: host COM port number, 0 = none
+  char modem_path[PATH_LEN];          // [MISC] ModemPath: the device in place of /dev/ttyS(Modem-1)
+  uint8_t noise;                      // [Beta128] Noise
+  uint8_t beta128;                    // [Beta128] beta128
+  uint8_t interleave;                 // [Beta128] IL: 0..2 (the key's value minus 1)
+  uint8_t trdos_traps;                // [Beta128] Traps
+  uint8_t fdc_fast;                   // [Beta128] Fast
+  uint8_t write_protect[4];           // config.write_protect: drives A-D; 0 at load
+  uint8_t cache;                      // [MISC] Cache: 0, 16 or 32 KB
+  uint8_t cmos;                       // [MISC] CMOS: CMOS_NONE, CMOS_DALLAS, CMOS_512BU1
+  uint8_t smuc;                       // [MISC] SMUC
+  uint8_t ula_preset;                 // config.ula_preset: index into ula_preset_names, 255 = custom
+  uint8_t gs_type;                    // [SOUND] GSTYPE: GS_NONE, GS_Z80, GS_BASS
+  uint8_t pixel_scroll;               // [VIDEO] PixelScroll
+  uint8_t share_cpu;                  // [MISC] ShareCPU
+  uint8_t confirm_exit;               // [MISC] ConfirmExit
+  uint8_t high_priority;              // [MISC] HighPriority
+  uint8_t scale;                      // [VIDEO] scale: AdvMAME factor
+  uint32_t model;                     // config.model: 0..10, row of machine_models, from [MISC] HIMEM
+  uint32_t ram_size;                  // [MISC] RamSize in KB
+  uint32_t hdd_scheme;                // [HDD] SCHEME: HDD_*
+  HddDeviceConfig hdd[2];             // config.hdd: master, slave
+  uint8_t hdd_skip_real;              // [HDD] SkipReal
+  uint8_t cdrom_aspi;                 // [HDD] CDROM: 1 ASPI, 0 SPTI
+  uint8_t sound_filter;               // [SOUND] SoundFilter
+  uint8_t reject_dc;                  // [SOUND] RejectDC
+  uint32_t sound_fq;                  // [SOUND] Fq: output sample rate
+  uint32_t ay_fq;                     // [AY] Fq: AY chip clock
+  uint32_t saa_fq;                    // [SAA1099] Fq
+  uint32_t covox_fb;                  // [SOUND] CovoxFB
+  uint32_t covox_dd;                  // [SOUND] CovoxDD
+  uint32_t sd;                        // [SOUND] SD (Soundrive)
+  uint32_t saa1099;                   // [SOUND] Saa1099
+  uint32_t beeper_vol;                // [SOUND] BeeperVol
+  uint32_t mic_out_vol;               // [SOUND] MicOutVol
+  uint32_t mic_in_vol;                // [SOUND] MicInVol
+  uint32_t ay_vol;                    // [SOUND] AYVol
+  uint32_t covox_fb_vol;              // [SOUND] CovoxFBVol
+  uint32_t covox_dd_vol;              // [SOUND] CovoxDDVol
+  uint32_t sd_vol;                    // [SOUND] SDVol
+  uint32_t gs_vol;                    // [SOUND] GSVol
+  uint32_t bass_vol;                  // [SOUND] BASSVol
+  SoundOutputFn sound_output;         // config.sound_output, from [SOUND] SoundDrv
+  uint8_t sound_enabled;              // [SOUND] Enabled (0 also means maximum speed)
+  uint8_t gs_reset;                   // [SOUND] GSReset
+  uint8_t ds_primary;                 // [SOUND] DSPrimary
+  uint8_t ay_chip;                    // [AY] Chip: CHIP_*
+  uint8_t ay_scheme;                  // [AY] Scheme: AY_SCHEME_*
+  uint8_t stereo_index;               // config.stereo_index: into stereo_preset_names
+  uint8_t voltab_index;               // config.voltab_index: into voltab_preset_names
+  uint8_t ay_use_samples;             // [AY] UseSamples
+  int32_t stereo[6];                  // config.stereo: left/right of channels A, B, C
+  uint32_t volume_levels[32];         // config.volume_levels
+  uint32_t fire_key;                  // config.fire_key: index in the layout's key list, from [INPUT] Fire
+  uint8_t alt_lock;                   // [INPUT] AltLock
+  uint8_t autofire_on;                // config.autofire_on: 0 at load
+  uint8_t fire_rate;                  // [INPUT] FireRate
+  uint8_t hold_delay;                 // [INPUT] HoldDelay
+  uint8_t release_delay;              // [INPUT] ReleaseDelay
+  uint8_t newline_delay;              // [INPUT] NewlineDelay
+  uint8_t mouse;                      // [INPUT] Mouse: MOUSE_*
+  uint8_t swap_mouse;                 // [INPUT] SwapMouse
+  uint8_t kjoystick;                  // [INPUT] KJoystick
+  uint8_t matrix;                     // [INPUT] Matrix
+  uint8_t joy_mouse;                  // [INPUT] JoyMouse
+  uint8_t keyb_pc_mode;               // [INPUT] KeybPCMode
+  uint8_t mouse_scale;                // [INPUT] MouseScale
+  uint8_t wheel;                      // [INPUT] Wheel: WHEEL_*
+  const ZxKeyLayout *zx_layout;       // config.zx_layout, from [INPUT] ZXKeyMap
+  uint32_t joy;                       // [INPUT] Joy
+  uint8_t leds;                       // [LEDS] leds
+  uint8_t kbd_ay;                     // [LEDS] KBD_AY
+  uint8_t perf_show_t;                // [LEDS] PerfShowT
+  uint32_t band_bpp;                  // [LEDS] BandBpp: 64, 128, 256 or 512
   uint32_t led_positions[LED_COUNT];  // [LEDS] AY, Perf, LOAD, Input, Time, OSW, MemBand
-  uint8_t atm_mem_swap;        // [ULA] AtmMemSwap
-  uint8_t atm_kbd;             // [INPUT] ATMKBD
-  uint8_t use_palette;         // [ULA] UsePalette
-  uint32_t palette_index;      // config.palette_index, from [COLORS] color
-  uint32_t palette_count;      // config.palette_count: 1..32
-  uint32_t min_res;            // [VIDEO] MinRes
-  uint32_t scan_intens;        // [VIDEO] ScanIntens
-  uint8_t rsm_frames;          // [VIDEO] rsm.frames
-  uint8_t rsm_mode;            // [VIDEO] rsm.mode: RSM_*
-  char romset_paths[4][PATH_LEN];  // config.romset_paths: sos, dos, 128, sys (ROMSET_*)
-  char rom_atm1[PATH_LEN];     // [ROM] ATM1
-  char rom_atm2[PATH_LEN];     // [ROM] ATM2
-  char rom_atm3[PATH_LEN];     // [ROM] ATM3
-  char rom_scorp[PATH_LEN];    // [ROM] SCORP
-  char rom_profrom[PATH_LEN];  // [ROM] PROFROM
-  char rom_profi[PATH_LEN];    // [ROM] PROFI
-  char rom_plus3[PATH_LEN];    // [ROM] PLUS3
-  char rom_quorum[PATH_LEN];   // [ROM] QUORUM
-  char rom_igrosoft[PATH_LEN]; // [ROM] IGROSOFT
-  uint32_t ngs_ram_size;       // [NGS] RamSize in KB
-  char rom_gs[PATH_LEN];       // [ROM] GS
-  char sos_labels[PATH_LEN];   // config.sos_labels: "sos.l" in the program folder
-  char ngs_sdcard[PATH_LEN];   // [NGS] SDCARD
-  uint8_t zc;                  // [MISC] ZC
-  char zc_sdcard[PATH_LEN];    // [ZC] SDCARD
-  char atari_preset[64];       // [VIDEO] AtariPreset
-  char zx_key_map[64];         // [INPUT] ZXKeyMap
-  char keyb_layout[64];        // [INPUT] KeybLayout: "ZX.KEYS.%s" section name
-  char boot[PATH_LEN];         // [Beta128] BOOT
-  char dir[PATH_LEN];          // [MISC] DIR, as written in the file
-  uint8_t profi_monochrome;    // [ULA] ProfiMonochrome
+  uint8_t atm_mem_swap;               // [ULA] AtmMemSwap
+  uint8_t atm_kbd;                    // [INPUT] ATMKBD
+  uint8_t use_palette;                // [ULA] UsePalette
+  uint32_t palette_index;             // config.palette_index, from [COLORS] color
+  uint32_t palette_count;             // config.palette_count: 1..32
+  uint32_t min_res;                   // [VIDEO] MinRes
+  uint32_t scan_intens;               // [VIDEO] ScanIntens
+  uint8_t rsm_frames;                 // [VIDEO] rsm.frames
+  uint8_t rsm_mode;                   // [VIDEO] rsm.mode: RSM_*
+  char romset_paths[4][PATH_LEN];     // config.romset_paths: sos, dos, 128, sys (ROMSET_*)
+  char rom_atm1[PATH_LEN];            // [ROM] ATM1
+  char rom_atm2[PATH_LEN];            // [ROM] ATM2
+  char rom_atm3[PATH_LEN];            // [ROM] ATM3
+  char rom_scorp[PATH_LEN];           // [ROM] SCORP
+  char rom_profrom[PATH_LEN];         // [ROM] PROFROM
+  char rom_profi[PATH_LEN];           // [ROM] PROFI
+  char rom_plus3[PATH_LEN];           // [ROM] PLUS3
+  char rom_quorum[PATH_LEN];          // [ROM] QUORUM
+  char rom_igrosoft[PATH_LEN];        // [ROM] IGROSOFT
+  uint32_t ngs_ram_size;              // [NGS] RamSize in KB
+  char rom_gs[PATH_LEN];              // [ROM] GS
+  char sos_labels[PATH_LEN];          // config.sos_labels: "sos.l" in the program folder
+  char ngs_sdcard[PATH_LEN];          // [NGS] SDCARD
+  uint8_t zc;                         // [MISC] ZC
+  char zc_sdcard[PATH_LEN];           // [ZC] SDCARD
+  char atari_preset[64];              // [VIDEO] AtariPreset
+  char zx_key_map[64];                // [INPUT] ZXKeyMap
+  char keyb_layout[64];               // [INPUT] KeybLayout: "ZX.KEYS.%s" section name
+  char boot[PATH_LEN];                // [Beta128] BOOT
+  char dir[PATH_LEN];                 // [MISC] DIR, as written in the file
+  uint8_t profi_monochrome;           // [ULA] ProfiMonochrome
 };
 
 extern ConfigRecord config;       // the live settings
@@ -235,16 +235,16 @@ extern uint32_t ula_preset_count, voltab_preset_count, stereo_preset_count;
 constexpr size_t MAX_PALETTES = 32;
 extern PalettePreset palette_presets[MAX_PALETTES];
 
-extern char help_path[512];              // [MISC] Help, resolved
-extern char skip_file_masks[1024];       // [ARC] SkipFiles: masks, each NUL-ended, then an empty one
-extern char archiver_commands[8192];     // [ARC]: (extension, command) text pairs, then an empty text
-extern char rom_dialog_folder[PATH_LEN]; // all three start as the absolute [MISC] DIR
+extern char help_path[512];               // [MISC] Help, resolved
+extern char skip_file_masks[1024];        // [ARC] SkipFiles: masks, each NUL-ended, then an empty one
+extern char archiver_commands[8192];      // [ARC]: (extension, command) text pairs, then an empty text
+extern char rom_dialog_folder[PATH_LEN];  // all three start as the absolute [MISC] DIR
 extern char file_dialog_folder[PATH_LEN];
 extern char hdd_dialog_folder[PATH_LEN];
-extern char ini_path[512];               // the INI file in use; every later read goes here
+extern char ini_path[512];  // the INI file in use; every later read goes here
 
-extern uint8_t cmos_ram[256];            // "CMOS" image
-extern uint8_t nvram[2048];              // "NVRAM" image
+extern uint8_t cmos_ram[256];  // "CMOS" image
+extern uint8_t nvram[2048];    // "NVRAM" image
 // Whether the exit path may write each file back: set when the file was read,
 // or was missing and so is to be created anew. A fatal error before the
 // images were loaded leaves them clear, so empty images never overwrite the
@@ -252,8 +252,8 @@ extern uint8_t nvram[2048];              // "NVRAM" image
 extern uint8_t cmos_file_ok;
 extern uint8_t nvram_file_ok;
 
-extern uint8_t atm_font[2048];           // ATM text font: row r of character c at r * 256 + c
-extern uint8_t console_freed;            // [MISC] HideConsole released the console
+extern uint8_t atm_font[2048];  // ATM text font: row r of character c at r * 256 + c
+extern uint8_t console_freed;   // [MISC] HideConsole released the console
 
 // Reads the whole configuration from `name` (the text after -i, or null /
 // empty for the program's own INI). Fatal errors end the program.
@@ -274,8 +274,7 @@ const char *program_folder();
 void set_program_path(const char *path);
 
 // Lists the presets "<key>.<name>" of a section and finds the selected one.
-void read_ini_presets(const char *section, const char *key, uint32_t *count,
-                      const char **names, uint8_t *selected);
+void read_ini_presets(const char *section, const char *key, uint32_t *count, const char **names, uint8_t *selected);
 // [ULA] int divides the CPU clock and the sound timings: 0 would divide by
 // zero there, so every source of it (the INI, the settings sheet) passes it
 // through here, which makes 0 a warning and 50. `where` names the source.

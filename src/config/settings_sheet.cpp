@@ -30,16 +30,11 @@ namespace {
 // The pages in their order.
 const std::vector<SheetPage> &settings_pages() {
   static const std::vector<SheetPage> pages = {
-      {"MEMORY", &memory_page_resource, memory_page_proc},
-      {"VIDEO", &video_page_resource, video_page_proc},
-      {"ULA", &ula_page_resource, ula_page_proc},
-      {"HDD", &hdd_page_resource, hdd_page_proc},
-      {"EFF7", &eff7_page_resource, eff7_page_proc},
-      {"AY", &ay_page_resource, ay_page_proc},
-      {"SOUND", &sound_page_resource, sound_page_proc},
-      {"INPUT", &input_page_resource, input_page_proc},
-      {"TAPE", &tape_page_resource, tape_page_proc},
-      {"Beta128", &beta128_page_resource, beta128_page_proc},
+      {"MEMORY", &memory_page_resource, memory_page_proc}, {"VIDEO", &video_page_resource, video_page_proc},
+      {"ULA", &ula_page_resource, ula_page_proc},          {"HDD", &hdd_page_resource, hdd_page_proc},
+      {"EFF7", &eff7_page_resource, eff7_page_proc},       {"AY", &ay_page_resource, ay_page_proc},
+      {"SOUND", &sound_page_resource, sound_page_proc},    {"INPUT", &input_page_resource, input_page_proc},
+      {"TAPE", &tape_page_resource, tape_page_proc},       {"Beta128", &beta128_page_resource, beta128_page_proc},
       {"LEDS", &leds_page_resource, leds_page_proc},
   };
   return pages;
@@ -97,9 +92,7 @@ intptr_t run_settings_page(const SettingsPage &page, Dialog &d, const DialogEven
           page.load(d);
           settings_last_page = page.title;
           return 0;
-        case PSN_KILLACTIVE:
-          page.store(d);
-          return 0;  // a page never refuses to be left
+        case PSN_KILLACTIVE: page.store(d); return 0;  // a page never refuses to be left
         case PSN_APPLY:
           if (page.apply) {
             const int answer = page.apply(d);
@@ -107,11 +100,8 @@ intptr_t run_settings_page(const SettingsPage &page, Dialog &d, const DialogEven
           }
           settings_applied = 1;
           return PSNRET_NOERROR;
-        case PSN_RESET:
-          settings_applied = 0;
-          return 0;
-        default:
-          return 0;
+        case PSN_RESET: settings_applied = 0; return 0;
+        default: return 0;
       }
     case DialogMessage::UpDown:
       if (page.updown) page.updown(d, e.id, e.delta > 0 ? 1 : -1);
@@ -119,8 +109,7 @@ intptr_t run_settings_page(const SettingsPage &page, Dialog &d, const DialogEven
     case DialogMessage::Command:
       if (page.command && !(page.filling && *page.filling)) page.command(d, e);
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -25,9 +25,9 @@
 class Dialog;
 struct DialogEvent;
 
-extern uint8_t settings_applied;           // a page saw PSN_APPLY
-extern const char *settings_last_page;     // title of the page last shown; the next opening starts there
-extern Dialog *settings_page_window;       // the page handling the current message
+extern uint8_t settings_applied;        // a page saw PSN_APPLY
+extern const char *settings_last_page;  // title of the page last shown; the next opening starts there
+extern Dialog *settings_page_window;    // the page handling the current message
 
 // "main.settings" and "mon.settings" (which then restores the monitor's
 // 640 x 480 picture).
@@ -52,13 +52,13 @@ intptr_t resampler_dialog_proc(Dialog &dialog, const DialogEvent &event);
 // filling flag, the remembered title).
 // Null hooks do nothing; a page without a filling flag is never filling.
 struct SettingsPage {
-  const char *title;                                  // remembered when the page is shown
-  void (*fill)(Dialog &page);                         // Init: the lists
-  void (*load)(Dialog &page);                         // PSN_SETACTIVE: the controls from config_edit
-  void (*store)(Dialog &page);                        // PSN_KILLACTIVE: the controls into config_edit
-  void (*command)(Dialog &page, const DialogEvent &); // commands, ignored while *filling
+  const char *title;                                   // remembered when the page is shown
+  void (*fill)(Dialog &page);                          // Init: the lists
+  void (*load)(Dialog &page);                          // PSN_SETACTIVE: the controls from config_edit
+  void (*store)(Dialog &page);                         // PSN_KILLACTIVE: the controls into config_edit
+  void (*command)(Dialog &page, const DialogEvent &);  // commands, ignored while *filling
   const bool *filling = nullptr;
-  int (*apply)(Dialog &page) = nullptr;               // PSN_APPLY: PSNRET_*; a refusal keeps the sheet open
+  int (*apply)(Dialog &page) = nullptr;                      // PSN_APPLY: PSNRET_*; a refusal keeps the sheet open
   void (*updown)(Dialog &page, int id, int step) = nullptr;  // whatever the filling flag
 };
 intptr_t run_settings_page(const SettingsPage &page, Dialog &dialog, const DialogEvent &event);

@@ -24,9 +24,9 @@ constexpr int VOLUME_MAX = 8192;
 
 // The volumes in the order of IDC_SND_BARS.
 uint32_t ConfigRecord::*const volumes[9] = {
-    &ConfigRecord::beeper_vol,   &ConfigRecord::mic_out_vol,  &ConfigRecord::mic_in_vol,
-    &ConfigRecord::ay_vol,       &ConfigRecord::covox_fb_vol, &ConfigRecord::covox_dd_vol,
-    &ConfigRecord::sd_vol,       &ConfigRecord::bass_vol,     &ConfigRecord::gs_vol,
+    &ConfigRecord::beeper_vol, &ConfigRecord::mic_out_vol,  &ConfigRecord::mic_in_vol,
+    &ConfigRecord::ay_vol,     &ConfigRecord::covox_fb_vol, &ConfigRecord::covox_dd_vol,
+    &ConfigRecord::sd_vol,     &ConfigRecord::bass_vol,     &ConfigRecord::gs_vol,
 };
 
 bool has_module(const GsModule &m) { return m.data && m.size; }

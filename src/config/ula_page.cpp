@@ -28,8 +28,8 @@ struct TimingEdit {
   uint32_t ConfigRecord::*field;
 };
 const TimingEdit timing_edits[] = {
-    {IDC_ULA_FRAME, &ConfigRecord::frame},   {IDC_ULA_LINE, &ConfigRecord::line},
-    {IDC_ULA_PAPER, &ConfigRecord::paper},   {IDC_ULA_INT_FQ, &ConfigRecord::int_fq},
+    {IDC_ULA_FRAME, &ConfigRecord::frame},    {IDC_ULA_LINE, &ConfigRecord::line},
+    {IDC_ULA_PAPER, &ConfigRecord::paper},    {IDC_ULA_INT_FQ, &ConfigRecord::int_fq},
     {IDC_ULA_INT_LEN, &ConfigRecord::intlen},
 };
 const ConfigCheck timing_boxes[] = {

@@ -17,13 +17,12 @@ const char *const font_entries[] = {"5pix, scroll", "6pix, scroll", "7pix, scrol
 constexpr int FONT_FIXED = 4;
 const char *const screenshot_kinds[] = {"scr", "bmp", "png"};
 
-const RadioValue border_radios[] = {
-    {IDC_VID_BORDER_NONE, 0}, {IDC_VID_BORDER_SMALL, 1}, {IDC_VID_BORDER_FULL, 2}};
+const RadioValue border_radios[] = {{IDC_VID_BORDER_NONE, 0}, {IDC_VID_BORDER_SMALL, 1}, {IDC_VID_BORDER_FULL, 2}};
 const RadioValue chunk_radios[] = {{IDC_VID_CHUNK_2, 2}, {IDC_VID_CHUNK_4, 4}, {IDC_VID_CHUNK_AUTO, 0}};
 
 const ConfigCheck check_boxes[] = {
-    {IDC_VID_VSYNC, &ConfigRecord::vsync},     {IDC_VID_UPDATE, &ConfigRecord::update},
-    {IDC_VID_FLASH, &ConfigRecord::flash_color}, {IDC_VID_NOFLIC, &ConfigRecord::noflic},
+    {IDC_VID_VSYNC, &ConfigRecord::vsync},           {IDC_VID_UPDATE, &ConfigRecord::update},
+    {IDC_VID_FLASH, &ConfigRecord::flash_color},     {IDC_VID_NOFLIC, &ConfigRecord::noflic},
     {IDC_VID_ALT_NOFLIC, &ConfigRecord::alt_noflic}, {IDC_VID_FASTLINES, &ConfigRecord::fastlines},
 };
 
@@ -36,11 +35,10 @@ void update_visibility(Dialog &d) {
   for (int id : {IDC_VID_BORDER_LABEL, IDC_VID_BORDER_NONE, IDC_VID_BORDER_SMALL, IDC_VID_BORDER_FULL})
     d.show(id, !chunky_group);
   d.show(IDC_VID_FLASH, !(f & RF_CHUNKY));
-  const bool noflic = ((f & RF_USE_DRIVER) && !(f & (RF_RESAMPLER | RF_TEXT64))) || r == render_tv_emulation ||
-                      r == render_advmame;
+  const bool noflic =
+      ((f & RF_USE_DRIVER) && !(f & (RF_RESAMPLER | RF_TEXT64))) || r == render_tv_emulation || r == render_advmame;
   d.show(IDC_VID_NOFLIC, noflic);
-  d.show(IDC_VID_ALT_NOFLIC,
-         noflic && d.checked(IDC_VID_NOFLIC) && (f & RF_2X) && !d.checked(IDC_VID_FASTLINES));
+  d.show(IDC_VID_ALT_NOFLIC, noflic && d.checked(IDC_VID_NOFLIC) && (f & RF_2X) && !d.checked(IDC_VID_FASTLINES));
   for (int id : {IDC_VID_FONT, IDC_VID_FONT_LABEL, IDC_VID_FONT_SETUP}) d.show(id, f & RF_TEXT64);
   for (int id : {IDC_VID_DRIVER, IDC_VID_DRIVER_LABEL}) d.show(id, f & RF_USE_DRIVER);
   d.show(IDC_VID_FIR_SETUP, r == render_frame_resampler);
@@ -110,8 +108,7 @@ void command(Dialog &d, const DialogEvent &e) {
   if ((e.id == IDC_VID_FILTER && e.code == CBN_SELCHANGE) ||
       ((e.id == IDC_VID_NOFLIC || e.id == IDC_VID_FASTLINES) && e.code == BN_CLICKED))
     update_visibility(d);
-  else if (e.id == IDC_VID_FONT_SETUP && e.code == BN_CLICKED)
-    run_font_searcher();
+  else if (e.id == IDC_VID_FONT_SETUP && e.code == BN_CLICKED) run_font_searcher();
   else if (e.id == IDC_VID_FIR_SETUP && e.code == BN_CLICKED)
     run_modal_dialog(resampler_dialog_resource, resampler_dialog_proc);
 }

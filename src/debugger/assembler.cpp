@@ -158,108 +158,106 @@ unsigned match_row(const InstructionTemplate &row, unsigned address, AsmCode &co
     const uint8_t c = uint8_t(*t);
     uint8_t &op = code.bytes[code.opcode];
     switch (c) {
-    case TPL_NN: {
-      if (hex_value(*cursor) < 0) return 0;
-      const long v = read_hex(cursor);
-      if (v > 0xFFFF) return 0;
-      code.append(uint8_t(v));
-      code.append(uint8_t(v >> 8));
-      break;
-    }
-    case TPL_N: {
-      if (cursor[0] == '\'' && cursor[1] && cursor[2] == '\'') {
-        code.append(uint8_t(cursor[1]));
-        cursor += 3;
+      case TPL_NN: {
+        if (hex_value(*cursor) < 0) return 0;
+        const long v = read_hex(cursor);
+        if (v > 0xFFFF) return 0;
+        code.append(uint8_t(v));
+        code.append(uint8_t(v >> 8));
         break;
       }
-      if (hex_value(*cursor) < 0) return 0;
-      const long v = read_hex(cursor);
-      if (v > 0xFF) return 0;
-      code.append(uint8_t(v));
-      break;
-    }
-    case TPL_REL: {
-      if (hex_value(*cursor) < 0) return 0;
-      const long target = read_hex(cursor);
-      // Modulo 65,536, so a jump shown across FFFF/0000 assembles back.
-      const int d = int16_t(uint16_t(target - long(address + code.size + 1)));
-      if (target > 0xFFFF || d < -128 || d > 127) return 0;
-      code.append(uint8_t(d));
-      break;
-    }
-    case TPL_LD:
-      if (std::strncmp(cursor, "ld ", 3) != 0) return 0;
-      cursor += 3;
-      break;
-    case TPL_RP: {
-      const int i = match_keyword(cursor, reg16_names[set], 4);
-      if (i < 0) return 0;
-      op |= uint8_t(i << 4);
-      break;
-    }
-    case TPL_HL:
-      if (match_keyword(cursor, reg16_names[set], 4) != 2) return 0;
-      break;
-    case TPL_PP: {
-      int i = 3;
-      if (std::strncmp(cursor, "af", 2) == 0)
-        cursor += 2;
-      else if ((i = match_keyword(cursor, reg16_names[set], 4)) < 0)
-        return 0;
-      op |= uint8_t(i << 4);
-      break;
-    }
-    case TPL_R53:
-    case TPL_DST: {
-      const MatchedRegister r = match_operand(cursor, code);
-      if (r.index < 0) return 0;
-      op |= uint8_t(r.index << 3);
-      dst = r;
-      break;
-    }
-    case TPL_R20:
-    case TPL_SRC: {
-      const MatchedRegister r = match_operand(cursor, code);
-      if (r.index < 0) return 0;
-      op |= uint8_t(r.index);
-      src = r;
-      break;
-    }
-    case TPL_ALU:
-    case TPL_CC: {
-      const int i = match_keyword(cursor, c == TPL_ALU ? alu_names : cond_names, 8);
-      if (i < 0) return 0;
-      op |= uint8_t(i << 3);
-      break;
-    }
-    case TPL_JR: {
-      // Entries 0 and 1 only hold the slots of NOP and EX AF,AF'.
-      const int i = match_keyword(cursor, jr_names + 2, 6);
-      if (i < 0) return 0;
-      op |= uint8_t((i + 2) << 3);
-      break;
-    }
-    case TPL_CB: {
-      const int g = match_keyword(cursor, cb_names, 32);
-      if (g < 0) return 0;
-      int r = match_keyword(cursor, reg8_names[0], 8);
-      if (set) {
-        // Under a prefix the operand is always (ix+d): either alone or after
-        // the register that the result is also stored into.
-        if (r >= 0 && *cursor++ != ',') return 0;
-        const MatchedRegister m = match_operand(cursor, code);
-        if (m.kind != Operand::Indexed) return 0;
-        if (r < 0) r = m.index;
-      } else if (r < 0) {
-        return 0;
+      case TPL_N: {
+        if (cursor[0] == '\'' && cursor[1] && cursor[2] == '\'') {
+          code.append(uint8_t(cursor[1]));
+          cursor += 3;
+          break;
+        }
+        if (hex_value(*cursor) < 0) return 0;
+        const long v = read_hex(cursor);
+        if (v > 0xFF) return 0;
+        code.append(uint8_t(v));
+        break;
       }
-      code.append(uint8_t(g * 8 + r));
-      break;
-    }
-    default:
-      if (*cursor != char(c)) return 0;
-      ++cursor;
-      break;
+      case TPL_REL: {
+        if (hex_value(*cursor) < 0) return 0;
+        const long target = read_hex(cursor);
+        // Modulo 65,536, so a jump shown across FFFF/0000 assembles back.
+        const int d = int16_t(uint16_t(target - long(address + code.size + 1)));
+        if (target > 0xFFFF || d < -128 || d > 127) return 0;
+        code.append(uint8_t(d));
+        break;
+      }
+      case TPL_LD:
+        if (std::strncmp(cursor, "ld ", 3) != 0) return 0;
+        cursor += 3;
+        break;
+      case TPL_RP: {
+        const int i = match_keyword(cursor, reg16_names[set], 4);
+        if (i < 0) return 0;
+        op |= uint8_t(i << 4);
+        break;
+      }
+      case TPL_HL:
+        if (match_keyword(cursor, reg16_names[set], 4) != 2) return 0;
+        break;
+      case TPL_PP: {
+        int i = 3;
+        if (std::strncmp(cursor, "af", 2) == 0) cursor += 2;
+        else if ((i = match_keyword(cursor, reg16_names[set], 4)) < 0) return 0;
+        op |= uint8_t(i << 4);
+        break;
+      }
+      case TPL_R53:
+      case TPL_DST: {
+        const MatchedRegister r = match_operand(cursor, code);
+        if (r.index < 0) return 0;
+        op |= uint8_t(r.index << 3);
+        dst = r;
+        break;
+      }
+      case TPL_R20:
+      case TPL_SRC: {
+        const MatchedRegister r = match_operand(cursor, code);
+        if (r.index < 0) return 0;
+        op |= uint8_t(r.index);
+        src = r;
+        break;
+      }
+      case TPL_ALU:
+      case TPL_CC: {
+        const int i = match_keyword(cursor, c == TPL_ALU ? alu_names : cond_names, 8);
+        if (i < 0) return 0;
+        op |= uint8_t(i << 3);
+        break;
+      }
+      case TPL_JR: {
+        // Entries 0 and 1 only hold the slots of NOP and EX AF,AF'.
+        const int i = match_keyword(cursor, jr_names + 2, 6);
+        if (i < 0) return 0;
+        op |= uint8_t((i + 2) << 3);
+        break;
+      }
+      case TPL_CB: {
+        const int g = match_keyword(cursor, cb_names, 32);
+        if (g < 0) return 0;
+        int r = match_keyword(cursor, reg8_names[0], 8);
+        if (set) {
+          // Under a prefix the operand is always (ix+d): either alone or after
+          // the register that the result is also stored into.
+          if (r >= 0 && *cursor++ != ',') return 0;
+          const MatchedRegister m = match_operand(cursor, code);
+          if (m.kind != Operand::Indexed) return 0;
+          if (r < 0) r = m.index;
+        } else if (r < 0) {
+          return 0;
+        }
+        code.append(uint8_t(g * 8 + r));
+        break;
+      }
+      default:
+        if (*cursor != char(c)) return 0;
+        ++cursor;
+        break;
     }
   }
   if (*cursor) return 0;

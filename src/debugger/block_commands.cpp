@@ -183,7 +183,8 @@ void transfer_trdos_sectors(bool write, uint8_t *buffer) {
   if (!ask_hex2(20, 14, trdos_sector)) return;
   if (!ask_range(15)) return;
   if (write) copy_block_out(buffer);
-  const SectorTransfer t = transfer_sectors(*selected_drive(), trdos_track, trdos_sector, buffer, block_length(), write);
+  const SectorTransfer t =
+      transfer_sectors(*selected_drive(), trdos_track, trdos_sector, buffer, block_length(), write);
   if (!t.error.empty()) show_error_box(t.error.c_str());
   if (!write) copy_block_in(buffer, t.done);
   block_end = (block_start + t.done - 1) & 0xFFFF;

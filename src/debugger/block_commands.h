@@ -16,8 +16,8 @@ extern uint32_t block_start;
 extern uint32_t block_end;  // inclusive
 extern char block_file[17];
 extern char fill_pattern[9];
-extern char trdos_drive;      // 'A'-'D'
-extern uint32_t trdos_track;  // cylinder x 2 + side
+extern char trdos_drive;       // 'A'-'D'
+extern uint32_t trdos_track;   // cylinder x 2 + side
 extern uint32_t trdos_sector;  // 0-15: sector numbers 1-16
 extern char trdos_name[9];
 extern char trdos_type[2];

@@ -227,7 +227,8 @@ class BreakpointManager {
 };
 
 void set_watch_edits_enabled(Dialog &d) {
-  for (unsigned i = 0; i < WATCH_COUNT; ++i) d.enable(IDC_WATCH_EDIT + 2 * int(i), d.checked(IDC_WATCH_CHECK + 2 * int(i)));
+  for (unsigned i = 0; i < WATCH_COUNT; ++i)
+    d.enable(IDC_WATCH_EDIT + 2 * int(i), d.checked(IDC_WATCH_CHECK + 2 * int(i)));
 }
 
 // Escape or the close box: false while a watch does not compile.

@@ -139,10 +139,8 @@ std::string breakpoint_file_text() {
     if (!c) continue;
     for (const auto &l : bpx_letters)
       for (const AddressRun &r : address_runs(c->access_map, l.bit)) {
-        if (r.start == r.end)
-          std::snprintf(line, sizeof line, "%c%1d=0x%04X\n", l.letter, n, unsigned(r.start));
-        else
-          std::snprintf(line, sizeof line, "%c%1d=0x%04X-0x%04X\n", l.letter, n, unsigned(r.start), unsigned(r.end));
+        if (r.start == r.end) std::snprintf(line, sizeof line, "%c%1d=0x%04X\n", l.letter, n, unsigned(r.start));
+        else std::snprintf(line, sizeof line, "%c%1d=0x%04X-0x%04X\n", l.letter, n, unsigned(r.start), unsigned(r.end));
         text += line;
       }
   }

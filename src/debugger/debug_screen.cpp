@@ -69,8 +69,8 @@ void paint_zx_inset() {
   const size_t row_bytes = temp.src_width / 4;
   for (unsigned y = 0; y < INSET_ROWS; ++y) {
     const int source_row = first_row + int(y);
-    const bool row_inside = source_row >= 0 && source_row < int(temp.src_height) &&
-                            size_t(source_row + 1) * row_bytes <= VIDEO_BUFFER_SIZE;
+    const bool row_inside =
+        source_row >= 0 && source_row < int(temp.src_height) && size_t(source_row + 1) * row_bytes <= VIDEO_BUFFER_SIZE;
     uint8_t *out = debug_screen.pixels + size_t(INSET_Y + y) * DEBUG_WIDTH + INSET_X;
     for (unsigned x = 0; x < INSET_COLUMNS; ++x, out += 8) {
       const int cell = first_cell + int(x);
@@ -134,8 +134,7 @@ void clear_box(unsigned x, unsigned y, unsigned w, unsigned h, uint8_t attribute
 
 void add_frame(unsigned x, unsigned y, unsigned w, unsigned h, uint8_t colour) {
   if (debug_screen.frame_count >= MAX_SCREEN_FRAMES) return;
-  debug_screen.frames[debug_screen.frame_count++] =
-      ScreenFrame{uint8_t(x), uint8_t(y), uint8_t(w), uint8_t(h), colour};
+  debug_screen.frames[debug_screen.frame_count++] = ScreenFrame{uint8_t(x), uint8_t(y), uint8_t(w), uint8_t(h), colour};
 }
 
 void render_debug_screen() {

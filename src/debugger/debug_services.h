@@ -20,7 +20,7 @@ enum : uint8_t {
 extern uint8_t debug_break;      // the monitor is requested or running
 extern uint8_t trace_ram_banks;  // "On-screen watches" page trace switches
 extern uint8_t trace_rom_banks;
-extern uint32_t debug_cpu;       // 0 the machine's CPU, 1 the General Sound CPU
+extern uint32_t debug_cpu;  // 0 the machine's CPU, 1 the General Sound CPU
 
 // The memory ripper's armed state: bit 0 collects reads, bit 1 writes (the
 // access_map bits the memory band then leaves in place); 0 when not armed.

@@ -20,10 +20,9 @@ int32_t disasm_cursor_line = -1;
 char cursor_insn_text[64];
 char cursor_insn_bytes[11];
 CodePosition code_history[CODE_HISTORY_SIZE] = {
-    {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
-    {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
-    {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
-    {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
+    {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
+    {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
+    {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
 };
 CodePosition code_bookmarks[CODE_BOOKMARKS] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
                                                {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
@@ -164,10 +163,8 @@ void draw_disasm_panel() {
       }
     }
     draw_branch_marks(s, i, address, active);
-    if (i + 1 < DISASM_PANEL_LINES)
-      address = (address + length) & 0xFFFF;
-    else
-      s.shown_lines[DISASM_PANEL_LINES] = address + length;
+    if (i + 1 < DISASM_PANEL_LINES) address = (address + length) & 0xFFFF;
+    else s.shown_lines[DISASM_PANEL_LINES] = address + length;
   }
 
   uint8_t code[DISASM_CODE_BYTES];

@@ -41,7 +41,11 @@ const InstructionTemplate &find_row(const uint8_t *op) {
 class Expander {
  public:
   Expander(const uint8_t *code, unsigned pos, unsigned address, uint8_t prefix, uint8_t opcode, bool with_labels)
-      : code_(code), pos_(pos), address_(address), set_(prefix_set(prefix)), opcode_(opcode),
+      : code_(code),
+        pos_(pos),
+        address_(address),
+        set_(prefix_set(prefix)),
+        opcode_(opcode),
         with_labels_(with_labels) {}
 
   unsigned pos() const { return pos_; }
@@ -70,10 +74,8 @@ class Expander {
   const char *pair(unsigned index) const { return reg16_names[set_][index & 3]; }
 
   void put_register(unsigned index) {
-    if (set_ && (index & 7) == 6)
-      put_indexed();
-    else
-      put(reg8(set_, index));
+    if (set_ && (index & 7) == 6) put_indexed();
+    else put(reg8(set_, index));
   }
 
   void put_cb() {
@@ -96,48 +98,40 @@ class Expander {
   void operand(uint8_t c) {
     const uint8_t op = opcode_;
     switch (c) {
-    case TPL_NN: {
-      const unsigned value = code_[pos_] | code_[pos_ + 1] << 8;
-      pos_ += 2;
-      put_label_or_word(value);
-      break;
-    }
-    case TPL_N:
-      out_ += std::sprintf(out_, "%02X", code_[pos_++]);
-      break;
-    case TPL_REL: {
-      const unsigned target = address_ + pos_ + 1 + int8_t(code_[pos_]);
-      ++pos_;
-      put_label_or_word(target & 0xFFFF);
-      break;
-    }
-    case TPL_LD: put("ld "); break;
-    case TPL_RP: put(pair(op >> 4)); break;
-    case TPL_HL: put(pair(2)); break;
-    case TPL_PP: put((op & 0x30) == 0x30 ? "af" : pair(op >> 4)); break;
-    case TPL_R53: put_register(op >> 3); break;
-    case TPL_R20: put_register(op); break;
-    case TPL_DST:
-      // LD r,(ix+d) and LD (ix+d),r name the plain register: DD 66 05 is
-      // ld h,(ix+05), DD 74 05 is ld (ix+05),h.
-      if (set_ && (op & 7) != 6)
-        put_register(op >> 3);
-      else
-        put(reg8(0, op >> 3));
-      break;
-    case TPL_SRC:
-      if (set_ && (op & 0x38) != 0x30)
-        put_register(op);
-      else
-        put(reg8(0, op));
-      break;
-    case TPL_ALU: put(alu_names[(op >> 3) & 7]); break;
-    case TPL_CC: put(cond_names[(op >> 3) & 7]); break;
-    case TPL_JR: put(jr_names[(op >> 3) & 7]); break;
-    case TPL_CB: put_cb(); break;
-    default:
-      *out_++ = char(c);
-      break;
+      case TPL_NN: {
+        const unsigned value = code_[pos_] | code_[pos_ + 1] << 8;
+        pos_ += 2;
+        put_label_or_word(value);
+        break;
+      }
+      case TPL_N: out_ += std::sprintf(out_, "%02X", code_[pos_++]); break;
+      case TPL_REL: {
+        const unsigned target = address_ + pos_ + 1 + int8_t(code_[pos_]);
+        ++pos_;
+        put_label_or_word(target & 0xFFFF);
+        break;
+      }
+      case TPL_LD: put("ld "); break;
+      case TPL_RP: put(pair(op >> 4)); break;
+      case TPL_HL: put(pair(2)); break;
+      case TPL_PP: put((op & 0x30) == 0x30 ? "af" : pair(op >> 4)); break;
+      case TPL_R53: put_register(op >> 3); break;
+      case TPL_R20: put_register(op); break;
+      case TPL_DST:
+        // LD r,(ix+d) and LD (ix+d),r name the plain register: DD 66 05 is
+        // ld h,(ix+05), DD 74 05 is ld (ix+05),h.
+        if (set_ && (op & 7) != 6) put_register(op >> 3);
+        else put(reg8(0, op >> 3));
+        break;
+      case TPL_SRC:
+        if (set_ && (op & 0x38) != 0x30) put_register(op);
+        else put(reg8(0, op));
+        break;
+      case TPL_ALU: put(alu_names[(op >> 3) & 7]); break;
+      case TPL_CC: put(cond_names[(op >> 3) & 7]); break;
+      case TPL_JR: put(jr_names[(op >> 3) & 7]); break;
+      case TPL_CB: put_cb(); break;
+      default: *out_++ = char(c); break;
     }
   }
 
@@ -213,7 +207,8 @@ unsigned format_disasm_line(Z80Cpu &cpu, unsigned address, char *dst) {
 
   char *p = dst + std::sprintf(dst, "%04X ", address);
   if (show_labels) {
-    if (const char *name = find_label(label_pointer(address))) p += std::sprintf(p, "%.*s", int(kLineLabelLength), name);
+    if (const char *name = find_label(label_pointer(address)))
+      p += std::sprintf(p, "%.*s", int(kLineLabelLength), name);
   } else {
     unsigned first = 0;
     if (length > kShownBytes) {
@@ -267,14 +262,10 @@ uint32_t analyse_branch(Z80Cpu &cpu) {
   unsigned index = cpu.hl.w;
   for (; pos <= kPrefixLimit; ++pos) {
     const uint8_t b = code[pos];
-    if (b == 0xDD)
-      index = cpu.ix.w;
-    else if (b == 0xFD)
-      index = cpu.iy.w;
-    else if (b == 0xED)
-      ed = true;
-    else
-      break;
+    if (b == 0xDD) index = cpu.ix.w;
+    else if (b == 0xFD) index = cpu.iy.w;
+    else if (b == 0xED) ed = true;
+    else break;
   }
   if (pos > kPrefixLimit) return 0;  // a prefix run the disassembler also cuts
   const uint8_t op = code[pos];
@@ -293,10 +284,10 @@ uint32_t analyse_branch(Z80Cpu &cpu) {
   if ((op & 0xC1) == 0xC0) {
     if (!cc_holds(op, f)) return 0;
     switch (op & 0xC7) {
-    case 0xC0: return return_target(cpu);
-    case 0xC4: return BR_TARGET | BR_CALL | word;
-    case 0xC2: return BR_TARGET | BR_CONDITIONAL | word;
-    default: return 0;
+      case 0xC0: return return_target(cpu);
+      case 0xC4: return BR_TARGET | BR_CALL | word;
+      case 0xC2: return BR_TARGET | BR_CONDITIONAL | word;
+      default: return 0;
     }
   }
   if (op == 0xE9) return BR_TARGET | BR_INDIRECT | index;

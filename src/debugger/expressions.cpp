@@ -62,9 +62,9 @@ struct ExprOperator {
 };
 
 constexpr ExprOperator expr_operators[] = {
-    {OP_OPEN, 10}, {OP_CLOSE, 0}, {OP_NOT, 1},  {OP_CPL, 1},  {OP_MEM, 1},  {OP_INDEX, 1}, {OP_MUL, 2},
-    {OP_MOD, 2},   {OP_DIV, 2},   {OP_ADD, 3},  {OP_SUB, 3},  {OP_SHR, 4},  {OP_SHL, 4},   {OP_GT, 5},
-    {OP_LT, 5},    {OP_EQ1, 5},   {OP_GE, 5},   {OP_LE, 5},   {OP_EQ, 5},   {OP_NE, 5},    {OP_AND, 6},
+    {OP_OPEN, 10}, {OP_CLOSE, 0}, {OP_NOT, 1},  {OP_CPL, 1},  {OP_MEM, 1}, {OP_INDEX, 1}, {OP_MUL, 2},
+    {OP_MOD, 2},   {OP_DIV, 2},   {OP_ADD, 3},  {OP_SUB, 3},  {OP_SHR, 4}, {OP_SHL, 4},   {OP_GT, 5},
+    {OP_LT, 5},    {OP_EQ1, 5},   {OP_GE, 5},   {OP_LE, 5},   {OP_EQ, 5},  {OP_NE, 5},    {OP_AND, 6},
     {OP_XOR, 7},   {OP_OR, 8},    {OP_LAND, 9}, {OP_LOR, 10},
 };
 
@@ -80,9 +80,26 @@ bool is_prefix(uint32_t code) { return code == OP_NOT || code == OP_CPL || code 
 // switch, not a search of the table.
 bool is_binary(uint32_t code) {
   switch (code) {
-    case OP_INDEX: case OP_MUL: case OP_MOD: case OP_DIV: case OP_ADD: case OP_SUB: case OP_SHR: case OP_SHL:
-    case OP_GT: case OP_LT: case OP_EQ1: case OP_GE: case OP_LE: case OP_EQ: case OP_NE: case OP_AND:
-    case OP_XOR: case OP_OR: case OP_LAND: case OP_LOR: return true;
+    case OP_INDEX:
+    case OP_MUL:
+    case OP_MOD:
+    case OP_DIV:
+    case OP_ADD:
+    case OP_SUB:
+    case OP_SHR:
+    case OP_SHL:
+    case OP_GT:
+    case OP_LT:
+    case OP_EQ1:
+    case OP_GE:
+    case OP_LE:
+    case OP_EQ:
+    case OP_NE:
+    case OP_AND:
+    case OP_XOR:
+    case OP_OR:
+    case OP_LAND:
+    case OP_LOR: return true;
     default: return false;
   }
 }

@@ -75,9 +75,8 @@ void draw_watch_panel() {
   const struct {
     const char *name;
     uint32_t value;
-  } registers[10] = {{"PC", c.pc.w},     {"SP", c.sp.w},     {"BC", c.bc.w},    {"DE", c.de.w},
-                     {"HL", c.hl.w},     {"IX", c.ix.w},     {"IY", c.iy.w},    {"BC'", c.bc_alt.w},
-                     {"DE'", c.de_alt.w}, {"HL'", c.hl_alt.w}};
+  } registers[10] = {{"PC", c.pc.w}, {"SP", c.sp.w}, {"BC", c.bc.w},      {"DE", c.de.w},      {"HL", c.hl.w},
+                     {"IX", c.ix.w}, {"IY", c.iy.w}, {"BC'", c.bc_alt.w}, {"DE'", c.de_alt.w}, {"HL'", c.hl_alt.w}};
   char label[8];
   for (unsigned i = 0; i < 10; ++i) {
     std::snprintf(label, sizeof label, "%3s: ", registers[i].name);

@@ -2,8 +2,8 @@
 #include "debugger/labels.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "config/settings.h"
@@ -170,10 +170,8 @@ const uint8_t *label_pointer(unsigned address) { return bank_read[(address >> 14
 char *find_label_text(char *dst, unsigned address, bool with_labels) {
   address &= 0xFFFF;
   const char *name = with_labels && address ? find_label(label_pointer(address)) : nullptr;
-  if (name)
-    std::snprintf(dst, kOperandLabelLength + 1, "%s", name);
-  else
-    std::snprintf(dst, 5, "%04X", address);
+  if (name) std::snprintf(dst, kOperandLabelLength + 1, "%s", name);
+  else std::snprintf(dst, 5, "%04X", address);
   return dst;
 }
 
@@ -227,10 +225,8 @@ int load_label_file(const char *path, const uint8_t *base, uint32_t length) {
 void find_xas_bank() {
   const bool large_pentagon = config.model == MODEL_PENTAGON && config.ram_size > 128;
   labels.xas_bank = 0;
-  if (large_pentagon && is_xas_bank(0x46))
-    labels.xas_bank = 0x46;
-  else if (is_xas_bank(6))
-    labels.xas_bank = 6;
+  if (large_pentagon && is_xas_bank(0x46)) labels.xas_bank = 0x46;
+  else if (is_xas_bank(6)) labels.xas_bank = 6;
   if (labels.xas_bank)
     std::snprintf(labels.xas_caption, sizeof labels.xas_caption, "XAS labels from bank #%02X", labels.xas_bank);
   else
@@ -253,8 +249,8 @@ int import_xas_labels() {
 void scan_alasm_tables() {
   std::memset(labels.label_chars, 0, sizeof labels.label_chars);
   for (unsigned c = 0; c < 256; ++c)
-    labels.label_chars[c] = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            c == '@' || c == '$' || c == '_';
+    labels.label_chars[c] =
+        (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '@' || c == '$' || c == '_';
   labels.alasm_count = 0;
   const unsigned pages = std::min(config.ram_size / 16, RAM_PAGES);
   for (unsigned n = 0; n < pages && labels.alasm_count < ALASM_MAX_CANDIDATES; ++n) scan_alasm_page(n);

@@ -207,8 +207,8 @@ bool edit_pattern_field(unsigned x, unsigned y, uint8_t *bytes) {
 
 int32_t search_view(int32_t from, const uint8_t *pattern, const uint8_t *mask, unsigned n) {
   update_mem_size();
-  const int64_t at = find_masked([](uint32_t o) { return mem_byte_ptr(o); }, mem_size,
-                                 uint32_t(wrap_mem_address(from)), pattern, mask, n);
+  const int64_t at = find_masked([](uint32_t o) { return mem_byte_ptr(o); }, mem_size, uint32_t(wrap_mem_address(from)),
+                                 pattern, mask, n);
   return int32_t(at);
 }
 

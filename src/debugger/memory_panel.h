@@ -20,8 +20,8 @@ inline constexpr unsigned MEM_PANEL_X = 34, MEM_PANEL_Y = 15, MEM_PANEL_LINES = 
 extern uint8_t mem_view;
 // Bytes of the view; 0 while a disk view has no track (or no sectors).
 extern uint32_t mem_size;
-extern uint8_t mem_text;        // typing characters instead of hex digits
-extern uint8_t mem_dump;        // 32-character dump lines
+extern uint8_t mem_text;         // typing characters instead of hex digits
+extern uint8_t mem_dump;         // 32-character dump lines
 extern uint32_t mem_line_bytes;  // 8, or 32 with mem_dump
 // "mon.switchdump" keeps its own place in its cycle of the five views.
 extern uint32_t view_cycle;

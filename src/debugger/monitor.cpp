@@ -199,10 +199,8 @@ uint32_t debug_panel = PANEL_DISASM;
 RegisterBlock prev_regs[2];
 
 RegisterBlock register_block(const Z80Cpu &c) {
-  return RegisterBlock{c.t,      c.pc,     c.sp,     c.ir,     c.r_hi,   c.iff1,   c.iff2,
-                       c.halted, c.bc,     c.de,     c.hl,     c.af,     c.ix,     c.iy,
-                       c.bc_alt, c.de_alt, c.hl_alt, c.af_alt, c.memptr, c.ei_t,   c.halt_t,
-                       c.im};
+  return RegisterBlock{c.t,  c.pc, c.sp, c.ir,     c.r_hi,   c.iff1,   c.iff2,   c.halted, c.bc,   c.de,     c.hl,
+                       c.af, c.ix, c.iy, c.bc_alt, c.de_alt, c.hl_alt, c.af_alt, c.memptr, c.ei_t, c.halt_t, c.im};
 }
 
 Z80Cpu &shown_cpu() {

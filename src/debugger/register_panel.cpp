@@ -137,7 +137,10 @@ void draw_register_panel() {
     const uint32_t mask = kind_mask(f.kind);
     const uint32_t value = reg_value(c, f.reg) & mask;
     const bool changed = value != (reg_value(prev, f.reg) & mask);
-    std::snprintf(text, sizeof text, f.kind == REG_KIND_WORD ? "%04X" : f.kind == REG_KIND_BYTE ? "%02X" : "%X",
+    std::snprintf(text, sizeof text,
+                  f.kind == REG_KIND_WORD   ? "%04X"
+                  : f.kind == REG_KIND_BYTE ? "%02X"
+                                            : "%X",
                   unsigned(value));
     print_at(f.column + 1u, f.row + 1u, text, field_attribute(row, active, changed));
   }

@@ -133,10 +133,9 @@ const InstructionTemplate instruction_templates[INSTRUCTION_TEMPLATE_COUNT + 1] 
 const char *const alu_names[8] = {"add a,", "adc a,", "sub ", "sbc a,", "and ", "xor ", "or ", "cp "};
 
 const char *const cb_names[32] = {
-    "rlc ",   "rrc ",   "rl ",    "rr ",    "sla ",   "sra ",   "sli ",   "srl ",
-    "bit 0,", "bit 1,", "bit 2,", "bit 3,", "bit 4,", "bit 5,", "bit 6,", "bit 7,",
-    "res 0,", "res 1,", "res 2,", "res 3,", "res 4,", "res 5,", "res 6,", "res 7,",
-    "set 0,", "set 1,", "set 2,", "set 3,", "set 4,", "set 5,", "set 6,", "set 7,",
+    "rlc ",   "rrc ",   "rl ",    "rr ",    "sla ",   "sra ",   "sli ",   "srl ",   "bit 0,", "bit 1,", "bit 2,",
+    "bit 3,", "bit 4,", "bit 5,", "bit 6,", "bit 7,", "res 0,", "res 1,", "res 2,", "res 3,", "res 4,", "res 5,",
+    "res 6,", "res 7,", "set 0,", "set 1,", "set 2,", "set 3,", "set 4,", "set 5,", "set 6,", "set 7,",
 };
 
 const char *const cond_names[8] = {"nz", "z", "nc", "c", "po", "pe", "p", "m"};

@@ -141,8 +141,8 @@ void render_scaled(uint8_t* surface, int32_t pitch, unsigned factor) {
     for (unsigned y = 0; y < height; ++y) {
       const Pixel *above = line(int(y) - 1), *cur = line(int(y)), *below = line(int(y) + 1);
       if (factor == 2)
-        scale2x_line(row_at<Pixel>(surface, pitch, 2 * y), row_at<Pixel>(surface, pitch, 2 * y + 1), above, cur,
-                     below, width);
+        scale2x_line(row_at<Pixel>(surface, pitch, 2 * y), row_at<Pixel>(surface, pitch, 2 * y + 1), above, cur, below,
+                     width);
       else
         scale3x_line(row_at<Pixel>(surface, pitch, 3 * y), row_at<Pixel>(surface, pitch, 3 * y + 1),
                      row_at<Pixel>(surface, pitch, 3 * y + 2), above, cur, below, width);

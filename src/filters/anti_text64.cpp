@@ -161,8 +161,7 @@ void draw_text64(uint8_t* dest, ptrdiff_t step, const uint8_t* src_first, unsign
     walk_row(src, line, leaves);
     for (unsigned i = 0; i < h; ++i) draw_line(leaves, i);
   };
-  if (phase == 0)
-    text_row();
+  if (phase == 0) text_row();
   else
     for (unsigned i = 0; i < phase; ++i) draw_line(none, i);
   for (unsigned k = 0; k < rows; ++k) text_row();
@@ -176,9 +175,13 @@ void draw_text64_row32(uint8_t* out, const uint8_t* cells, const uint32_t* leave
   draw_text64_row<32>(out, cells, leaves, glyph_row);
 }
 void draw_text64_32(uint8_t* d, ptrdiff_t s, const uint8_t* src, unsigned p) { draw_text64<32, false>(d, s, src, p); }
-void draw_text64_32_fast(uint8_t* d, ptrdiff_t s, const uint8_t* src, unsigned p) { draw_text64<32, true>(d, s, src, p); }
+void draw_text64_32_fast(uint8_t* d, ptrdiff_t s, const uint8_t* src, unsigned p) {
+  draw_text64<32, true>(d, s, src, p);
+}
 void draw_text64_16(uint8_t* d, ptrdiff_t s, const uint8_t* src, unsigned p) { draw_text64<16, false>(d, s, src, p); }
-void draw_text64_16_fast(uint8_t* d, ptrdiff_t s, const uint8_t* src, unsigned p) { draw_text64<16, true>(d, s, src, p); }
+void draw_text64_16_fast(uint8_t* d, ptrdiff_t s, const uint8_t* src, unsigned p) {
+  draw_text64<16, true>(d, s, src, p);
+}
 void draw_text64_8(uint8_t* d, ptrdiff_t s, const uint8_t* src, unsigned p) { draw_text64<8, false>(d, s, src, p); }
 void draw_text64_8_fast(uint8_t* d, ptrdiff_t s, const uint8_t* src, unsigned p) { draw_text64<8, true>(d, s, src, p); }
 

@@ -40,10 +40,8 @@ void render_bilinear(uint8_t* surface, int32_t pitch) {
   uint8_t* picture = filter_scratch;
   uint8_t* lines[2] = {picture + PICTURE_PITCH * height, picture + PICTURE_PITCH * height + 1024};
   // The blended pairs of NoFlic mean nothing in the level-coded palette.
-  if (config.noflic)
-    render_normal_plain(picture, PICTURE_PITCH);
-  else
-    render_normal(picture, PICTURE_PITCH);
+  if (config.noflic) render_normal_plain(picture, PICTURE_PITCH);
+  else render_normal(picture, PICTURE_PITCH);
   horizontal_pass(lines[0], picture, width);
   for (unsigned y = 0; y < height; ++y) {
     uint8_t* current = lines[y & 1];

@@ -133,15 +133,14 @@ template <unsigned N, class Blend>
 void draw_interpolated(uint8_t* surface, int32_t pitch, unsigned row_entries, unsigned rows, unsigned scale,
                        bool true_colour) {
   if (config.update) {
-    if (scale == 1)
-      draw_border_1x_16(surface, pitch);
+    if (scale == 1) draw_border_1x_16(surface, pitch);
     else if (true_colour)
       config.fastlines ? draw_border_2x_32(surface, 2 * pitch) : draw_border_2x_32_scan(surface, pitch);
-    else
-      config.fastlines ? draw_border_2x_16(surface, 2 * pitch) : draw_border_2x_16_scan(surface, pitch);
+    else config.fastlines ? draw_border_2x_16(surface, 2 * pitch) : draw_border_2x_16_scan(surface, pitch);
   }
   const unsigned width = 256 * scale, chunks = row_entries - 1;
-  uint8_t* origin = surface + ptrdiff_t(temp.border_top * scale) * pitch + temp.border_left * scale * (true_colour ? 4 : 2);
+  uint8_t* origin =
+      surface + ptrdiff_t(temp.border_top * scale) * pitch + temp.border_left * scale * (true_colour ? 4 : 2);
   uint32_t a[512] = {}, b[512], out[512];
   for (unsigned r = 0; r < rows; ++r) {
     const uint32_t* c = image() + r * row_entries;
@@ -193,7 +192,8 @@ void build_chunk_image_4x4() {
           out[1] = colours[s & 0xFF];
         }
       }
-      for (unsigned half = 0; half < 2; ++half) img[(row + half) * CHUNK_ROW_4X4 + 64] = img[(row + half) * CHUNK_ROW_4X4 + 63];
+      for (unsigned half = 0; half < 2; ++half)
+        img[(row + half) * CHUNK_ROW_4X4 + 64] = img[(row + half) * CHUNK_ROW_4X4 + 63];
     }
 }
 

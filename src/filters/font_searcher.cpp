@@ -40,7 +40,8 @@ const CodeRange code_ranges[] = {
     {&FontSearchState::range_80_9f, IDC_FONT_RANGE_80_9F, {{0x80, 0x9F}}},
     {&FontSearchState::range_ax_ex, IDC_FONT_RANGE_AX_EX, {{0xA0, 0xAF}, {0xE0, 0xEF}}},
     {&FontSearchState::range_f0_f1, IDC_FONT_RANGE_F0_F1, {{0xF0, 0xF1}}},
-    {&FontSearchState::range_other, IDC_FONT_RANGE_OTHER,
+    {&FontSearchState::range_other,
+     IDC_FONT_RANGE_OTHER,
      {{0x01, 0x1F}, {0x3A, 0x40}, {0x5B, 0x60}, {0x7B, 0x7F}, {0xB0, 0xDF}}},
 };
 // "ot&her" also takes 0xF2-0xFE, which does not fit the row above.
@@ -54,23 +55,21 @@ struct ShapeCheck {
   int8_t ink, paper_min, paper_max;
 };
 const ShapeCheck shape_checks[] = {
-    {&FontSearchState::range_21_2f, 0x21, 2, 1, 1}, {&FontSearchState::range_21_2f, 0x2A, 1, 1, 1},
-    {&FontSearchState::range_21_2f, 0x28, 1, 1, 1}, {&FontSearchState::range_21_2f, 0x29, 1, 1, 1},
-    {&FontSearchState::range_21_2f, 0x24, 1, -1, -1},
-    {&FontSearchState::range_30_39, 0x31, 1, 1, 1}, {&FontSearchState::range_30_39, 0x36, 1, 2, 2},
-    {&FontSearchState::range_30_39, 0x38, 1, 3, 3}, {&FontSearchState::range_30_39, 0x39, 1, 2, 2},
-    {&FontSearchState::range_30_39, 0x30, 1, 2, 3},
-    {&FontSearchState::range_41_5a, 0x41, 1, 2, 2}, {&FontSearchState::range_41_5a, 0x4F, 1, 2, 2},
-    {&FontSearchState::range_41_5a, 0x53, 1, 1, 1}, {&FontSearchState::range_41_5a, 0x54, 1, 1, 1},
-    {&FontSearchState::range_41_5a, 0x5A, 1, 1, 1},
-    {&FontSearchState::range_61_7a, 0x62, 1, 2, 2}, {&FontSearchState::range_61_7a, 0x6F, 1, 2, 2},
-    {&FontSearchState::range_61_7a, 0x73, 1, 1, 1}, {&FontSearchState::range_61_7a, 0x74, 1, 1, 1},
-    {&FontSearchState::range_61_7a, 0x7A, 1, 1, 1},
-    {&FontSearchState::range_80_9f, 0x80, 1, 2, 2}, {&FontSearchState::range_80_9f, 0x81, 1, 2, 2},
-    {&FontSearchState::range_80_9f, 0x83, 1, 1, 1}, {&FontSearchState::range_80_9f, 0x9F, 1, 2, 2},
-    {&FontSearchState::range_ax_ex, 0xAE, 1, 2, 2}, {&FontSearchState::range_ax_ex, 0xE1, 1, 1, 1},
-    {&FontSearchState::range_ax_ex, 0xE2, 1, 1, 1},
-    {&FontSearchState::range_other, 0x3A, 2, 1, 1}, {&FontSearchState::range_other, 0x3B, 2, 1, 1},
+    {&FontSearchState::range_21_2f, 0x21, 2, 1, 1},   {&FontSearchState::range_21_2f, 0x2A, 1, 1, 1},
+    {&FontSearchState::range_21_2f, 0x28, 1, 1, 1},   {&FontSearchState::range_21_2f, 0x29, 1, 1, 1},
+    {&FontSearchState::range_21_2f, 0x24, 1, -1, -1}, {&FontSearchState::range_30_39, 0x31, 1, 1, 1},
+    {&FontSearchState::range_30_39, 0x36, 1, 2, 2},   {&FontSearchState::range_30_39, 0x38, 1, 3, 3},
+    {&FontSearchState::range_30_39, 0x39, 1, 2, 2},   {&FontSearchState::range_30_39, 0x30, 1, 2, 3},
+    {&FontSearchState::range_41_5a, 0x41, 1, 2, 2},   {&FontSearchState::range_41_5a, 0x4F, 1, 2, 2},
+    {&FontSearchState::range_41_5a, 0x53, 1, 1, 1},   {&FontSearchState::range_41_5a, 0x54, 1, 1, 1},
+    {&FontSearchState::range_41_5a, 0x5A, 1, 1, 1},   {&FontSearchState::range_61_7a, 0x62, 1, 2, 2},
+    {&FontSearchState::range_61_7a, 0x6F, 1, 2, 2},   {&FontSearchState::range_61_7a, 0x73, 1, 1, 1},
+    {&FontSearchState::range_61_7a, 0x74, 1, 1, 1},   {&FontSearchState::range_61_7a, 0x7A, 1, 1, 1},
+    {&FontSearchState::range_80_9f, 0x80, 1, 2, 2},   {&FontSearchState::range_80_9f, 0x81, 1, 2, 2},
+    {&FontSearchState::range_80_9f, 0x83, 1, 1, 1},   {&FontSearchState::range_80_9f, 0x9F, 1, 2, 2},
+    {&FontSearchState::range_ax_ex, 0xAE, 1, 2, 2},   {&FontSearchState::range_ax_ex, 0xE1, 1, 1, 1},
+    {&FontSearchState::range_ax_ex, 0xE2, 1, 1, 1},   {&FontSearchState::range_other, 0x3A, 2, 1, 1},
+    {&FontSearchState::range_other, 0x3B, 2, 1, 1},
 };
 
 // Besides the range boxes, the controls whose click changes the state.
@@ -196,8 +195,7 @@ void paint_font_preview(Dialog& d, bool) {
   if (fs.source == ram)
     std::snprintf(text, sizeof text, "bank #%02X, offset %04X", unsigned((fs.offset & fs.mask) / 16384),
                   unsigned(fs.offset & 0x3FFF));
-  else
-    std::snprintf(text, sizeof text, "file offset %04X", unsigned(fs.offset));
+  else std::snprintf(text, sizeof text, "file offset %04X", unsigned(fs.offset));
   d.set_text(IDC_FONT_POSITION, text);
 }
 

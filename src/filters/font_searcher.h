@@ -21,9 +21,9 @@ struct FontSearchState {
   uint8_t right;          // 1: the low nibble; 0: the high one
   uint8_t step_x100;      // the up-down moves by 0x100
   uint8_t range_21_2f, range_30_39, range_41_5a, range_61_7a, range_80_9f, range_ax_ex, range_f0_f1, range_other;
-  uint8_t enabled[256];   // codes of the ranges in use
-  uint8_t grid[12][8];    // the shape test's cells; the outer rows and columns stay 0
-  bool initialising;      // the dialog is writing its own controls
+  uint8_t enabled[256];  // codes of the ranges in use
+  uint8_t grid[12][8];   // the shape test's cells; the outer rows and columns stay 0
+  bool initialising;     // the dialog is writing its own controls
 };
 extern FontSearchState font_search;
 

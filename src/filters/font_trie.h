@@ -33,9 +33,9 @@ extern const GlyphPattern* glyph_patterns;
 inline constexpr unsigned FONT_TRIE_NODE_BYTES = 64, FONT_TRIE_COPY_BYTES = 16;
 
 struct FontTrie {
-  uint32_t root;        // offset of the level-1 node
-  uint32_t used;        // bytes of filter_scratch in use
-  uint32_t height;      // levels (glyph rows matched)
+  uint32_t root;    // offset of the level-1 node
+  uint32_t used;    // bytes of filter_scratch in use
+  uint32_t height;  // levels (glyph rows matched)
   uint32_t normal_leaves, inverse_leaves;
 };
 extern FontTrie font_trie;

@@ -51,7 +51,9 @@ void base_table(uint32_t mode, uint8_t* out) {
 }
 
 // Adds b to a byte by byte, each byte modulo 256.
-inline uint32_t add_bytes(uint32_t a, uint32_t b) { return ((a & 0x7F7F7F7Fu) + (b & 0x7F7F7F7Fu)) ^ ((a ^ b) & 0x80808080u); }
+inline uint32_t add_bytes(uint32_t a, uint32_t b) {
+  return ((a & 0x7F7F7F7Fu) + (b & 0x7F7F7F7Fu)) ^ ((a ^ b) & 0x80808080u);
+}
 
 inline uint32_t load32(const uint8_t* p) {
   uint32_t v;
@@ -67,10 +69,8 @@ ResamplerPlan plan_resampler(uint32_t int_fq, uint32_t refresh, uint32_t mode, u
   if (int_fq && refresh) {
     uint32_t a = int_fq, b = refresh;
     while (a != b) {  // the greatest common divisor by repeated subtraction
-      if (a > b)
-        a -= b;
-      else
-        b -= a;
+      if (a > b) a -= b;
+      else b -= a;
     }
     const uint32_t l = int_fq * refresh / a;
     n = l / int_fq;
@@ -98,8 +98,7 @@ ResamplerPlan plan_resampler(uint32_t int_fq, uint32_t refresh, uint32_t mode, u
   std::vector<double> h(taps);
   for (uint32_t i = 0; i < taps; ++i) {
     const double x = double(i) - double(centre);
-    h[i] = i == centre ? cutoff
-                       : std::sin(pi * cutoff * x) / (pi * x) * (0.54 - 0.46 * std::cos(2 * pi * i / (n * f)));
+    h[i] = i == centre ? cutoff : std::sin(pi * cutoff * x) / (pi * x) * (0.54 - 0.46 * std::cos(2 * pi * i / (n * f)));
   }
   double lowest = 0;
   for (uint32_t k = 0; k < n; ++k) {
@@ -216,7 +215,8 @@ void render_frame_resampler(uint8_t* surface, int32_t pitch) {
         uint32_t word = 0;
         for (unsigned h = 0; h < 2; ++h) {
           const uint32_t v = acc[x + h], b = v & 0xFF, g = (v >> 8) & 0xFF, red = (v >> 16) & 0xFF;
-          const uint32_t px = rgb565 ? (b >> 3) | (g >> 2) << 5 | (red >> 3) << 11 : (b >> 3) | (g >> 3) << 5 | (red >> 3) << 10;
+          const uint32_t px =
+              rgb565 ? (b >> 3) | (g >> 2) << 5 | (red >> 3) << 11 : (b >> 3) | (g >> 3) << 5 | (red >> 3) << 10;
           word |= px << (16 * h);
         }
         store32(dest + 2 * x, word);

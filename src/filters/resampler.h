@@ -14,15 +14,15 @@
 inline constexpr uint8_t RESAMPLER_ONE_FRAME[1] = {1};
 
 struct ResamplerState {
-  uint32_t table_mode = 0;   // 0: 32-bit colours, 1: YUY2 words, 2: 8-bit pixels
-  uint32_t line_units = 0;   // accumulator words per line
-  uint32_t frame_count = 1;  // F: frames summed per picture
-  uint32_t cycle = 1;        // N: displayed frames per cadence cycle
-  uint32_t position = 0;     // k: cadence position of the next displayed frame
-  uint32_t ring_slot = 0;    // ring slot of the next stored frame, also the oldest one
-  uint32_t bias = 0;         // the bias byte in all four bytes
-  std::vector<uint8_t> tables;  // N x T weighted tables, then the N cadence bytes
-  uint32_t stride = 0;       // T: bytes of weighted tables per position
+  uint32_t table_mode = 0;                       // 0: 32-bit colours, 1: YUY2 words, 2: 8-bit pixels
+  uint32_t line_units = 0;                       // accumulator words per line
+  uint32_t frame_count = 1;                      // F: frames summed per picture
+  uint32_t cycle = 1;                            // N: displayed frames per cadence cycle
+  uint32_t position = 0;                         // k: cadence position of the next displayed frame
+  uint32_t ring_slot = 0;                        // ring slot of the next stored frame, also the oldest one
+  uint32_t bias = 0;                             // the bias byte in all four bytes
+  std::vector<uint8_t> tables;                   // N x T weighted tables, then the N cadence bytes
+  uint32_t stride = 0;                           // T: bytes of weighted tables per position
   const uint8_t* cadence = RESAMPLER_ONE_FRAME;  // emulated frames to run after displayed frame k
   uint32_t accumulator[512];
 };

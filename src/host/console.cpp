@@ -4,25 +4,23 @@
 // written only while it is a terminal, so logs and pipes get plain text.
 #include "host/console.h"
 
+#include <unistd.h>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "host/dialogs.h"
 #include "machine/exit_path.h"
 #include "platform/terminal.h"
 
-void set_console_color(uint8_t attribute)
-{
+void set_console_color(uint8_t attribute) {
   if (!stream_is_terminal(STDOUT_FILENO)) return;
   std::fputs(ansi_color_sequence(attribute), stdout);
 }
 
-void print_error(const char *text)
-{
+void print_error(const char *text) {
   set_console_color(CON_NORMAL);
   std::fputs("error: ", stdout);
   set_console_color(CON_ERROR);
@@ -32,8 +30,7 @@ void print_error(const char *text)
   std::fflush(stdout);
 }
 
-void print_errorf(const char *format, ...)
-{
+void print_errorf(const char *format, ...) {
   char text[1024];
   va_list args;
   va_start(args, format);
@@ -42,14 +39,12 @@ void print_errorf(const char *format, ...)
   print_error(text);
 }
 
-void fatal_error(const char *text)
-{
+void fatal_error(const char *text) {
   print_error(text);
   exit_emulator(EXIT_FATAL);
 }
 
-void fatal_errorf(const char *format, ...)
-{
+void fatal_errorf(const char *format, ...) {
   char text[1024];
   va_list args;
   va_start(args, format);
@@ -58,8 +53,7 @@ void fatal_errorf(const char *format, ...)
   fatal_error(text);
 }
 
-void print_system_error(int code)
-{
+void print_system_error(int code) {
   if (code == -1) code = last_system_error();
   char buffer[512];
   char *text = nullptr;
@@ -68,31 +62,26 @@ void print_system_error(int code)
     text = buffer;
     while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
     size_t n = std::strlen(text);
-    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t' || text[n - 1] == '\r' ||
-                     text[n - 1] == '\n'))
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t' || text[n - 1] == '\r' || text[n - 1] == '\n'))
       text[--n] = 0;
     if (!*text) text = nullptr;
   }
   set_console_color(CON_NORMAL);
   std::fputs(text ? "system error message: " : "system error code: ", stdout);
   set_console_color(CON_SYSERR);
-  if (text)
-    std::printf("%s\n", text);
-  else
-    std::printf("%04X\n", unsigned(code));
+  if (text) std::printf("%s\n", text);
+  else std::printf("%04X\n", unsigned(code));
   set_console_color(CON_NORMAL);
   std::fflush(stdout);
 }
 
-void print_dx_error(const char *call, const char *result_name)
-{
+void print_dx_error(const char *call, const char *result_name) {
   set_console_color(CON_ERROR);
   std::printf("%s: %s\n", call ? call : "", result_name ? result_name : "");
   std::fflush(stdout);
 }
 
-const char *mm_result_name(uint32_t result, char *buffer)
-{
+const char *mm_result_name(uint32_t result, char *buffer) {
   static const struct {
     uint32_t code;
     const char *name;
@@ -113,14 +102,12 @@ const char *mm_result_name(uint32_t result, char *buffer)
   return buffer;
 }
 
-void print_mm_error(const char *call, uint32_t result)
-{
+void print_mm_error(const char *call, uint32_t result) {
   char name[32];
   print_dx_error(call, mm_result_name(result, name));
 }
 
-void show_error_box(const char *text)
-{
+void show_error_box(const char *text) {
   // The texts break their lines the Windows way.
   std::string shown;
   for (const char *c = text ? text : ""; *c; ++c)
@@ -130,8 +117,7 @@ void show_error_box(const char *text)
 
 bool (*host_question_box)(const char *text, const char *caption, bool *shown);
 
-bool ask_yes_no(const char *text, const char *caption)
-{
+bool ask_yes_no(const char *text, const char *caption) {
   if (host_question_box) {
     bool shown = false;
     const bool yes = host_question_box(text, caption, &shown);
@@ -151,8 +137,7 @@ bool ask_yes_no(const char *text, const char *caption)
 
 static volatile sig_atomic_t interrupt_pending = 0;
 
-void console_ctrl_handler(int)
-{
+void console_ctrl_handler(int) {
   if (interrupt_pending) {
     // The main thread has not taken the first request: it is stuck, so let
     // this one end the process as an unhandled Ctrl+C would.
@@ -165,8 +150,7 @@ void console_ctrl_handler(int)
 
 bool console_interrupt_pending() { return interrupt_pending != 0; }
 
-bool poll_console_interrupt()
-{
+bool poll_console_interrupt() {
   if (!interrupt_pending) return false;
   interrupt_pending = 0;
   if (confirm_exit()) exit_flag = 1;
@@ -181,19 +165,16 @@ namespace {
 struct CrashText {
   char text[512];
   size_t length = 0;
-  void add(const char *s)
-  {
+  void add(const char *s) {
     while (*s && length < sizeof text) text[length++] = *s++;
   }
-  void add_hex(uint64_t value, int digits)
-  {
+  void add_hex(uint64_t value, int digits) {
     for (int i = digits - 1; i >= 0; --i) {
       if (length >= sizeof text) return;
       text[length++] = "0123456789ABCDEF"[(value >> (i * 4)) & 15];
     }
   }
-  void add_decimal(unsigned value)
-  {
+  void add_decimal(unsigned value) {
     char digits[12];
     int n = 0;
     do digits[n++] = char('0' + value % 10);
@@ -204,8 +185,7 @@ struct CrashText {
 
 }  // namespace
 
-void report_crash(int signal_number, void *signal_info, void *context)
-{
+void report_crash(int signal_number, void *signal_info, void *context) {
   bool colour = stream_is_terminal(STDOUT_FILENO);
   CrashText out;
   if (colour) out.add(ansi_color_sequence(CON_ERROR));
@@ -217,8 +197,8 @@ void report_crash(int signal_number, void *signal_info, void *context)
   out.add_hex(uint64_t(reinterpret_cast<uintptr_t>(crash_fault_address(signal_info))), 16);
   uint64_t regs[9];
   if (crash_registers(context, regs)) {
-    static const char *const labels[9] = {" rip=", "\nrax=", " rbx=", " rcx=", " rdx=",
-                                          "\nrsi=", " rdi=", " rbp=", " rsp="};
+    static const char *const labels[9] = {
+        " rip=", "\nrax=", " rbx=", " rcx=", " rdx=", "\nrsi=", " rdi=", " rbp=", " rsp="};
     for (int i = 0; i < 9; ++i) {
       out.add(labels[i]);
       out.add_hex(regs[i], 16);
@@ -230,16 +210,14 @@ void report_crash(int signal_number, void *signal_info, void *context)
   reraise_with_default(signal_number);
 }
 
-void install_console_handlers()
-{
+void install_console_handlers() {
   // Line buffering, so that a crash or a signal loses no finished line.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   install_interrupt_handler(console_ctrl_handler);
   install_crash_handler(report_crash);
 }
 
-void remove_console_handlers()
-{
+void remove_console_handlers() {
   restore_default_interrupt();
   install_crash_handler(nullptr);
 }

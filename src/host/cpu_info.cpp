@@ -14,8 +14,7 @@
 #include "host/console.h"
 #include "host/temp_state.h"
 
-void host_cpuid(uint32_t leaf, uint32_t regs[4])
-{
+void host_cpuid(uint32_t leaf, uint32_t regs[4]) {
 #if defined(__x86_64__) || defined(__i386__)
   __cpuid(leaf, regs[0], regs[1], regs[2], regs[3]);
 #else
@@ -24,8 +23,7 @@ void host_cpuid(uint32_t leaf, uint32_t regs[4])
 #endif
 }
 
-void read_cpu_name(char buffer[49], CpuidFn cpuid)
-{
+void read_cpu_name(char buffer[49], CpuidFn cpuid) {
   uint32_t regs[4];
   std::memset(buffer, 0, 49);
   cpuid(0x80000000u, regs);
@@ -45,8 +43,7 @@ void read_cpu_name(char buffer[49], CpuidFn cpuid)
 
 namespace {
 
-uint64_t read_tsc()
-{
+uint64_t read_tsc() {
 #if defined(__x86_64__) || defined(__i386__)
   return __rdtsc();
 #else
@@ -54,15 +51,13 @@ uint64_t read_tsc()
 #endif
 }
 
-uint64_t monotonic_ns()
-{
+uint64_t monotonic_ns() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
 }
 
-void sleep_ms(long ms)
-{
+void sleep_ms(long ms) {
   timespec ts{ms / 1000, (ms % 1000) * 1000000L};
   while (nanosleep(&ts, &ts) != 0) {
   }
@@ -70,8 +65,7 @@ void sleep_ms(long ms)
 
 }  // namespace
 
-uint64_t measure_cpu_clock()
-{
+uint64_t measure_cpu_clock() {
   // The counter is read on both sides of each clock reading and the middle
   // taken, so the clock call's own cost cancels out.
   const uint64_t frequency = 1000000000u;  // the monotonic clock counts nanoseconds
@@ -89,8 +83,7 @@ uint64_t measure_cpu_clock()
   return uint64_t((unsigned __int128)ticks * frequency / elapsed);
 }
 
-void print_cpu_line(const char *raw_name, uint32_t signature, uint32_t features, uint64_t hz)
-{
+void print_cpu_line(const char *raw_name, uint32_t signature, uint32_t features, uint64_t hz) {
   char name[49];
   std::snprintf(name, sizeof name, "%s", raw_name);
   // Brand strings are often padded with blanks in front.
@@ -106,8 +99,7 @@ void print_cpu_line(const char *raw_name, uint32_t signature, uint32_t features,
   set_console_color(CON_VALUE);
   std::printf("%s ", shown);
   set_console_color(CON_LABEL);
-  std::printf("%u.%u.%u [MMX:%s,SSE:%s,SSE2:%s] ", family, model, stepping, yes_no(23), yes_no(25),
-              yes_no(26));
+  std::printf("%u.%u.%u [MMX:%s,SSE:%s,SSE2:%s] ", family, model, stepping, yes_no(23), yes_no(25), yes_no(26));
   set_console_color(CON_VALUE);
   std::printf("at %llu MHz\n", (unsigned long long)(hz / 1000000u));
   if (!((features >> 26) & 1)) {
@@ -118,8 +110,7 @@ void print_cpu_line(const char *raw_name, uint32_t signature, uint32_t features,
   std::fflush(stdout);
 }
 
-void report_host_cpu()
-{
+void report_host_cpu() {
   char name[49];
   read_cpu_name(name);
   uint32_t regs[4];

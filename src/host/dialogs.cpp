@@ -119,12 +119,13 @@ namespace {
 const bool question_hook = (host_question_box = question_through_box, true);
 // While a dialog runs, an uncovered main window shows its last frame again
 // (the picture in video_buffer has not changed meanwhile).
-const bool expose_hook = (dialog_view_foreign_expose =
-                              [] {
-                                forget_shown_picture();
-                                present_frame();
-                              },
-                          true);
+const bool expose_hook = (
+    dialog_view_foreign_expose =
+        [] {
+          forget_shown_picture();
+          present_frame();
+        },
+    true);
 }  // namespace
 
 int message_box(const char* text, const char* caption, Buttons buttons, BoxIcon icon, int preset) {
@@ -145,10 +146,8 @@ int message_box(const char* text, const char* caption, Buttons buttons, BoxIcon 
       for (const Control& c : d.controls)
         if (c.res.style & CS_DEFAULT) d.set_focus(c.res.id);
     } else if (e.message == DialogMessage::Command && e.code == BN_CLICKED) {
-      if (e.id == IDCANCEL)
-        d.end(closed_answer(buttons));
-      else if (e.id == IDOK || e.id == IDYES || e.id == IDNO)
-        d.end(e.id);
+      if (e.id == IDCANCEL) d.end(closed_answer(buttons));
+      else if (e.id == IDOK || e.id == IDYES || e.id == IDNO) d.end(e.id);
     }
     return 0;
   });
@@ -156,9 +155,7 @@ int message_box(const char* text, const char* caption, Buttons buttons, BoxIcon 
   return answer < 0 ? terminal_box(text, caption, buttons, preset) : int(answer);
 }
 
-void set_main_window_title(const char* text) {
-  std::snprintf(window_title, sizeof window_title, "%s", text);
-}
+void set_main_window_title(const char* text) { std::snprintf(window_title, sizeof window_title, "%s", text); }
 
 const char* main_window_title() { return window_title; }
 

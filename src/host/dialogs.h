@@ -53,14 +53,14 @@ const char* main_window_title();
 // is logged.
 struct ScriptedSave {
   bool ok = true;
-  std::string name;          // empty: keep the proposed name
-  unsigned filter_index = 0; // 0: keep the preselected filter
+  std::string name;           // empty: keep the proposed name
+  unsigned filter_index = 0;  // 0: keep the preselected filter
 };
 struct DialogScript {
   bool active = false;
-  std::deque<int> answers;           // for message_box
-  std::deque<ScriptedSave> saves;    // for save_file_dialog
-  std::vector<std::string> shown;    // "caption: text" per box
+  std::deque<int> answers;         // for message_box
+  std::deque<ScriptedSave> saves;  // for save_file_dialog
+  std::vector<std::string> shown;  // "caption: text" per box
   std::vector<SaveDialogRequest> requests;
 };
 extern DialogScript dialog_script;

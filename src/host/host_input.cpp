@@ -61,10 +61,8 @@ void atm_key(uint8_t pc_code, bool down) {
 void run_key_script() {
   while (script_pos < script.size() && script[script_pos].poll <= host_input.poll_count) {
     const ScriptedKey &k = script[script_pos++];
-    if (k.close)
-      push_close_request(window_id());
-    else
-      push_key_event(window_id(), k.scancode, k.down);
+    if (k.close) push_close_request(window_id());
+    else push_key_event(window_id(), k.scancode, k.down);
   }
 }
 

@@ -22,15 +22,15 @@
 struct ZxInput;
 
 struct HostInputState {
-  uint32_t last_event;   // result of the last pump_messages
+  uint32_t last_event;     // result of the last pump_messages
   uint32_t last_scancode;  // with a key as that result: its platform scancode
   uint8_t last_char;       // and the character it typed (code page 866), 0 none
-  uint8_t kbd_ignore;    // polls left during which the keyboard reads as released
-  uint8_t mouse_ignore;  // polls left during which the mouse is not read
-  int32_t wheel_prev;    // last wheel total
-  uint8_t wheel_nibble;  // wheel counter in steps of 16
-  uint32_t last_click;   // position word of the last button press, bit 31 right/middle
-  uint32_t poll_count;   // polls so far (the key script's clock)
+  uint8_t kbd_ignore;      // polls left during which the keyboard reads as released
+  uint8_t mouse_ignore;    // polls left during which the mouse is not read
+  int32_t wheel_prev;      // last wheel total
+  uint8_t wheel_nibble;    // wheel counter in steps of 16
+  uint32_t last_click;     // position word of the last button press, bit 31 right/middle
+  uint32_t poll_count;     // polls so far (the key script's clock)
 };
 extern HostInputState host_input;
 

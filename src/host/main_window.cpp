@@ -44,8 +44,8 @@ void list_joysticks() {
     joystick_counts(i, axes, buttons, hats);
     const bool selected = i == config.joy;
     set_console_color(CON_VALUE);
-    std::printf("%cjoy(%u): %s (%d axes, %d buttons, %d POVs)\n", selected ? '*' : ' ', unsigned(i),
-                joystick_name(i), axes, buttons, hats);
+    std::printf("%cjoy(%u): %s (%d axes, %d buttons, %d POVs)\n", selected ? '*' : ' ', unsigned(i), joystick_name(i),
+                axes, buttons, hats);
     if (selected && !joystick_open(i)) print_dx_error("SDL_JoystickOpen()", video_last_error());
   }
   set_console_color(CON_NORMAL);
@@ -217,9 +217,7 @@ bool handle_window_event(const HostEvent &e) {
       return false;
     case HostEventKind::Moved:
     case HostEventKind::Resized:
-    case HostEventKind::Exposed:
-      window_layout_changed();
-      return true;
+    case HostEventKind::Exposed: window_layout_changed(); return true;
     case HostEventKind::Minimized:
       temp.minimized = 1;
       window_layout_changed();

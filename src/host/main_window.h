@@ -26,8 +26,8 @@ bool handle_window_event(const HostEvent &event);
 void window_layout_changed();
 
 void update_mouse_clip();
-void toggle_mouse_lock();          // "main.lockmouse"
-void set_window_scale(unsigned n); // 0 maximises
-void apply_window_scale();         // the scale of temp.winscale
+void toggle_mouse_lock();           // "main.lockmouse"
+void set_window_scale(unsigned n);  // 0 maximises
+void apply_window_scale();          // the scale of temp.winscale
 // Keeps the picture shown while the window is inactive (main.pause).
 void save_client_area();

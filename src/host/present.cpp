@@ -51,8 +51,7 @@ RowSpan rows_to_show(RendererFn render) {
   const RowSpan all{0, temp.src_height};
   if (!shown.known || shown.window_epoch != window_content_epoch() || shown.renderer != render ||
       shown.tables_version != color_tables_version || shown.fastlines != config.fastlines ||
-      shown.src_width != temp.src_width || shown.src_height != temp.src_height ||
-      shown.out_height != temp.out_height)
+      shown.src_width != temp.src_width || shown.src_height != temp.src_height || shown.out_height != temp.out_height)
     return all;
   const size_t row_bytes = temp.src_width / 4;
   RowSpan rows{0, temp.src_height};
@@ -195,8 +194,7 @@ RendererFn selected_renderer() {
 
 uint32_t overlay_clear_value(uint32_t pixel16) { return pixel16 == 2 ? 0x80008000u : 0u; }
 
-void fill_clear_area(uint8_t *surface, int32_t pitch, uint32_t width, uint32_t bpp, uint32_t lines,
-                     uint32_t value) {
+void fill_clear_area(uint8_t *surface, int32_t pitch, uint32_t width, uint32_t bpp, uint32_t lines, uint32_t value) {
   const uint32_t words = (width * bpp / 8 + 3) / 4;
   if (!words || !lines) return;
   for (uint32_t y = 0; y < lines; ++y) {
@@ -245,9 +243,9 @@ void present_frame() {
   const bool follows_cells = render && picture_follows_cells(render);
   const RowSpan rows = follows_cells ? rows_to_show(render) : RowSpan{0, temp.src_height};
   // The drivers that clear their target first show all of it again.
-  const bool clearing = clear_frames && (host_video.kind == DriverKind::Gdi ||
-                                         host_video.kind == DriverKind::VideoMemory ||
-                                         host_video.kind == DriverKind::Overlay);
+  const bool clearing =
+      clear_frames && (host_video.kind == DriverKind::Gdi || host_video.kind == DriverKind::VideoMemory ||
+                       host_video.kind == DriverKind::Overlay);
   if (rows.empty() && !clearing) return;  // the window shows this picture already
   bool shown_now = false;
   switch (host_video.kind) {

@@ -27,5 +27,4 @@ uint32_t overlay_clear_value(uint32_t pixel16);
 // Fills `lines` lines from `surface` with the 32-bit `value`: each line
 // `width` pixels of `bpp` bits, rounded up to whole 32-bit words. Nothing when
 // either count is zero.
-void fill_clear_area(uint8_t *surface, int32_t pitch, uint32_t width, uint32_t bpp, uint32_t lines,
-                     uint32_t value);
+void fill_clear_area(uint8_t *surface, int32_t pitch, uint32_t width, uint32_t bpp, uint32_t lines, uint32_t value);

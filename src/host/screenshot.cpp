@@ -25,7 +25,6 @@ namespace {
 
 const char *const extensions[3] = {"scr", "bmp", "png"};
 
-
 template <typename PixelFn>
 void convert_rows(uint8_t *rgb, const uint8_t *source, int32_t pitch, unsigned bytes_per_pixel, PixelFn pixel) {
   const uint32_t stride = rgb24_stride();

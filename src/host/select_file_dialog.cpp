@@ -12,8 +12,7 @@
 
 SelectFileScript select_file_script;
 
-int select_file_dialog(const std::vector<std::string> &names)
-{
+int select_file_dialog(const std::vector<std::string> &names) {
   if (names.empty()) return -1;
   if (select_file_script.active) {
     select_file_script.shown.push_back(names);

@@ -64,10 +64,8 @@ constexpr auto WAIT_LIMIT = std::chrono::milliseconds(50);
 // (one wake-up a frame, not a poll); without it they spin, yielding.
 void wait_for_ring(uint64_t consumed_target) {
   StageScope waiting_stage(Stage::Waiting);
-  if (config.share_cpu)
-    audio_ring_wait_consumed(consumed_target, uint32_t(WAIT_LIMIT.count()));
-  else
-    std::this_thread::yield();
+  if (config.share_cpu) audio_ring_wait_consumed(consumed_target, uint32_t(WAIT_LIMIT.count()));
+  else std::this_thread::yield();
 }
 
 // The queue device reports no progress of its own: the sleep lasts as long
@@ -81,9 +79,7 @@ void wait_for_queue(uint64_t bytes) {
   std::this_thread::sleep_for(std::clamp<std::chrono::microseconds>(time, std::chrono::milliseconds(1), WAIT_LIMIT));
 }
 
-uint32_t ring_distance(uint32_t from, uint32_t to) {
-  return to >= from ? to - from : to + DS_BUFFER_SIZE - from;
-}
+uint32_t ring_distance(uint32_t from, uint32_t to) { return to >= from ? to - from : to + DS_BUFFER_SIZE - from; }
 
 void ds_clear_buffer() { audio_ring_clear(); }
 
@@ -130,10 +126,8 @@ uint32_t wave_ring_blocks() {
 }
 
 void init_sound_output() {
-  if (config.sound_output == ds_output_frame)
-    open_ring();
-  else if (config.sound_output == wave_output_frame)
-    open_queue();
+  if (config.sound_output == ds_output_frame) open_ring();
+  else if (config.sound_output == wave_output_frame) open_queue();
 }
 
 void release_sound_output() {
@@ -173,8 +167,7 @@ void clock_output_frame() {
   clock_running = true;
   clock_frame_end += frame;
   StageScope waiting_stage(Stage::Waiting);
-  if (config.share_cpu)
-    std::this_thread::sleep_until(clock_frame_end);
+  if (config.share_cpu) std::this_thread::sleep_until(clock_frame_end);
   else
     while (Clock::now() < clock_frame_end) std::this_thread::yield();
 }

@@ -16,8 +16,8 @@ bool stage_meter_on;
 
 namespace {
 
-const char *const STAGE_NAMES[STAGE_COUNT] = {"other",        "emulation", "picture", "presentation",
-                                              "sound",        "waiting",   "input"};
+const char *const STAGE_NAMES[STAGE_COUNT] = {"other", "emulation", "picture", "presentation",
+                                              "sound", "waiting",   "input"};
 
 std::string totals_path;
 Stage running = Stage::Other;
@@ -56,8 +56,7 @@ void write_totals() {
   FILE *f = std::fopen(temp_path.c_str(), "w");
   if (!f) return;
   std::fprintf(f, "frames %llu\nwall_ns %llu\nprocess_cpu_us %llu\nvoluntary_switches %ld\n",
-               (unsigned long long)frames, (unsigned long long)wall_ns(), (unsigned long long)process_us,
-               use.ru_nvcsw);
+               (unsigned long long)frames, (unsigned long long)wall_ns(), (unsigned long long)process_us, use.ru_nvcsw);
   std::fprintf(f, "involuntary_switches %ld\nsound_consumed %llu\n", use.ru_nivcsw,
                (unsigned long long)sound_output_consumed());
   for (unsigned s = 0; s < STAGE_COUNT; ++s)
@@ -81,10 +80,8 @@ void start_stage_meter() {
 Stage switch_stage_metered(Stage next) {
   const uint64_t now = __rdtsc();
   const Stage ran = running;
-  if (ran == Stage::Waiting)
-    frame_waiting_ns += thread_cpu_ns() - wait_start_cpu_ns;
-  else
-    frame_cycles[unsigned(ran)] += now - switched_tsc;
+  if (ran == Stage::Waiting) frame_waiting_ns += thread_cpu_ns() - wait_start_cpu_ns;
+  else frame_cycles[unsigned(ran)] += now - switched_tsc;
   if (next == Stage::Waiting) wait_start_cpu_ns = thread_cpu_ns();
   switched_tsc = now;
   running = next;

@@ -84,9 +84,8 @@ uint32_t output_depth(uint32_t f, uint32_t desktop_bpp) {
   return 8;
 }
 
-bool choose_display_mode(const DisplayModeInfo *modes, size_t count, uint32_t width, uint32_t height,
-                         uint32_t bpp, bool any_depth, uint32_t min_lines, uint32_t refresh,
-                         DisplayModeInfo &chosen) {
+bool choose_display_mode(const DisplayModeInfo *modes, size_t count, uint32_t width, uint32_t height, uint32_t bpp,
+                         bool any_depth, uint32_t min_lines, uint32_t refresh, DisplayModeInfo &chosen) {
   const DisplayModeInfo *best = nullptr;
   uint32_t best_w = 100000, best_h = 100000;
   for (size_t i = 0; i < count; ++i) {
@@ -139,12 +138,9 @@ PixelLayout layout_for_depth(uint32_t bpp) {
 }
 
 void set_pixel16_from(PixelLayout layout) {
-  if (layout == PixelLayout::Rgb565)
-    temp.pixel16 = 0;
-  else if (layout == PixelLayout::Rgb555)
-    temp.pixel16 = 1;
-  else
-    fatal_error("invalid pixel format (need RGB:5-6-5 or URGB:1-5-5-5)");
+  if (layout == PixelLayout::Rgb565) temp.pixel16 = 0;
+  else if (layout == PixelLayout::Rgb555) temp.pixel16 = 1;
+  else fatal_error("invalid pixel format (need RGB:5-6-5 or URGB:1-5-5-5)");
 }
 
 void create_overlay() {
@@ -213,12 +209,9 @@ void set_video_mode() {
     // No window (the machine and screen tests, or before init_host): only
     // the picture geometry; the depth stays unless the flags fix it.
     compute_picture_size(temp.render_flags);
-    if (temp.render_flags & RF_32BPP)
-      temp.out_bpp = 32;
-    else if (temp.render_flags & RF_16BPP)
-      temp.out_bpp = 16;
-    else if (temp.out_bpp != 8 && temp.out_bpp != 16 && temp.out_bpp != 32)
-      temp.out_bpp = 32;
+    if (temp.render_flags & RF_32BPP) temp.out_bpp = 32;
+    else if (temp.render_flags & RF_16BPP) temp.out_bpp = 16;
+    else if (temp.out_bpp != 8 && temp.out_bpp != 16 && temp.out_bpp != 32) temp.out_bpp = 32;
     screenshot_converter = temp.out_bpp == 8    ? convert_pal8_to_rgb24
                            : temp.out_bpp == 16 ? (temp.pixel16 == 1   ? convert_rgb555_to_rgb24
                                                    : temp.pixel16 == 2 ? convert_yuy2_to_rgb24
@@ -255,8 +248,8 @@ void set_video_mode() {
       need_h = desktop.height > 480 ? desktop.height : 480;
     }
     DisplayModeInfo best{};
-    if (!choose_display_mode(display_modes, display_mode_count, need_w, need_h, temp.out_bpp,
-                             (f & RF_640X480) != 0, config.min_res, config.refresh, best)) {
+    if (!choose_display_mode(display_modes, display_mode_count, need_w, need_h, temp.out_bpp, (f & RF_640X480) != 0,
+                             config.min_res, config.refresh, best)) {
       set_console_color(CON_ERROR);
       std::printf("can't find situable mode for %d x %d * %d bits\n", int(temp.out_width), int(temp.out_height),
                   int(temp.out_bpp));

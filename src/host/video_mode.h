@@ -35,15 +35,15 @@ DriverKind driver_kind(uint32_t render_flags);
 // What set_video_mode built; present_frame and the screenshots use it.
 struct HostVideo {
   DriverKind kind;
-  HostSurface *front;     // video memory: the mode-sized primary surface
-  HostSurface *back;      // its back buffer with VSync; the blitter's off-screen surface
-  HostTexture *texture;   // overlay and Direct3D
-  uint8_t *gdi_frame;     // GDI memory bitmap, 64-byte aligned
-  PixelLayout layout;     // of the image the filter draws
+  HostSurface *front;    // video memory: the mode-sized primary surface
+  HostSurface *back;     // its back buffer with VSync; the blitter's off-screen surface
+  HostTexture *texture;  // overlay and Direct3D
+  uint8_t *gdi_frame;    // GDI memory bitmap, 64-byte aligned
+  PixelLayout layout;    // of the image the filter draws
   uint32_t desktop_bpp;
   bool fullscreen;
-  bool presenting;        // a surface is locked by the presenter
-  bool mode_change_pending;  // set_video_mode asked for while locked
+  bool presenting;              // a surface is locked by the presenter
+  bool mode_change_pending;     // set_video_mode asked for while locked
   uint8_t palette_rgb[256][3];  // last palette given to the 8-bit surfaces
   bool palette_loaded;
 };
@@ -63,9 +63,8 @@ uint32_t output_depth(uint32_t render_flags, uint32_t desktop_bpp);
 // of depth bpp (any depth when `any_depth`). With refresh 0 the rate is the
 // highest among the listed modes of the chosen size and depth, else
 // `refresh`. False when none fits.
-bool choose_display_mode(const DisplayModeInfo *modes, size_t count, uint32_t width, uint32_t height,
-                         uint32_t bpp, bool any_depth, uint32_t min_lines, uint32_t refresh,
-                         DisplayModeInfo &chosen);
+bool choose_display_mode(const DisplayModeInfo *modes, size_t count, uint32_t width, uint32_t height, uint32_t bpp,
+                         bool any_depth, uint32_t min_lines, uint32_t refresh, DisplayModeInfo &chosen);
 
 // Converts temp.out_height rows of temp.out_width pixels at `source` (rows
 // `pitch` bytes apart) into 24-bit blue-green-red rows.

@@ -15,17 +15,15 @@ uint8_t atm_palette[16];
 
 namespace {
 
-constexpr uint32_t LINE_T = 224;         // t-states per raster line
-constexpr uint32_t FETCH_FIRST_X = 32;   // the line's fetch window: x = 32..191
+constexpr uint32_t LINE_T = 224;        // t-states per raster line
+constexpr uint32_t FETCH_FIRST_X = 32;  // the line's fetch window: x = 32..191
 constexpr uint32_t FETCH_END_X = 192;
 constexpr uint32_t FIRST_PICTURE_LINE = 56;
 constexpr uint8_t MODE_ZX = 3;
 constexpr uint8_t MODE_TEXT = 6;
 
 // Address bits 5-7 and 8-10 exchanged; its own inverse.
-constexpr unsigned swapped_line(unsigned k) {
-  return (k & 0x1F) | ((k >> 3) & 0xE0) | ((k << 3) & 0x700);
-}
+constexpr unsigned swapped_line(unsigned k) { return (k & 0x1F) | ((k >> 3) & 0xE0) | ((k << 3) & 0x700); }
 
 // The ZX screen is involved: the whole picture area follows the ZX layout.
 void set_zx_screen_lines(uint32_t mode) {
@@ -75,13 +73,10 @@ void switch_text_mid_line(uint32_t n, uint32_t x, uint8_t m, uint8_t o) {
   } else {
     const uint32_t base = (s & 0x20) ? s : s + 64;
     d = (s & 0x20) ? 0 : 64;
-    for (uint32_t line = n + 1, i = 0; line < 256; line++, i++)
-      atm_lines[line] = {base + rest + 40 * i, m};
+    for (uint32_t line = n + 1, i = 0; line < 256; line++, i++) atm_lines[line] = {base + rest + 40 * i, m};
   }
-  if (x < FETCH_END_X)
-    atm_switch_carry += d;
-  else
-    atm_switch_carry_late += d;
+  if (x < FETCH_END_X) atm_switch_carry += d;
+  else atm_switch_carry_late += d;
 }
 
 // Text mode involved, before the line's fetch (or above the picture).
@@ -126,10 +121,8 @@ void switch_atm_video_mode(uint8_t value) {
     return;
   }
   if (n >= 256) return;
-  if (n >= FIRST_PICTURE_LINE && x >= FETCH_FIRST_X)
-    switch_text_mid_line(n, x, m, o);
-  else
-    switch_text_before_line(n, m);
+  if (n >= FIRST_PICTURE_LINE && x >= FETCH_FIRST_X) switch_text_mid_line(n, x, m, o);
+  else switch_text_before_line(n, m);
 }
 
 void write_atm_port77(uint32_t address, uint8_t value) {

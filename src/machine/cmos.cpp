@@ -52,11 +52,15 @@ uint8_t to_cmos_bcd(unsigned v) {
 uint8_t read_cmos() {
   const uint8_t i = cmos_index();
   switch (i) {
-    case 0: case 2: case 4: case 6: case 7: case 8: case 9: case 12:
-      read_host_time();
-      break;
-    default:
-      break;
+    case 0:
+    case 2:
+    case 4:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 12: read_host_time(); break;
+    default: break;
   }
   switch (i) {
     case 0: return to_cmos_bcd(unsigned(host_time.tm_sec));

@@ -3,9 +3,9 @@
 // each releases only what it set up.
 #include "machine/exit_path.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "config/settings.h"
 #include "debugger/debug_services.h"
@@ -13,8 +13,8 @@
 #include "host/host_services.h"
 #include "machine/cmos.h"
 #include "sound/bass.h"
-#include "sound/vs1001.h"
 #include "sound/sound_record.h"
+#include "sound/vs1001.h"
 #include "sound/ym2203.h"
 #include "storage/disk_writers.h"
 #include "storage/modem.h"
@@ -25,14 +25,12 @@ uint8_t exiting;
 uint8_t disks_asked;
 uint32_t console_start_cursor;
 
-bool confirm_exit()
-{
+bool confirm_exit() {
   if (!config.confirm_exit) return true;
   return ask_yes_no("Exit ?", "Vantor");
 }
 
-void request_exit()
-{
+void request_exit() {
   stop_sound();
   // Cancel, or a disk still unsaved after its dialog, goes back to emulation.
   if (!ask_changed_disks(true)) return;
@@ -41,8 +39,7 @@ void request_exit()
   exit_emulator(EXIT_NORMAL);
 }
 
-void exit_emulator(int code)
-{
+void exit_emulator(int code) {
   if (exiting) {
     // A fatal error inside the exit path itself: end at once rather than
     // run the releases a second time.

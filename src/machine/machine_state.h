@@ -29,8 +29,8 @@ struct MachineState {
   uint8_t latch_dffd;
   uint8_t latch_fdfd;
   uint8_t latch_eff7;
-  uint8_t latch_77;         // ATM 7.10 / ATM 3 port 77 data
-  uint8_t latch_7efd;       // ZS Scorpion + ProfROM
+  uint8_t latch_77;    // ATM 7.10 / ATM 3 port 77 data
+  uint8_t latch_7efd;  // ZS Scorpion + ProfROM
   uint8_t latch_quorum_00;
   uint8_t latch_quorum_80;
 
@@ -39,23 +39,23 @@ struct MachineState {
   uint32_t frames;
 
   // ATM-Turbo paging.
-  uint8_t atm450_ctrl[2];   // [0] control latch, [1] ROM-select flag byte (bit 7 = service ROM)
-  uint32_t atm_pages[2][4]; // per 7FFD bit 4, per window: bits 0-7 page, bits 8-9 kind
-  uint32_t atm_77_addr;     // address of the last port-77 write: bit 8 pages on, bit 9 DOS off, bit 14 palette port off
+  uint8_t atm450_ctrl[2];    // [0] control latch, [1] ROM-select flag byte (bit 7 = service ROM)
+  uint32_t atm_pages[2][4];  // per 7FFD bit 4, per window: bits 0-7 page, bits 8-9 kind
+  uint32_t atm_77_addr;  // address of the last port-77 write: bit 8 pages on, bit 9 DOS off, bit 14 palette port off
   uint8_t atm3_bf;
-  uint8_t atm3_be_count;    // instructions left until the ATM 3 NMI state ends
-  uint8_t atm3_regs[4];     // ATM 3 DOS ports 2F, 4F, 6F, 8F
+  uint8_t atm3_be_count;  // instructions left until the ATM 3 NMI state ends
+  uint8_t atm3_regs[4];   // ATM 3 DOS ports 2F, 4F, 6F, 8F
 
-  uint8_t igro_latch[2];    // Igrosoft: [0] port F1, [1] the bank (2 after reset)
-  uint8_t profrom_bank;     // 0-3
-  uint8_t machine_flags;    // MF_* bits
+  uint8_t igro_latch[2];  // Igrosoft: [0] port F1, [1] the bank (2 after reset)
+  uint8_t profrom_bank;   // 0-3
+  uint8_t machine_flags;  // MF_* bits
 
-  uint8_t border_attr;      // below 16 on every model
+  uint8_t border_attr;  // below 16 on every model
   uint8_t cmos_index;
   uint8_t smuc_sys;
-  uint8_t smuc_port;        // SMUC 7FBA
+  uint8_t smuc_port;  // SMUC 7FBA
   uint8_t soundrive[4];
-  uint32_t ay_select;       // which AY chip the AY ports address, 0 or 1
+  uint32_t ay_select;  // which AY chip the AY ports address, 0 or 1
 
   uint8_t palette_map[16];  // live palette codes, ZX colour 0-15
 

@@ -74,9 +74,7 @@ MainCpu::MainCpu() {
 
 MainCpu::~MainCpu() = default;
 
-uint8_t* MainCpu::get_mem_ptr(uint32_t address) {
-  return bank_read[(address >> 14) & 3] + (address & 0x3FFF);
-}
+uint8_t* MainCpu::get_mem_ptr(uint32_t address) { return bank_read[(address >> 14) & 3] + (address & 0x3FFF); }
 
 uint8_t MainCpu::read_port(uint32_t port) {
   uint8_t value = port_in(port & 0xFFFF);

@@ -26,8 +26,7 @@ uint8_t bank_trace[MEMORY_PAGES];
 namespace {
 
 // +3 "special" all-RAM configurations, by (1FFD >> 1) & 3.
-constexpr uint8_t plus3_special[4][4] = {
-    {0, 1, 2, 3}, {4, 5, 6, 7}, {4, 5, 6, 3}, {4, 7, 6, 3}};
+constexpr uint8_t plus3_special[4][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {4, 5, 6, 3}, {4, 7, 6, 3}};
 
 inline uint8_t* ram_masked(unsigned n) { return ram_page(n & temp.ram_mask); }
 inline uint8_t* rom_masked(unsigned n) { return rom_page(n & temp.rom_mask); }
@@ -84,19 +83,15 @@ void set_banks() {
   comp.machine_flags &= MF_DOS_ROM | MF_CACHE | MF_PROF_ROM;
   bool dos = (comp.machine_flags & MF_DOS_ROM) != 0;
 
-  if (dos)
-    bank_read[0] = (p7ffd & 0x10) ? rom_dos : rom_sys;
-  else
-    bank_read[0] = (p7ffd & 0x10) ? rom_sos : rom_128;
+  if (dos) bank_read[0] = (p7ffd & 0x10) ? rom_dos : rom_sys;
+  else bank_read[0] = (p7ffd & 0x10) ? rom_sos : rom_128;
   bank_read[3] = ram_masked(p7ffd & 7);
 
   switch (model) {
     case MODEL_PENTAGON:
       if (comp.latch_eff7 & 8) bank_read[0] = ram_masked(0);
-      if (comp.latch_eff7 & 4)
-        bank_read[3] = ram_masked(p7ffd & 7);
-      else
-        bank_read[3] = ram_masked((p7ffd & 7) | ((p7ffd & 0xE0) >> 2));
+      if (comp.latch_eff7 & 4) bank_read[3] = ram_masked(p7ffd & 7);
+      else bank_read[3] = ram_masked((p7ffd & 7) | ((p7ffd & 0xE0) >> 2));
       break;
 
     case MODEL_SCORPION:
@@ -134,19 +129,15 @@ void set_banks() {
       } else {
         if (p7ffd & 0x20) comp.atm450_ctrl[1] &= 0x7F;
         if (dos && (comp.latch_fdfd & 8)) comp.atm450_ctrl[1] |= 0x80;
-        if (comp.atm450_ctrl[1] & 0x80)
-          bank_read[0] = rom_sys;
-        else if (dos)
-          bank_read[0] = rom_dos;
+        if (comp.atm450_ctrl[1] & 0x80) bank_read[0] = rom_sys;
+        else if (dos) bank_read[0] = rom_dos;
       }
       bank_read[3] = ram_masked((p7ffd & 7) + 8 * (comp.latch_fdfd & 7));
       break;
     }
 
     case MODEL_ATM710:
-    case MODEL_ATM3:
-      atm_windows(p7ffd, dos);
-      break;
+    case MODEL_ATM3: atm_windows(p7ffd, dos); break;
 
     case MODEL_KAY: {
       uint8_t* const roms[4] = {rom_128, rom_sos, rom_sys, rom_dos};
@@ -170,24 +161,18 @@ void set_banks() {
 
     case MODEL_QUORUM: {
       uint8_t q = comp.latch_quorum_00;
-      if (!(q & 0x20))
-        bank_read[0] = rom_sys;
-      else if (dos)
-        bank_read[0] = rom_dos;
-      else
-        bank_read[0] = (p7ffd & 0x10) ? rom_sos : rom_128;
+      if (!(q & 0x20)) bank_read[0] = rom_sys;
+      else if (dos) bank_read[0] = rom_dos;
+      else bank_read[0] = (p7ffd & 0x10) ? rom_sos : rom_128;
       if (q & 1) bank_read[0] = ram_masked(q & 8);
       bank_read[3] = ram_masked((p7ffd & 7) | ((p7ffd & 0xC0) >> 3) | (p7ffd & 0x20));
       if (!(q & 0x80)) comp.machine_flags |= MF_DOS_PORTS;
       break;
     }
 
-    case MODEL_IGROSOFT:
-      bank_read[3] = ram_page(0);
-      break;
+    case MODEL_IGROSOFT: bank_read[3] = ram_page(0); break;
 
-    default:
-      break;
+    default: break;
   }
 
   for (unsigned w = 0; w < 4; ++w) bank_write[w] = page_is_rom(bank_read[w]) ? trash_page : bank_read[w];
@@ -205,14 +190,11 @@ void set_banks() {
     bank_read[0] = bank_write[0] = page;
   }
 
-  if (comp.machine_flags & MF_DOS_PORTS ? config.float_dos : config.float_bus)
-    comp.machine_flags |= MF_FLOATING_BUS;
+  if (comp.machine_flags & MF_DOS_PORTS ? config.float_dos : config.float_bus) comp.machine_flags |= MF_FLOATING_BUS;
 
   if (model == MODEL_PROFSCORP) {
-    if (bank_read[0] == rom_sys)
-      comp.machine_flags |= MF_PROF_ROM;
-    else
-      comp.machine_flags &= uint8_t(~MF_PROF_ROM);
+    if (bank_read[0] == rom_sys) comp.machine_flags |= MF_PROF_ROM;
+    else comp.machine_flags &= uint8_t(~MF_PROF_ROM);
   }
 
   mark_bank_trace();
@@ -231,8 +213,6 @@ void set_banks_igrosoft() {
 }
 
 void apply_banks() {
-  if (config.model == MODEL_IGROSOFT)
-    set_banks_igrosoft();
-  else
-    set_banks();
+  if (config.model == MODEL_IGROSOFT) set_banks_igrosoft();
+  else set_banks();
 }

@@ -7,11 +7,11 @@
 #include <cstdint>
 
 inline constexpr size_t PAGE_SIZE = 0x4000;
-inline constexpr unsigned RAM_PAGES = 256;      // 4 MB
+inline constexpr unsigned RAM_PAGES = 256;  // 4 MB
 inline constexpr unsigned CACHE_PAGES = 2;
-inline constexpr unsigned ROM_PAGES = 64;       // 1 MB
-inline constexpr unsigned GS_ROM_PAGES = 32;    // 512 KB
-inline constexpr unsigned GS_RAM_PAGES = 256;   // 4 MB reserved, DMA uses 2 MB
+inline constexpr unsigned ROM_PAGES = 64;      // 1 MB
+inline constexpr unsigned GS_ROM_PAGES = 32;   // 512 KB
+inline constexpr unsigned GS_RAM_PAGES = 256;  // 4 MB reserved, DMA uses 2 MB
 
 // Page numbers counted from the start of `ram`.
 inline constexpr unsigned CACHE_FIRST_PAGE = RAM_PAGES;

@@ -2,8 +2,8 @@
 #include "machine/port_devices.h"
 
 #include "machine/cmos.h"
-#include "screen/ray.h"
 #include "machine/machine_state.h"
+#include "screen/ray.h"
 #include "sound/ay_chip.h"
 #include "sound/gs.h"
 #include "sound/gshlbass.h"

@@ -43,9 +43,7 @@ uint8_t ide_data_pair() {
 
 uint8_t fdc_status_lines() { return port_devices.fdc_request_lines() | 0x3F; }
 
-bool is_scorpion(uint32_t model) {
-  return model == MODEL_SCORPION || model == MODEL_PROFSCORP;
-}
+bool is_scorpion(uint32_t model) { return model == MODEL_SCORPION || model == MODEL_PROFSCORP; }
 
 constexpr int NOT_DECODED = -1;
 
@@ -62,8 +60,7 @@ int atm3_status(uint8_t h) {
   if (h == 10) return comp.latch_7ffd;
   if (h == 12) {
     const uint32_t a = comp.atm_77_addr;
-    return ((a & 0x4400) ? 0x80 : 0) | ((a & 0x200) ? 0x40 : 0) | ((a & 0x100) ? 0x20 : 0) |
-           (comp.latch_77 & 0x0F);
+    return ((a & 0x4400) ? 0x80 : 0) | ((a & 0x200) ? 0x40 : 0) | ((a & 0x100) ? 0x20 : 0) | (comp.latch_77 & 0x0F);
   }
   if (h == 13) return read_atm_palette();
   return NOT_DECODED;
@@ -74,8 +71,7 @@ int profi_dos_read(uint32_t port, uint8_t lo) {
   if ((comp.latch_7ffd & 0x10) && dffd5) {
     if ((lo & 0x9F) == 0x83) return port_devices.fdc_port_read(uint8_t((lo & 0x60) | 0x1F));
     if ((lo & 0xE3) == 0x23) return fdc_status_lines();
-    if ((port & 0x9F) == 0x9F && config.cmos != CMOS_NONE && !(port & 0x20))
-      return port_devices.read_cmos();
+    if ((port & 0x9F) == 0x9F && config.cmos != CMOS_NONE && !(port & 0x20)) return port_devices.read_cmos();
     if ((lo & 0x9F) == 0x8B && config.hdd_scheme == HDD_PROFI && (port & 0x40))
       return (port & 0x20) ? comp.ide_read_hi : ide_reg_or_data((port >> 8) & 7);
     return NOT_DECODED;
@@ -115,8 +111,7 @@ int dos_port_read(uint32_t port, uint8_t lo) {
     if (v != NOT_DECODED) return v;
   }
 
-  if (model == MODEL_QUORUM && (lo & 0xFC) == 0x80)
-    return port_devices.fdc_port_read(uint8_t(((lo & 3) << 5) | 0x1F));
+  if (model == MODEL_QUORUM && (lo & 0xFC) == 0x80) return port_devices.fdc_port_read(uint8_t(((lo & 3) << 5) | 0x1F));
 
   if ((lo & 0x9F) == 0x1F || lo == 0xFF) return port_devices.fdc_port_read(lo);
   return NOT_DECODED;
@@ -165,8 +160,7 @@ uint8_t read_kempston(uint32_t port) {
 
 uint8_t read_port_fe(uint32_t port) {
   const uint8_t h = uint8_t(port >> 8);
-  if (cpu.pc.w == 0x0564 && bank_read[0][0x0564] == 0x1F && config.tape_autostart &&
-      port_devices.tape_can_start())
+  if (cpu.pc.w == 0x0564 && bank_read[0][0x0564] == 0x1F && config.tape_autostart && port_devices.tape_can_start())
     port_devices.play_tape();
 
   uint8_t v = uint8_t(port_devices.sample_tape_level()) | 0xBF;
@@ -183,8 +177,7 @@ uint8_t read_port_fe(uint32_t port) {
 
 uint8_t read_ay(uint32_t port) {
   if ((port & 0xC0FF) != 0xC0FD) return 0xFF;
-  if (config.ay_scheme == AY_SCHEME_DWEP && config.ay_chip == CHIP_YM2203 && !fm_status_switch)
-    return 0x7F;
+  if (config.ay_scheme == AY_SCHEME_DWEP && config.ay_chip == CHIP_YM2203 && !fm_status_switch) return 0x7F;
   const uint32_t c = config.ay_scheme == AY_SCHEME_QUADRO ? (port >> 12) & 1 : comp.ay_select & 1;
   const SoundChip &chip = ay_chips[c];
   if (config.mouse == MOUSE_AY && chip.selected == 14) {
@@ -231,8 +224,7 @@ uint8_t decode(uint32_t port) {
 
   if (model == MODEL_QUORUM && lo == 0x7E) return read_key_rows(uint8_t(port >> 8));
 
-  const int v = (comp.machine_flags & MF_DOS_PORTS) ? dos_port_read(port, lo)
-                                                     : non_dos_port_read(port, lo);
+  const int v = (comp.machine_flags & MF_DOS_PORTS) ? dos_port_read(port, lo) : non_dos_port_read(port, lo);
   if (v != NOT_DECODED) return uint8_t(v);
 
   // Common ports.
@@ -241,8 +233,7 @@ uint8_t decode(uint32_t port) {
 
   if ((port & 0x8202) == 0x0200) {
     if (config.hdd_scheme == HDD_ATM)
-      return uint8_t(0x3F + (port_devices.ata_read_intrq(ide[0]) &
-                             port_devices.ata_read_intrq(ide[1]) & 0x40));
+      return uint8_t(0x3F + (port_devices.ata_read_intrq(ide[0]) & port_devices.ata_read_intrq(ide[1]) & 0x40));
     if (model == MODEL_ATM710) return 0x7F;
     // Other models do not decode this port here: the later tests decide.
   }
@@ -260,8 +251,7 @@ uint8_t decode(uint32_t port) {
     return 0xFF;
   }
 
-  if (const uint32_t cmos_port = cmos_data_port(); cmos_port && port == cmos_port)
-    return port_devices.read_cmos();
+  if (const uint32_t cmos_port = cmos_data_port(); cmos_port && port == cmos_port) return port_devices.read_cmos();
   if (config.modem && (port & 0xF8FF) == 0xF8EF) return port_devices.uart_read_reg((port >> 8) & 7);
   if ((config.port_ff & 1) && lo == 0xFF) return port_devices.floating_bus();
   return 0xFF;

@@ -41,37 +41,26 @@ void ide_data(uint16_t word) {
 // REG n where register 0 is the data register, written as a word with the
 // high byte latched earlier.
 void ide_reg_or_data(unsigned reg, uint8_t value) {
-  if (reg == 0)
-    ide_data(uint16_t(comp.ide_write_hi << 8 | value));
-  else
-    ide_reg(reg, value);
+  if (reg == 0) ide_data(uint16_t(comp.ide_write_hi << 8 | value));
+  else ide_reg(reg, value);
 }
 
 // Data port of the interfaces that send a word as two byte writes, low byte
 // first.
 void ide_data_pair(uint8_t value) {
   comp.ide_write_toggle ^= 1;
-  if (comp.ide_write_toggle)
-    comp.ide_write_hi = value;
-  else
-    ide_data(uint16_t(value << 8 | comp.ide_write_hi));
+  if (comp.ide_write_toggle) comp.ide_write_hi = value;
+  else ide_data(uint16_t(value << 8 | comp.ide_write_hi));
 }
 
-bool is_atm(uint32_t model) {
-  return model == MODEL_ATM450 || model == MODEL_ATM710 || model == MODEL_ATM3;
-}
-bool is_scorpion(uint32_t model) {
-  return model == MODEL_SCORPION || model == MODEL_PROFSCORP;
-}
+bool is_atm(uint32_t model) { return model == MODEL_ATM450 || model == MODEL_ATM710 || model == MODEL_ATM3; }
+bool is_scorpion(uint32_t model) { return model == MODEL_SCORPION || model == MODEL_PROFSCORP; }
 
 // The ATM page register of window (A15 A14) in the set chosen by 7FFD bit 4.
-uint32_t &atm_page_register(uint32_t port) {
-  return comp.atm_pages[(comp.latch_7ffd >> 4) & 1][(port >> 14) & 3];
-}
+uint32_t &atm_page_register(uint32_t port) { return comp.atm_pages[(comp.latch_7ffd >> 4) & 1][(port >> 14) & 3]; }
 
 SoundChip &addressed_ay(uint32_t port) {
-  const uint32_t chip =
-      config.ay_scheme == AY_SCHEME_QUADRO ? (port >> 12) & 1 : comp.ay_select & 1;
+  const uint32_t chip = config.ay_scheme == AY_SCHEME_QUADRO ? (port >> 12) & 1 : comp.ay_select & 1;
   return ay_chips[chip];
 }
 
@@ -91,18 +80,14 @@ Handled profi_dos_write(uint32_t port, uint8_t lo, uint8_t value) {
       return Handled::yes;
     }
     if ((port & 0x9F) == 0x9F && config.cmos != CMOS_NONE) {
-      if (port & 0x20)
-        comp.cmos_index = value;
-      else
-        port_devices.write_cmos(value);
+      if (port & 0x20) comp.cmos_index = value;
+      else port_devices.write_cmos(value);
       return Handled::yes;
     }
     if ((lo & 0x9F) == 0x8B && config.hdd_scheme == HDD_PROFI) {
       if (port & 0x40) {
-        if (port & 0x20)
-          ide_reg_or_data((port >> 8) & 7, value);
-        else
-          comp.ide_write_hi = value;
+        if (port & 0x20) ide_reg_or_data((port >> 8) & 7, value);
+        else comp.ide_write_hi = value;
         return Handled::yes;
       }
       if (port & 0x20) {
@@ -132,31 +117,24 @@ Handled dos_port_write(uint32_t port, uint8_t lo, uint8_t value) {
     comp.atm3_regs[(lo >> 5) - 1] = value;  // goes on
 
   if (config.hdd_scheme == HDD_ATM && (port & 0x1F) == 0x0F) {
-    if (port & 0x100)
-      comp.ide_write_hi = value;
-    else
-      ide_reg_or_data((port >> 5) & 7, value);
+    if (port & 0x100) comp.ide_write_hi = value;
+    else ide_reg_or_data((port >> 5) & 7, value);
     return Handled::yes;
   }
 
   if (config.smuc && (port & 0x18A3) == 0x18A2) {
     switch (port & 0xA044) {
       case 0x8000:
-        if (comp.smuc_sys & 0x80)
-          port_devices.write_cmos(value);
-        else
-          comp.cmos_index = value;
+        if (comp.smuc_sys & 0x80) port_devices.write_cmos(value);
+        else comp.cmos_index = value;
         return Handled::yes;
       case 0xA000:
         if ((value & 1) && config.hdd_scheme == HDD_SMUC) port_devices.ide_reset_channel();
         port_devices.write_nvram_port(value);
         comp.smuc_sys = value;
         return Handled::yes;
-      case 0x2000:
-        comp.smuc_port = value;
-        return Handled::yes;
-      default:
-        break;
+      case 0x2000: comp.smuc_port = value; return Handled::yes;
+      default: break;
     }
   }
 
@@ -183,8 +161,7 @@ Handled dos_port_write(uint32_t port, uint8_t lo, uint8_t value) {
     return Handled::yes;
   }
 
-  if ((model == MODEL_ATM710 && lo == 0xF7) ||
-      (model == MODEL_ATM3 && (port & 0x3FFF) == 0x3FF7)) {
+  if ((model == MODEL_ATM710 && lo == 0xF7) || (model == MODEL_ATM3 && (port & 0x3FFF) == 0x3FF7)) {
     atm_page_register(port) = (uint32_t((value & 0xC0) << 2) | (value & 0x3F)) ^ 0x33F;
     set_banks();
     return Handled::yes;
@@ -297,8 +274,7 @@ void write_7ffd(uint8_t value) {
 // A1 = 0, A15 = 0: 1FFD, 7EFD, the ATM450 palette, 7FFD.
 void write_low_paging_port(uint32_t port, uint8_t value) {
   const uint32_t model = config.model;
-  if ((model == MODEL_PLUS3 && (port & 0xF002) == 0x1000) ||
-      (model == MODEL_KAY && (port & 0xC003) == 0x0001) ||
+  if ((model == MODEL_PLUS3 && (port & 0xF002) == 0x1000) || (model == MODEL_KAY && (port & 0xC003) == 0x0001) ||
       (is_scorpion(model) && (port & 0xC023) == 0x0021)) {
     comp.latch_1ffd = value;
     set_banks();
@@ -354,15 +330,11 @@ void write_a1_low(uint32_t port, uint8_t lo, uint8_t value) {
     dac_changing();
     dac_covox_dd = value * config.covox_dd_vol / 256;
   }
-  if (!(port & 0x8000))
-    write_low_paging_port(port, value);
-  else
-    write_high_paging_port(port, value);
+  if (!(port & 0x8000)) write_low_paging_port(port, value);
+  else write_high_paging_port(port, value);
 
-  if ((port & 0xC0FF) == 0xC0FD)
-    write_ay_select(port, value);
-  else if ((port & 0xC000) == 0x8000 && config.ay_scheme != AY_SCHEME_NONE)
-    write_ay_data(port, value);
+  if ((port & 0xC0FF) == 0xC0FD) write_ay_select(port, value);
+  else if ((port & 0xC000) == 0x8000 && config.ay_scheme != AY_SCHEME_NONE) write_ay_data(port, value);
 }
 
 void write_cmos_ports(uint32_t port, uint8_t value) {
@@ -377,10 +349,8 @@ void write_cmos_ports(uint32_t port, uint8_t value) {
   } else {
     return;
   }
-  if (port == index_port)
-    comp.cmos_index = value;
-  else if (port == data_port)
-    port_devices.write_cmos(value);
+  if (port == index_port) comp.cmos_index = value;
+  else if (port == data_port) port_devices.write_cmos(value);
 }
 
 void write_eff7(uint8_t value) {
@@ -405,10 +375,8 @@ void write_a1_high(uint32_t port, uint8_t lo, uint8_t value) {
     dac_covox_fb = value * config.covox_fb_vol / 256;
   }
   if (config.saa1099 && lo == 0xFF) {
-    if (port & 0x100)
-      port_devices.saa_write_address(value);
-    else
-      port_devices.saa_write_data(sound_time(), value);
+    if (port & 0x100) port_devices.saa_write_address(value);
+    else port_devices.saa_write_data(sound_time(), value);
   }
   if (config.model == MODEL_PENTAGON && port == 0xEFF7) write_eff7(value);
   if (config.cmos != CMOS_NONE) write_cmos_ports(port, value);
@@ -445,10 +413,8 @@ void port_out(uint32_t port, uint8_t value) {
   }
 
   if (config.gs_type != GS_NONE && (lo == 0x33 || (lo & 0xF7) == 0xB3)) {
-    if (config.gs_type == GS_Z80)
-      port_devices.gs_write_port(lo, value);
-    else
-      port_devices.gs_hle_command(port, value);
+    if (config.gs_type == GS_Z80) port_devices.gs_write_port(lo, value);
+    else port_devices.gs_hle_command(port, value);
     return;
   }
 
@@ -512,8 +478,6 @@ void port_out(uint32_t port, uint8_t value) {
     return;
   }
   if (is_port_fe(port)) write_port_fe(port, lo, value);  // goes on
-  if (!(port & 2))
-    write_a1_low(port, lo, value);
-  else
-    write_a1_high(port, lo, value);
+  if (!(port & 2)) write_a1_low(port, lo, value);
+  else write_a1_high(port, lo, value);
 }

@@ -93,13 +93,10 @@ void set_rom_mode(int mode) {
     case ROM_MODE_DOS:
       comp.machine_flags |= MF_DOS_ROM;
       // The ATM 7.10 / ATM 3 DOS ROM pair sits where 7FFD bit 4 is clear.
-      if (is_atm2_or_3())
-        comp.latch_7ffd &= uint8_t(~0x10);
-      else
-        comp.latch_7ffd |= 0x10;
+      if (is_atm2_or_3()) comp.latch_7ffd &= uint8_t(~0x10);
+      else comp.latch_7ffd |= 0x10;
       break;
-    default:
-      break;
+    default: break;
   }
   apply_banks();
 }

@@ -2,9 +2,9 @@
 // not built yet join init_emulator in their place as they land.
 #include "machine/startup.h"
 
-#include <cstdio>
 #include <strings.h>
 #include <xmmintrin.h>
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -34,13 +34,9 @@
 namespace {
 
 // A switch: '-' and the letter, any case. ('/' starts an absolute path here.)
-bool is_switch(const char *arg, const char *name)
-{
-  return arg && arg[0] == '-' && strcasecmp(arg + 1, name) == 0;
-}
+bool is_switch(const char *arg, const char *name) { return arg && arg[0] == '-' && strcasecmp(arg + 1, name) == 0; }
 
-void print_banner()
-{
+void print_banner() {
   set_console_color(CON_BANNER);
   std::printf("vantor 0.37.6 ZX Spectrum emulator (built %s)\n", __DATE__);
   std::printf("YM2203 FM synthesis core version 1.4A\n");
@@ -50,8 +46,7 @@ void print_banner()
 
 // The [AUTOLOAD] disks A-D, then its snapshot. Failures are reported and
 // the start-up goes on.
-void autoload_files()
-{
+void autoload_files() {
   for (int drive = 0; drive < 4; ++drive) {
     char key[8], value[512];
     std::snprintf(key, sizeof key, "disk%c", 'A' + drive);
@@ -78,8 +73,7 @@ void autoload_files()
 
 // A command-line name as a full path; false (with a message) when it would
 // not fit, so a cut name is never loaded.
-bool full_path(const char *name, char *path, size_t size)
-{
+bool full_path(const char *name, char *path, size_t size) {
   int n;
   if (name[0] == '/') {
     n = std::snprintf(path, size, "%s", name);
@@ -97,8 +91,7 @@ bool full_path(const char *name, char *path, size_t size)
 
 // Every argument that is not a switch is loaded; the INI switch takes its
 // name along.
-void load_command_line_files(int count, char **args)
-{
+void load_command_line_files(int count, char **args) {
   bool failed = false;
   load_drive = 0;
   std::memset(drive_loaded, 0, sizeof drive_loaded);
@@ -114,24 +107,21 @@ void load_command_line_files(int count, char **args)
       failed = true;
     }
   }
-  if (failed &&
-      !ask_yes_no("Some files, specified in\r\ncommand line, failed to load\r\n\r\nContinue emulation?",
-                  "File loading error"))
+  if (failed && !ask_yes_no("Some files, specified in\r\ncommand line, failed to load\r\n\r\nContinue emulation?",
+                            "File loading error"))
     exit_emulator(EXIT_NORMAL);
 }
 
 }  // namespace
 
-const char *find_ini_argument(int count, char **args)
-{
+const char *find_ini_argument(int count, char **args) {
   const char *name = nullptr;
   for (int i = 0; i + 1 < count; ++i)
     if (is_switch(args[i], "i")) name = args[++i];
   return name;
 }
 
-void init_emulator(int count, char **args)
-{
+void init_emulator(int count, char **args) {
   report_host_cpu();
   const char *ini_name = find_ini_argument(count, args);
   temp.minimized = 0;
@@ -165,8 +155,7 @@ void init_emulator(int count, char **args)
   }
 }
 
-int vantor_main(int argc, char **argv)
-{
+int vantor_main(int argc, char **argv) {
   _mm_setcsr(_mm_getcsr() | 0x8000);  // flush denormal results to zero
   // A console is never created for the program here: the exit never waits
   // for a key.

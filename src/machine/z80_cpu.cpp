@@ -9,9 +9,7 @@ Z80Cpu::~Z80Cpu() = default;
 uint8_t flat_ram[0x10000];
 
 uint8_t flat_ram_read(uint32_t address) { return flat_ram[address & 0xFFFF]; }
-void flat_ram_write(uint32_t address, uint8_t value) {
-  flat_ram[address & 0xFFFF] = value;
-}
+void flat_ram_write(uint32_t address, uint8_t value) { flat_ram[address & 0xFFFF] = value; }
 MemAccess flat_ram_access = {flat_ram_read, flat_ram_write};
 
 namespace {
@@ -26,9 +24,7 @@ FlatRamCpu::FlatRamCpu() {
   mem = mem_fast = mem_debug = &flat_ram_access;
 }
 
-uint8_t *FlatRamCpu::get_mem_ptr(uint32_t address) {
-  return &flat_ram[address & 0xFFFF];
-}
+uint8_t *FlatRamCpu::get_mem_ptr(uint32_t address) { return &flat_ram[address & 0xFFFF]; }
 uint8_t FlatRamCpu::read_port(uint32_t) { return 0xFF; }
 void FlatRamCpu::write_port(uint32_t, uint8_t) {}
 uint8_t FlatRamCpu::fetch_opcode() { return z80_m1(*this); }

@@ -85,8 +85,8 @@ class Z80Cpu {
   uint32_t t = 0;  // t-states since the start of the frame
   Z80Reg pc{};
   Z80Reg sp{};
-  Z80Reg ir{};        // R counter in `l` (whole byte counts), I in `h`
-  uint8_t r_hi = 0;   // bit 7 of R as last loaded by LD R,A
+  Z80Reg ir{};       // R counter in `l` (whole byte counts), I in `h`
+  uint8_t r_hi = 0;  // bit 7 of R as last loaded by LD R,A
   uint8_t iff1 = 0;
   uint8_t iff2 = 0;
   uint8_t halted = 0;
@@ -128,7 +128,7 @@ class Z80Cpu {
   uint32_t cond_bp[16][128] = {};  // compiled conditions, 512 bytes each
   uint32_t cond_bp_count = 0;
   uint64_t stop_t = 0;
-  uint32_t frame_t = 0;  // frame length; stays 0 on the General Sound CPU
+  uint32_t frame_t = 0;           // frame length; stays 0 on the General Sound CPU
   uint32_t shown_lines[22] = {};  // the debugger's trace of shown lines
   uint32_t cpu_index = 0;
 

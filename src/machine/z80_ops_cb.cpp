@@ -58,9 +58,7 @@ constexpr std::array<Z80IndexedBitOp, 256> make_ddcb(std::index_sequence<I...>) 
 }  // namespace
 }  // namespace z80ops
 
-constinit const std::array<Z80Op, 256> opcb_table =
-    z80ops::make_cb(std::make_index_sequence<256>());
-constinit const std::array<Z80IndexedBitOp, 256> opddcb_table =
-    z80ops::make_ddcb(std::make_index_sequence<256>());
+constinit const std::array<Z80Op, 256> opcb_table = z80ops::make_cb(std::make_index_sequence<256>());
+constinit const std::array<Z80IndexedBitOp, 256> opddcb_table = z80ops::make_ddcb(std::make_index_sequence<256>());
 
 void op_prefix_cb(Z80Cpu &cpu) { opcb_table[z80_m1(cpu)](cpu); }

@@ -41,9 +41,7 @@ void prefix_index(Z80Cpu &c) {
       c.t -= 4;
       c.ei_t = c.t;
       return;
-    case 0xED:
-      oped_table[z80_m1(c)](c);
-      return;
+    case 0xED: oped_table[z80_m1(c)](c); return;
     case 0xCB: {
       const uint16_t a = index_addr<X>(c);
       c.memptr.w = a;

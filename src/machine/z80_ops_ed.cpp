@@ -109,8 +109,7 @@ void oped_ld_a_ir(Z80Cpu &c) {
     else if (LdAR && c.ei_t + 8 == t) pv = true;
   }
   c.af.h = v;
-  c.af.l = static_cast<uint8_t>((flags_szp[v] & ~Z80_PF) | (pv ? Z80_PF : 0) |
-                                (c.af.l & Z80_CF));
+  c.af.l = static_cast<uint8_t>((flags_szp[v] & ~Z80_PF) | (pv ? Z80_PF : 0) | (c.af.l & Z80_CF));
   c.t += 1;
 }
 
@@ -146,9 +145,8 @@ void oped_ld_block(Z80Cpu &c) {  // LDI, LDD, LDIR, LDDR
   c.de.w = static_cast<uint16_t>(c.de.w + Step);
   const uint16_t bc = --c.bc.w;
   const unsigned n = v + c.af.h;
-  c.af.l = static_cast<uint8_t>((c.af.l & (Z80_SF | Z80_ZF | Z80_CF)) |
-                                (bc ? Z80_PF : 0) | (n & 0x08) |
-                                ((n & 0x02) << 4));
+  c.af.l =
+      static_cast<uint8_t>((c.af.l & (Z80_SF | Z80_ZF | Z80_CF)) | (bc ? Z80_PF : 0) | (n & 0x08) | ((n & 0x02) << 4));
   if constexpr (Repeat) {
     if (bc) {
       repeat_block(c);
@@ -163,8 +161,7 @@ void oped_cp_block(Z80Cpu &c) {  // CPI, CPD, CPIR, CPDR
   c.t += 8;
   c.hl.w = static_cast<uint16_t>(c.hl.w + Step);
   const uint16_t bc = --c.bc.w;
-  const uint8_t f =
-      flags_cpi[c.af.h][v] | (c.af.l & Z80_CF) | (bc ? Z80_PF : 0);
+  const uint8_t f = flags_cpi[c.af.h][v] | (c.af.l & Z80_CF) | (bc ? Z80_PF : 0);
   c.af.l = f;
   c.memptr.w = static_cast<uint16_t>(c.memptr.w + Step);
   if constexpr (Repeat) {
@@ -260,7 +257,6 @@ constexpr std::array<Z80Op, 256> make_ed(std::index_sequence<I...>) {
 }  // namespace
 }  // namespace z80ops
 
-constinit const std::array<Z80Op, 256> oped_table =
-    z80ops::make_ed(std::make_index_sequence<256>());
+constinit const std::array<Z80Op, 256> oped_table = z80ops::make_ed(std::make_index_sequence<256>());
 
 void op_prefix_ed(Z80Cpu &cpu) { oped_table[z80_m1(cpu)](cpu); }

@@ -17,5 +17,4 @@ void op_halt(Z80Cpu &c) {
 
 }  // namespace z80ops
 
-constinit const std::array<Z80Op, 256> op_table =
-    z80ops::make_main_table<z80ops::kHL>(std::make_index_sequence<256>());
+constinit const std::array<Z80Op, 256> op_table = z80ops::make_main_table<z80ops::kHL>(std::make_index_sequence<256>());

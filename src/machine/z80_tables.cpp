@@ -59,20 +59,13 @@ constexpr ByteTable kDec = make_byte_table([](unsigned v) {
   if (v == 0x80) f |= Z80_PF;
   return f;
 });
-constexpr ByteTable kRlc = make_byte_table(
-    [](unsigned v) { return shift_flags((v << 1) | (v >> 7), v >> 7); });
-constexpr ByteTable kRrc = make_byte_table(
-    [](unsigned v) { return shift_flags((v >> 1) | (v << 7), v); });
-constexpr ByteTable kSla =
-    make_byte_table([](unsigned v) { return shift_flags(v << 1, v >> 7); });
-constexpr ByteTable kSll = make_byte_table(
-    [](unsigned v) { return shift_flags((v << 1) | 1, v >> 7); });
-constexpr ByteTable kSrl =
-    make_byte_table([](unsigned v) { return shift_flags(v >> 1, v); });
-constexpr ByteTable kRr1 = make_byte_table(
-    [](unsigned v) { return shift_flags((v >> 1) | 0x80, v); });
-constexpr ByteTable kSra = make_byte_table(
-    [](unsigned v) { return shift_flags((v >> 1) | (v & 0x80), v); });
+constexpr ByteTable kRlc = make_byte_table([](unsigned v) { return shift_flags((v << 1) | (v >> 7), v >> 7); });
+constexpr ByteTable kRrc = make_byte_table([](unsigned v) { return shift_flags((v >> 1) | (v << 7), v); });
+constexpr ByteTable kSla = make_byte_table([](unsigned v) { return shift_flags(v << 1, v >> 7); });
+constexpr ByteTable kSll = make_byte_table([](unsigned v) { return shift_flags((v << 1) | 1, v >> 7); });
+constexpr ByteTable kSrl = make_byte_table([](unsigned v) { return shift_flags(v >> 1, v); });
+constexpr ByteTable kRr1 = make_byte_table([](unsigned v) { return shift_flags((v >> 1) | 0x80, v); });
+constexpr ByteTable kSra = make_byte_table([](unsigned v) { return shift_flags((v >> 1) | (v & 0x80), v); });
 
 constexpr std::array<std::array<uint16_t, 256>, 8> make_daa() {
   std::array<std::array<uint16_t, 256>, 8> t{};
@@ -140,8 +133,7 @@ void make_z80_flag_tables() {
       const uint8_t f = flags_sub[0][a][b];
       flags_cp[a][b] = static_cast<uint8_t>((f & ~0x28) | (b & 0x28));
       const unsigned n = a - b - ((f & Z80_HF) ? 1 : 0);
-      flags_cpi[a][b] =
-          static_cast<uint8_t>((f & ~0x2D) | (n & 0x08) | ((n & 0x02) << 4));
+      flags_cpi[a][b] = static_cast<uint8_t>((f & ~0x2D) | (n & 0x08) | ((n & 0x02) << 4));
     }
   }
   for (unsigned v = 0; v < 256; ++v) {

@@ -110,9 +110,7 @@ uint8_t next_typed_key(ZxInput &in) {
   }
   if (c >= 0xC0 || c == 0xB8) {  // Russian letters: switch, letter, switch back
     switch (russian_mode) {
-      case 0:
-        russian_mode = 1;
-        return ZX_KEY_LAYOUT_SWITCH;
+      case 0: russian_mode = 1; return ZX_KEY_LAYOUT_SWITCH;
       case 1: {
         russian_mode = 2;
         const uint8_t latin = c == 0xB8 ? '&' : cyrillic_to_latin[c - 0xC0];
@@ -190,8 +188,8 @@ AtmClockTime host_clock() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  return {unsigned(tm.tm_sec), unsigned(tm.tm_min), unsigned(tm.tm_hour), unsigned(tm.tm_mday),
-          unsigned(tm.tm_mon + 1), unsigned(tm.tm_year + 1900)};
+  return {unsigned(tm.tm_sec),  unsigned(tm.tm_min),     unsigned(tm.tm_hour),
+          unsigned(tm.tm_mday), unsigned(tm.tm_mon + 1), unsigned(tm.tm_year + 1900)};
 }
 
 // Controller command 13: resets the controller and the machine.
@@ -223,23 +221,12 @@ uint8_t atm_keyboard_command(AtmKeyboard &k, uint8_t h) {
       static constexpr uint8_t version[4] = {6, 0, 1, 0};
       return version[variant];
     }
-    case 7:
-      std::memset(k.kbd_matrix, 0xFF, sizeof k.kbd_matrix);
-      return 0xFF;
-    case 8:
-      k.proto_state = ATM_KBD_ARGUMENT;
-      return 8;
-    case 9:
-      return k.rshift;
-    case 10:
-      k.kbd_flags |= 0x80;
-      return 0xFF;
-    case 11:
-      k.kbd_flags &= 0x7F;
-      return 0xFF;
-    case 13:
-      atm_keyboard_machine_reset();
-      return 0xFF;
+    case 7: std::memset(k.kbd_matrix, 0xFF, sizeof k.kbd_matrix); return 0xFF;
+    case 8: k.proto_state = ATM_KBD_ARGUMENT; return 8;
+    case 9: return k.rshift;
+    case 10: k.kbd_flags |= 0x80; return 0xFF;
+    case 11: k.kbd_flags &= 0x7F; return 0xFF;
+    case 13: atm_keyboard_machine_reset(); return 0xFF;
     case 16: {  // the high two bits choose the field
       const AtmClockTime now = atm_keyboard_clock();
       const unsigned field[4] = {now.second, now.minute, now.hour, now.day};
@@ -251,11 +238,8 @@ uint8_t atm_keyboard_command(AtmKeyboard &k, uint8_t h) {
       return uint8_t(field[variant]);
     }
     case 17:
-    case 19:
-      k.proto_state = ATM_KBD_ARGUMENT;
-      return 0xFF;
-    default:
-      return 0xFF;
+    case 19: k.proto_state = ATM_KBD_ARGUMENT; return 0xFF;
+    default: return 0xFF;
   }
 }
 
@@ -263,9 +247,7 @@ uint8_t atm_keyboard_command(AtmKeyboard &k, uint8_t h) {
 
 AtmClockTime (*atm_keyboard_clock)() = host_clock;
 
-void reset_key_matrix() {
-  std::memset(input.matrix, 0xFF, sizeof input.matrix);
-}
+void reset_key_matrix() { std::memset(input.matrix, 0xFF, sizeof input.matrix); }
 
 void reset_atm_keyboard() {
   AtmKeyboard &k = input.atm_kbd;
@@ -336,13 +318,10 @@ void build_key_matrix(ZxInput &in) {
       break;
     case TYPER_KEY_RELEASED:
       std::memset(in.matrix, 0xFF, sizeof in.matrix);
-      if (in.typer_count > 0)
-        in.typer_count--;
-      else
-        take_next_character(in);
+      if (in.typer_count > 0) in.typer_count--;
+      else take_next_character(in);
       break;
-    default:
-      break;
+    default: break;
   }
 
   in.kjoy = uint8_t(~in.kjoy);
@@ -401,10 +380,8 @@ void paste_text_utf8(ZxInput &in, const char *text) {
 void set_zx_key(uint8_t *matrix, unsigned scan_code, int pressed) {
   if (scan_code < 1 || scan_code > 91) return;
   const uint8_t code = xt_scan_zx_keys[scan_code - 1];
-  if (pressed)
-    press_zx_code(matrix, code);
-  else
-    release_zx_code(matrix, code);
+  if (pressed) press_zx_code(matrix, code);
+  else release_zx_code(matrix, code);
 }
 
 uint8_t read_kempston_x() { return interpolate(input.kempston_x, input.prev_kempston_x); }
@@ -494,9 +471,8 @@ void translate_xt_scancode(unsigned scan_code, int pressed) {
   k.last_code = uint8_t(s);
   k.kbd_flags = uint8_t((k.kbd_flags & 0x80) | ((pc_down(PC_LSHIFT) || pc_down(PC_RSHIFT)) ? 0x01 : 0) |
                         ((pc_down(PC_LCONTROL) || pc_down(PC_RCONTROL)) ? 0x02 : 0) |
-                        ((pc_down(PC_LALT) || pc_down(PC_RALT)) ? 0x04 : 0) |
-                        ((pc_key_state[PC_CAPSLOCK] & 1) << 4) | ((pc_key_state[PC_NUMLOCK] & 1) << 5) |
-                        ((pc_key_state[PC_SCROLLLOCK] & 1) << 6));
+                        ((pc_down(PC_LALT) || pc_down(PC_RALT)) ? 0x04 : 0) | ((pc_key_state[PC_CAPSLOCK] & 1) << 4) |
+                        ((pc_key_state[PC_NUMLOCK] & 1) << 5) | ((pc_key_state[PC_SCROLLLOCK] & 1) << 6));
   k.rshift = pc_down(PC_RSHIFT) ? 1 : 0;
   if (s < 1 || s > 88) return;
   k.prev_char = k.char_code;
@@ -505,10 +481,8 @@ void translate_xt_scancode(unsigned scan_code, int pressed) {
   if ((f & 0x30) == 0x30) std::memset(k.kbd_matrix, 0xFF, sizeof k.kbd_matrix);
   if (extended && (f & 0x40)) c |= 0x80;
   if (f & 0x80) {
-    if (!extended)
-      c |= 0x80;
-    else
-      c = (s >= 71 && s <= 83) ? xt_extended_characters[s - 71] : 0;
+    if (!extended) c |= 0x80;
+    else c = (s >= 71 && s <= 83) ? xt_extended_characters[s - 71] : 0;
   }
   k.char_code = c;
   if (!(f & 0x0C)) k.char_flags = f;

@@ -35,35 +35,35 @@ struct AtmKeyboard {
   uint8_t last_code;      // last scan code, bit 7 = released
   uint8_t command;
   uint8_t prev_char;
-  uint8_t char_code;      // last translated character
-  uint8_t kbd_flags;      // bit 0 Shift, 1 Ctrl, 2 Alt, 4-6 the locks, 7 set by command 10
-  uint8_t rshift;         // right Shift down
+  uint8_t char_code;  // last translated character
+  uint8_t kbd_flags;  // bit 0 Shift, 1 Ctrl, 2 Alt, 4-6 the locks, 7 set by command 10
+  uint8_t rshift;     // right Shift down
   uint8_t char_flags;
 };
 
 struct ZxInput {
-  uint8_t matrix[16];       // rows 0-7 ZX keyboard, 8-15 QUORUM extra rows; 0 = pressed
+  uint8_t matrix[16];  // rows 0-7 ZX keyboard, 8-15 QUORUM extra rows; 0 = pressed
   uint8_t prev_matrix[16];
-  int32_t debug_key;        // the debugger's last key
+  int32_t debug_key;  // the debugger's last key
   int32_t mouse_dx, mouse_dy;
-  uint32_t typer_state;     // TYPER_*
+  uint32_t typer_state;  // TYPER_*
   int32_t kempston_x, kempston_y;
   int32_t prev_kempston_x, prev_kempston_y;
   int32_t ay_mouse_x, ay_mouse_y;
-  uint32_t strobe_t;        // cpu.t of the last AY-mouse strobe
-  uint8_t mouse_buttons;    // Kempston mouse button byte
-  uint8_t ay_strobe;        // last value written to AY register 14
-  uint8_t kjoy;             // Kempston joystick byte, 1 = pressed
-  uint8_t joymouse_bits;    // joystick bits made from the mouse
-  uint8_t led_rows;         // AND of the high bytes of port-FE reads
-  uint8_t led_flags;        // bit 0 the mouse was read, bit 1 the joystick
+  uint32_t strobe_t;      // cpu.t of the last AY-mouse strobe
+  uint8_t mouse_buttons;  // Kempston mouse button byte
+  uint8_t ay_strobe;      // last value written to AY register 14
+  uint8_t kjoy;           // Kempston joystick byte, 1 = pressed
+  uint8_t joymouse_bits;  // joystick bits made from the mouse
+  uint8_t led_rows;       // AND of the high bytes of port-FE reads
+  uint8_t led_flags;      // bit 0 the mouse was read, bit 1 the joystick
   uint8_t autofire_count, autofire_phase;
   AtmKeyboard atm_kbd;
   int32_t sticky_debounce;  // frames during which sticky keys ignore the host
   char *paste_buffer;       // text being typed (owned, freed when done)
   uint32_t paste_index, paste_size;
-  uint8_t typer_count;      // frames left in the current typing phase
-  uint8_t typer_key;        // ZX key code being typed
+  uint8_t typer_count;  // frames left in the current typing phase
+  uint8_t typer_key;    // ZX key code being typed
 };
 
 enum : uint8_t { INPUT_LED_MOUSE = 0x01, INPUT_LED_JOYSTICK = 0x02 };

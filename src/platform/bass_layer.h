@@ -83,7 +83,7 @@ BASS_LAYER_API uint32_t BASS_GetConfig(uint32_t option);
 BASS_LAYER_API int BASS_GetInfo(BassInfo *info);
 BASS_LAYER_API int BASS_MusicFree(uint32_t handle);
 BASS_LAYER_API uint32_t BASS_MusicLoad(int memory, const void *file, uint64_t offset, uint32_t length, uint32_t flags,
-                        uint32_t rate);
+                                       uint32_t rate);
 BASS_LAYER_API int BASS_ChannelPlay(uint32_t handle, int restart);
 BASS_LAYER_API int BASS_ChannelPause(uint32_t handle);
 BASS_LAYER_API int BASS_ChannelStop(uint32_t handle);
@@ -95,9 +95,9 @@ BASS_LAYER_API uint32_t BASS_ChannelGetLevel(uint32_t handle);
 BASS_LAYER_API double BASS_ChannelBytes2Seconds(uint32_t handle, uint64_t position);
 BASS_LAYER_API uint32_t BASS_ChannelIsActive(uint32_t handle);
 BASS_LAYER_API uint32_t BASS_StreamCreate(uint32_t rate, uint32_t channels, uint32_t flags, BassStreamProc proc,
-                                         void *user);
+                                          void *user);
 BASS_LAYER_API uint32_t BASS_StreamCreateFileUser(uint32_t system, uint32_t flags, const BassFileProcs *procs,
-                                                 void *user);
+                                                  void *user);
 BASS_LAYER_API int BASS_StreamFree(uint32_t handle);
 
 // Takes up to `frames` mixed stereo frames from the output queue (the
@@ -157,8 +157,8 @@ enum : int32_t {
   BASS_LAYER_ERROR_DATA = 6,         // not a module, or no MP3 frame before the data ended
   BASS_LAYER_ERROR_POSITION = 7,     // an order or row the module does not have
   BASS_LAYER_ERROR_MEMORY = 8,
-  BASS_LAYER_ERROR_THREAD = 9,       // a decode thread would not start
-  BASS_LAYER_ERROR_DEVICE = 10,      // see BASS_Init above
-  BASS_LAYER_ERROR_ENDED = 11,       // a file stream has played to its end
-  BASS_LAYER_ERROR_NOT_PLAYING = 12, // a pause of a channel that is not playing
+  BASS_LAYER_ERROR_THREAD = 9,        // a decode thread would not start
+  BASS_LAYER_ERROR_DEVICE = 10,       // see BASS_Init above
+  BASS_LAYER_ERROR_ENDED = 11,        // a file stream has played to its end
+  BASS_LAYER_ERROR_NOT_PLAYING = 12,  // a pause of a channel that is not playing
 };

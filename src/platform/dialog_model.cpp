@@ -75,10 +75,9 @@ void Dialog::add_item(int id, const std::string& item, intptr_t data) {
   c.item_data.resize(c.items.size());
   size_t at = c.items.size();
   if (c.res.style & CS_SORT)
-    at = size_t(std::upper_bound(c.items.begin(), c.items.end(), item,
-                                 [](const std::string& a, const std::string& b) {
-                                   return strcasecmp(a.c_str(), b.c_str()) < 0;
-                                 }) -
+    at = size_t(std::upper_bound(
+                    c.items.begin(), c.items.end(), item,
+                    [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; }) -
                 c.items.begin());
   c.items.insert(c.items.begin() + ptrdiff_t(at), item);
   c.item_data.insert(c.item_data.begin() + ptrdiff_t(at), data);
@@ -201,10 +200,8 @@ void Dialog::user_select(int id, int index) {
   set_selection(id, index);
   focus_id = id;
   const int code = c.res.kind == ControlKind::ListView ? int(LVN_ITEMCHANGED) : int(LBN_SELCHANGE);
-  if (c.res.kind == ControlKind::ListView)
-    send({DialogMessage::Notify, id, code});
-  else
-    send({DialogMessage::Command, id, code});
+  if (c.res.kind == ControlKind::ListView) send({DialogMessage::Notify, id, code});
+  else send({DialogMessage::Command, id, code});
 }
 
 void Dialog::user_double_click(int id, int index) {
@@ -259,10 +256,8 @@ intptr_t run_modal_dialog(const DialogResource& res, DialogProc proc, intptr_t p
   modal_stack().push_back(&dialog);
   dialog.send({DialogMessage::Init, 0, 0, param});
   if (!dialog.ended) {
-    if (dialog_runner)
-      dialog_runner(dialog);
-    else
-      dialog.end(-1);
+    if (dialog_runner) dialog_runner(dialog);
+    else dialog.end(-1);
   }
   modal_stack().pop_back();
   return dialog.result;
@@ -289,10 +284,14 @@ void use_dialog_script() {
 
 // The pop-up menu is a one-list dialog: a click or Enter picks the item.
 int run_menu_dialog(const std::vector<std::string>& items, const char* caption) {
-  static const DialogResource menu = {
-      0, "", "MS Sans Serif", 8, 120, 10,
-      {{100, ControlKind::ListBox, "", 0, 0, 120, 10},
-       {IDOK, ControlKind::Button, "OK", 0, 0, 6, 6, CS_DEFAULT | CS_HIDDEN}}};
+  static const DialogResource menu = {0,
+                                      "",
+                                      "MS Sans Serif",
+                                      8,
+                                      120,
+                                      10,
+                                      {{100, ControlKind::ListBox, "", 0, 0, 120, 10},
+                                       {IDOK, ControlKind::Button, "OK", 0, 0, 6, 6, CS_DEFAULT | CS_HIDDEN}}};
   DialogResource sized = menu;
   sized.caption = caption;
   sized.h = sized.controls[0].h = int(items.size()) * 10 + 4;
@@ -310,7 +309,8 @@ int run_menu_dialog(const std::vector<std::string>& items, const char* caption) 
 }
 
 int track_popup_menu(Dialog& owner, int anchor_id, const std::vector<MenuEntry>& entries) {
-  static const DialogResource menu = {0, "", "MS Sans Serif", 8, 0, 0, {{POPUP_MENU, ControlKind::Menu, "", 0, 0, 0, 0}}};
+  static const DialogResource menu = {
+      0, "", "MS Sans Serif", 8, 0, 0, {{POPUP_MENU, ControlKind::Menu, "", 0, 0, 0, 0}}};
   DialogResource sized = menu;
   // About 4 dialog units a character, 10 an item, 5 a separator.
   int w = 40, h = 4;
@@ -327,12 +327,9 @@ int track_popup_menu(Dialog& owner, int anchor_id, const std::vector<MenuEntry>&
       for (const MenuEntry& m : entries) d.add_item(POPUP_MENU, m.command ? m.text : std::string(), m.command);
       d.set_focus(POPUP_MENU);
     } else if (e.message == DialogMessage::Command) {
-      if (e.id == POPUP_MENU && e.code == LBN_SELCHANGE)
-        d.end(d.item_data(POPUP_MENU, d.selection(POPUP_MENU)));
-      else if (e.id == IDOK)
-        d.end(d.item_data(POPUP_MENU, d.selection(POPUP_MENU)));
-      else if (e.id == IDCANCEL)
-        d.end(0);
+      if (e.id == POPUP_MENU && e.code == LBN_SELCHANGE) d.end(d.item_data(POPUP_MENU, d.selection(POPUP_MENU)));
+      else if (e.id == IDOK) d.end(d.item_data(POPUP_MENU, d.selection(POPUP_MENU)));
+      else if (e.id == IDCANCEL) d.end(0);
     }
     return 0;
   });
@@ -437,8 +434,7 @@ intptr_t run_property_sheet(const char* caption, const std::vector<SheetPage>& p
           d.end(IDCANCEL);
         }
         return 0;
-      default:
-        return 0;
+      default: return 0;
     }
   });
 }

@@ -35,8 +35,18 @@
 #include <vector>
 
 enum class ControlKind : uint8_t {
-  Static, Edit, Button, CheckBox, ListBox, ComboBox, ListView, Group, UpDown, Tabs,
-  Radio, Trackbar,
+  Static,
+  Edit,
+  Button,
+  CheckBox,
+  ListBox,
+  ComboBox,
+  ListView,
+  Group,
+  UpDown,
+  Tabs,
+  Radio,
+  Trackbar,
   Menu,   // the items of a pop-up menu; an empty item is a separator
   Image,  // a block of pixels the dialog's code paints, drawn centred in its place
 };
@@ -48,9 +58,9 @@ enum : uint32_t {
   CS_MULTILINE = 0x4,  // edit box of several lines
   CS_READONLY = 0x8,
   CS_DISABLED = 0x10,
-  CS_GROUP = 0x20,     // a radio that starts a new group
-  CS_EDITABLE = 0x40,  // combo box: its text is typed or chosen, and is its value
-  CS_SORT = 0x80,      // list or combo box: entries kept in order (case ignored)
+  CS_GROUP = 0x20,      // a radio that starts a new group
+  CS_EDITABLE = 0x40,   // combo box: its text is typed or chosen, and is its value
+  CS_SORT = 0x80,       // list or combo box: entries kept in order (case ignored)
   CS_WANTKEYS = 0x100,  // list box: its keys go to the dialog first (DialogMessage::Key)
 };
 
@@ -119,13 +129,13 @@ struct Control {
   bool checked = false;
   bool enabled = true;
   bool visible = true;
-  bool greyed = false;             // drawn as disabled while still enabled
-  bool read_only = false;          // edits: from CS_READONLY, changed by code
-  std::vector<std::string> items;  // list and combo boxes, menus
-  std::vector<intptr_t> item_data; // a value per item, 0 unless set
+  bool greyed = false;              // drawn as disabled while still enabled
+  bool read_only = false;           // edits: from CS_READONLY, changed by code
+  std::vector<std::string> items;   // list and combo boxes, menus
+  std::vector<intptr_t> item_data;  // a value per item, 0 unless set
   int selection = -1;
   int range_min = 0, range_max = 100, position = 0;  // trackbars
-  std::vector<std::string> columns;  // list view
+  std::vector<std::string> columns;                  // list view
   std::vector<int> column_widths;
   std::vector<std::vector<std::string>> rows;
   size_t limit = 0;                    // edits: most characters the user may type, 0 any
@@ -200,8 +210,8 @@ class Dialog {
 
   // What the user does.
   void user_type(int id, const std::string& text);  // edits (cut to their limit), editable combos
-  void user_click(int id);  // buttons; check boxes toggle, radios check first
-  void user_slide(int id, int position);  // trackbars
+  void user_click(int id);                          // buttons; check boxes toggle, radios check first
+  void user_slide(int id, int position);            // trackbars
   void user_select(int id, int index);
   void user_double_click(int id, int index);
   void user_updown(int id, int delta);

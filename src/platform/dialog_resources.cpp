@@ -2,7 +2,12 @@
 #include "platform/dialog_resources.h"
 
 const DialogResource poke_dialog_resource = {
-    IDD_POKES, "Enter POKEs", "MS Sans Serif", 8, 250, 50,
+    IDD_POKES,
+    "Enter POKEs",
+    "MS Sans Serif",
+    8,
+    250,
+    50,
     {
         {-1, ControlKind::Static,
          "Enter POKEs, delimited by (semi)colon, space or comma; as they are usually given in cheat manuals; "
@@ -14,7 +19,12 @@ const DialogResource poke_dialog_resource = {
 
 // Sized by its procedure around the list.
 const DialogResource list_choice_resource = {
-    IDD_LIST_CHOICE, "Select video filter", "MS Sans Serif", 8, 200, 100,
+    IDD_LIST_CHOICE,
+    "Select video filter",
+    "MS Sans Serif",
+    8,
+    200,
+    100,
     {
         {IDC_CHOICE_LIST, ControlKind::ListBox, "", 0, 0, 200, 100},
         {IDOK, ControlKind::Button, "OK", 300, 300, 6, 6, CS_DEFAULT | CS_HIDDEN},
@@ -22,7 +32,12 @@ const DialogResource list_choice_resource = {
     }};
 
 const DialogResource file_dialog_resource = {
-    IDD_FILE, "", "MS Sans Serif", 8, 300, 280,
+    IDD_FILE,
+    "",
+    "MS Sans Serif",
+    8,
+    300,
+    280,
     {
         {IDC_FILE_FOLDER, ControlKind::Static, "", 7, 4, 250, 10},
         {IDC_FILE_UP, ControlKind::Button, "Up", 262, 2, 31, 12},
@@ -41,34 +56,48 @@ const DialogResource file_dialog_resource = {
     }};
 
 const DialogResource select_file_resource = {
-    IDD_SELECT_FILE, "Select file", "MS Sans Serif", 8, 180, 120,
+    IDD_SELECT_FILE,
+    "Select file",
+    "MS Sans Serif",
+    8,
+    180,
+    120,
     {
         {IDC_MEMBER_LIST, ControlKind::ListBox, "", 4, 4, 172, 112},
         {IDOK, ControlKind::Button, "OK", 200, 200, 6, 6, CS_DEFAULT | CS_HIDDEN},
     }};
 
-const DialogResource vtx_properties_resource = {
-    IDD_VTX_PROPERTIES, "Save VTX - Properties", "MS Sans Serif", 8, 220, 134,
-    {
-        {-1, ControlKind::Static, "Song &name:", 7, 9, 50, 8},
-        {IDC_VTX_SONG, ControlKind::Edit, "", 60, 7, 153, 12},
-        {-1, ControlKind::Static, "&Author:", 7, 25, 50, 8},
-        {IDC_VTX_AUTHOR, ControlKind::Edit, "", 60, 23, 153, 12},
-        {-1, ControlKind::Static, "&Software:", 7, 41, 50, 8},
-        {IDC_VTX_SOFTWARE, ControlKind::Edit, "", 60, 39, 153, 12},
-        {-1, ControlKind::Static, "&Tracker:", 7, 57, 50, 8},
-        {IDC_VTX_TRACKER, ControlKind::Edit, "", 60, 55, 153, 12},
-        {-1, ControlKind::Static, "&Comment:", 7, 73, 50, 8},
-        {IDC_VTX_COMMENT, ControlKind::Edit, "", 60, 71, 153, 12},
-        {-1, ControlKind::Static, "C&hip type:", 7, 91, 50, 8},
-        {IDC_VTX_CHIP, ControlKind::ComboBox, "", 60, 89, 70, 12},
-        {-1, ControlKind::Static, "&Year:", 140, 91, 22, 8},
-        {IDC_VTX_YEAR, ControlKind::Edit, "", 163, 89, 50, 12},
-        {IDOK, ControlKind::Button, "&OK", 163, 110, 50, 14, CS_DEFAULT},
-    }};
+const DialogResource vtx_properties_resource = {IDD_VTX_PROPERTIES,
+                                                "Save VTX - Properties",
+                                                "MS Sans Serif",
+                                                8,
+                                                220,
+                                                134,
+                                                {
+                                                    {-1, ControlKind::Static, "Song &name:", 7, 9, 50, 8},
+                                                    {IDC_VTX_SONG, ControlKind::Edit, "", 60, 7, 153, 12},
+                                                    {-1, ControlKind::Static, "&Author:", 7, 25, 50, 8},
+                                                    {IDC_VTX_AUTHOR, ControlKind::Edit, "", 60, 23, 153, 12},
+                                                    {-1, ControlKind::Static, "&Software:", 7, 41, 50, 8},
+                                                    {IDC_VTX_SOFTWARE, ControlKind::Edit, "", 60, 39, 153, 12},
+                                                    {-1, ControlKind::Static, "&Tracker:", 7, 57, 50, 8},
+                                                    {IDC_VTX_TRACKER, ControlKind::Edit, "", 60, 55, 153, 12},
+                                                    {-1, ControlKind::Static, "&Comment:", 7, 73, 50, 8},
+                                                    {IDC_VTX_COMMENT, ControlKind::Edit, "", 60, 71, 153, 12},
+                                                    {-1, ControlKind::Static, "C&hip type:", 7, 91, 50, 8},
+                                                    {IDC_VTX_CHIP, ControlKind::ComboBox, "", 60, 89, 70, 12},
+                                                    {-1, ControlKind::Static, "&Year:", 140, 91, 22, 8},
+                                                    {IDC_VTX_YEAR, ControlKind::Edit, "", 163, 89, 50, 12},
+                                                    {IDOK, ControlKind::Button, "&OK", 163, 110, 50, 14, CS_DEFAULT},
+                                                }};
 
 const DialogResource font_searcher_resource = {
-    IDD_FONT_SEARCHER, "Font Searcher", "MS Sans Serif", 8, 324, 276,
+    IDD_FONT_SEARCHER,
+    "Font Searcher",
+    "MS Sans Serif",
+    8,
+    324,
+    276,
     {
         {IDC_FONT_PREVIEW_FRAME, ControlKind::Group, "", 4, 4, 234, 216},
         {IDC_FONT_PREVIEW, ControlKind::Image, "", 4, 4, 234, 216},

@@ -13,8 +13,8 @@ inline constexpr int IDD_LIST_CHOICE = 137, IDC_CHOICE_LIST = 1243;
 inline constexpr int IDD_FILE = 1250;
 inline constexpr int IDC_FILE_FOLDER = 1100, IDC_FILE_UP = 1101, IDC_FILE_LIST = 1102, IDC_FILE_NAME_LABEL = 1103,
                      IDC_FILE_NAME = 1104, IDC_FILE_TYPE_LABEL = 1105, IDC_FILE_TYPES = 1106;
-inline constexpr int IDD_FILE_PREVIEW = 1251, IDC_PREVIEW_LABEL = 1119, IDC_PREVIEW_LIST = 1252,
-                     IDC_BASIC_ONLY = 1253, IDC_SHOW_ERASED = 1254;
+inline constexpr int IDD_FILE_PREVIEW = 1251, IDC_PREVIEW_LABEL = 1119, IDC_PREVIEW_LIST = 1252, IDC_BASIC_ONLY = 1253,
+                     IDC_SHOW_ERASED = 1254;
 
 // "Select file" (117): the archive member list 1070 and a hidden OK.
 inline constexpr int IDD_SELECT_FILE = 117, IDC_MEMBER_LIST = 1070;

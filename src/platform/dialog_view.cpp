@@ -82,18 +82,32 @@ int dialog_px_w(const Dialog& d) { return int(d.w * UNIT_X) + 2 * MARGIN; }
 int dialog_px_h(const Dialog& d) { return int(d.h * UNIT_Y) + 2 * MARGIN + 20; }
 
 void set_key_map(ImGuiIO& io) {
-  const struct { int key; SDL_Scancode code; } map[] = {
-      {ImGuiKey_Tab, SDL_SCANCODE_TAB},        {ImGuiKey_LeftArrow, SDL_SCANCODE_LEFT},
-      {ImGuiKey_RightArrow, SDL_SCANCODE_RIGHT}, {ImGuiKey_UpArrow, SDL_SCANCODE_UP},
-      {ImGuiKey_DownArrow, SDL_SCANCODE_DOWN}, {ImGuiKey_PageUp, SDL_SCANCODE_PAGEUP},
-      {ImGuiKey_PageDown, SDL_SCANCODE_PAGEDOWN}, {ImGuiKey_Home, SDL_SCANCODE_HOME},
-      {ImGuiKey_End, SDL_SCANCODE_END},        {ImGuiKey_Insert, SDL_SCANCODE_INSERT},
-      {ImGuiKey_Delete, SDL_SCANCODE_DELETE},  {ImGuiKey_Backspace, SDL_SCANCODE_BACKSPACE},
-      {ImGuiKey_Space, SDL_SCANCODE_SPACE},    {ImGuiKey_Enter, SDL_SCANCODE_RETURN},
-      {ImGuiKey_Escape, SDL_SCANCODE_ESCAPE},  {ImGuiKey_KeyPadEnter, SDL_SCANCODE_KP_ENTER},
-      {ImGuiKey_A, SDL_SCANCODE_A},            {ImGuiKey_C, SDL_SCANCODE_C},
-      {ImGuiKey_V, SDL_SCANCODE_V},            {ImGuiKey_X, SDL_SCANCODE_X},
-      {ImGuiKey_Y, SDL_SCANCODE_Y},            {ImGuiKey_Z, SDL_SCANCODE_Z},
+  const struct {
+    int key;
+    SDL_Scancode code;
+  } map[] = {
+      {ImGuiKey_Tab, SDL_SCANCODE_TAB},
+      {ImGuiKey_LeftArrow, SDL_SCANCODE_LEFT},
+      {ImGuiKey_RightArrow, SDL_SCANCODE_RIGHT},
+      {ImGuiKey_UpArrow, SDL_SCANCODE_UP},
+      {ImGuiKey_DownArrow, SDL_SCANCODE_DOWN},
+      {ImGuiKey_PageUp, SDL_SCANCODE_PAGEUP},
+      {ImGuiKey_PageDown, SDL_SCANCODE_PAGEDOWN},
+      {ImGuiKey_Home, SDL_SCANCODE_HOME},
+      {ImGuiKey_End, SDL_SCANCODE_END},
+      {ImGuiKey_Insert, SDL_SCANCODE_INSERT},
+      {ImGuiKey_Delete, SDL_SCANCODE_DELETE},
+      {ImGuiKey_Backspace, SDL_SCANCODE_BACKSPACE},
+      {ImGuiKey_Space, SDL_SCANCODE_SPACE},
+      {ImGuiKey_Enter, SDL_SCANCODE_RETURN},
+      {ImGuiKey_Escape, SDL_SCANCODE_ESCAPE},
+      {ImGuiKey_KeyPadEnter, SDL_SCANCODE_KP_ENTER},
+      {ImGuiKey_A, SDL_SCANCODE_A},
+      {ImGuiKey_C, SDL_SCANCODE_C},
+      {ImGuiKey_V, SDL_SCANCODE_V},
+      {ImGuiKey_X, SDL_SCANCODE_X},
+      {ImGuiKey_Y, SDL_SCANCODE_Y},
+      {ImGuiKey_Z, SDL_SCANCODE_Z},
   };
   for (const auto& m : map) io.KeyMap[m.key] = m.code;
 }
@@ -118,8 +132,8 @@ bool open_view(const Dialog& first) {
     x = mx + (mw - dialog_px_w(first)) / 2;
     y = my + (mh - dialog_px_h(first)) / 2;
   }
-  view.window = SDL_CreateWindow(first.caption.c_str(), x, y, dialog_px_w(first), dialog_px_h(first),
-                                 SDL_WINDOW_RESIZABLE);
+  view.window =
+      SDL_CreateWindow(first.caption.c_str(), x, y, dialog_px_w(first), dialog_px_h(first), SDL_WINDOW_RESIZABLE);
   if (!view.window) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
@@ -175,10 +189,12 @@ void pump_events() {
     Uint32 window_id = 0;
     switch (e.type) {
       case SDL_WINDOWEVENT: window_id = e.window.windowID; break;
-      case SDL_KEYDOWN: case SDL_KEYUP: window_id = e.key.windowID; break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: window_id = e.key.windowID; break;
       case SDL_TEXTINPUT: window_id = e.text.windowID; break;
       case SDL_MOUSEMOTION: window_id = e.motion.windowID; break;
-      case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: window_id = e.button.windowID; break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: window_id = e.button.windowID; break;
       case SDL_MOUSEWHEEL: window_id = e.wheel.windowID; break;
       default: break;
     }
@@ -208,7 +224,8 @@ void pump_events() {
         const int code = e.key.keysym.scancode;
         if (e.type == SDL_KEYDOWN) {
           if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) view.list_keys.push_back('A' + (code - SDL_SCANCODE_A));
-          else if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) view.list_keys.push_back('1' + (code - SDL_SCANCODE_1));
+          else if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9)
+            view.list_keys.push_back('1' + (code - SDL_SCANCODE_1));
           else if (code == SDL_SCANCODE_0) view.list_keys.push_back('0');
           else if (code == SDL_SCANCODE_BACKSPACE) view.list_keys.push_back(8);
         }
@@ -381,10 +398,8 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
           ImGui::PushID(i);
           const bool selected = i == c.selection;
           if (ImGui::Selectable(c.items[i].c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick) && top) {
-            if (ImGui::IsMouseDoubleClicked(0))
-              push_action(Action::DoubleClick, c.res.id, i);
-            else
-              push_action(Action::Select, c.res.id, i);
+            if (ImGui::IsMouseDoubleClicked(0)) push_action(Action::DoubleClick, c.res.id, i);
+            else push_action(Action::Select, c.res.id, i);
           }
           if (selected && focus_now) ImGui::SetItemDefaultFocus();
           ImGui::PopID();
@@ -409,9 +424,9 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
         if (top && ImGui::IsItemEdited()) push_action(Action::Type, c.res.id, 0, text);
         ImGui::SameLine(0, 0);
         // The list opens under the whole box, ending where the arrow ends.
-        ImGui::SetNextWindowSizeConstraints(ImVec2(size.x, 0),
-                                            ImVec2(FLT_MAX, 8 * ImGui::GetTextLineHeightWithSpacing() +
-                                                                2 * ImGui::GetStyle().WindowPadding.y));
+        ImGui::SetNextWindowSizeConstraints(
+            ImVec2(size.x, 0),
+            ImVec2(FLT_MAX, 8 * ImGui::GetTextLineHeightWithSpacing() + 2 * ImGui::GetStyle().WindowPadding.y));
         flags = ImGuiComboFlags_NoPreview | ImGuiComboFlags_PopupAlignLeft;
       } else {
         ImGui::SetNextItemWidth(size.x);
@@ -419,8 +434,7 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
       if (ImGui::BeginCombo("##k", preview, flags)) {
         for (int i = 0; i < int(c.items.size()); ++i) {
           ImGui::PushID(i);
-          if (ImGui::Selectable(c.items[i].c_str(), i == c.selection) && top)
-            push_action(Action::Select, c.res.id, i);
+          if (ImGui::Selectable(c.items[i].c_str(), i == c.selection) && top) push_action(Action::Select, c.res.id, i);
           ImGui::PopID();
         }
         ImGui::EndCombo();
@@ -459,8 +473,8 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
         for (int i = 0; i < int(c.items.size()); ++i) {
           // The model decides which page is shown (a page may refuse to
           // be left), so its choice is forced on the tab bar every frame.
-          const bool open = ImGui::BeginTabItem(c.items[i].c_str(), nullptr,
-                                                i == c.selection ? ImGuiTabItemFlags_SetSelected : 0);
+          const bool open =
+              ImGui::BeginTabItem(c.items[i].c_str(), nullptr, i == c.selection ? ImGuiTabItemFlags_SetSelected : 0);
           if (ImGui::IsItemClicked() && i != c.selection && top) push_action(Action::Select, c.res.id, i);
           record_rect(top, c.res.id + 1 + i);  // each tab: the strip's id + 1 + its index
           if (open) ImGui::EndTabItem();
@@ -470,8 +484,8 @@ void draw_control(Dialog& d, Control& c, bool top, float title_h, int off_x = 0,
       break;
     case ControlKind::Image:
       if (!c.pixels.empty() && c.pixels.size() == size_t(c.image_w) * size_t(c.image_h)) {
-        SDL_Texture* t = SDL_CreateTexture(view.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                           c.image_w, c.image_h);
+        SDL_Texture* t =
+            SDL_CreateTexture(view.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, c.image_w, c.image_h);
         if (t) {
           SDL_UpdateTexture(t, nullptr, c.pixels.data(), c.image_w * 4);
           view.textures.push_back(t);
@@ -665,8 +679,7 @@ void run_dialog_view(Dialog& dialog) {
     ImGui::NewFrame();
     draw_stack(win_w, win_h);
     view.list_keys.clear();
-    if (!io.WantTextInput && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false))
-      push_action(Action::Enter);
+    if (!io.WantTextInput && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false)) push_action(Action::Enter);
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) push_action(Action::Close);
     ImGui::Render();
     SDL_SetRenderDrawColor(view.renderer, 0x30, 0x30, 0x30, 0xFF);

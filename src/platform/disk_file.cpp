@@ -1,12 +1,11 @@
 // Disk files through the POSIX descriptor calls.
 #include "platform/disk_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
-int disk_file_open(const char *path, unsigned flags, int *error)
-{
+int disk_file_open(const char *path, unsigned flags, int *error) {
   int mode = (flags & DISK_READ_ONLY) ? O_RDONLY : O_RDWR;
   if (flags & DISK_EXCLUSIVE) mode |= O_EXCL;
   if (flags & DISK_NO_MEDIUM) mode |= O_NONBLOCK;
@@ -18,14 +17,12 @@ int disk_file_open(const char *path, unsigned flags, int *error)
   return fd;
 }
 
-void disk_file_close(int &fd)
-{
+void disk_file_close(int &fd) {
   if (fd >= 0) close(fd);
   fd = -1;
 }
 
-long disk_file_read(int fd, uint64_t offset, void *data, size_t length)
-{
+long disk_file_read(int fd, uint64_t offset, void *data, size_t length) {
   size_t done = 0;
   while (done < length) {
     const ssize_t n = pread(fd, static_cast<char *>(data) + done, length - done, off_t(offset + done));
@@ -39,8 +36,7 @@ long disk_file_read(int fd, uint64_t offset, void *data, size_t length)
   return long(done);
 }
 
-bool disk_file_write(int fd, uint64_t offset, const void *data, size_t length)
-{
+bool disk_file_write(int fd, uint64_t offset, const void *data, size_t length) {
   size_t done = 0;
   while (done < length) {
     const ssize_t n = pwrite(fd, static_cast<const char *>(data) + done, length - done, off_t(offset + done));
@@ -54,8 +50,7 @@ bool disk_file_write(int fd, uint64_t offset, const void *data, size_t length)
   return true;
 }
 
-bool disk_file_flush(int fd)
-{
+bool disk_file_flush(int fd) {
   int r;
   do {
     r = fdatasync(fd);

@@ -18,8 +18,7 @@
 
 namespace {
 
-std::string trimmed(const std::string &s)
-{
+std::string trimmed(const std::string &s) {
   size_t a = 0, b = s.size();
   while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
   while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
@@ -27,8 +26,7 @@ std::string trimmed(const std::string &s)
 }
 
 // The whole file, or false with errno kept in `error`.
-bool read_file(const std::string &path, std::string &text, int *error = nullptr)
-{
+bool read_file(const std::string &path, std::string &text, int *error = nullptr) {
   std::ifstream f(path, std::ios::binary);
   if (!f) {
     if (error) *error = errno ? errno : ENOENT;
@@ -40,42 +38,36 @@ bool read_file(const std::string &path, std::string &text, int *error = nullptr)
   return true;
 }
 
-std::string read_value(const std::string &path)
-{
+std::string read_value(const std::string &path) {
   std::string text;
   return read_file(path, text) ? trimmed(text) : std::string();
 }
 
-bool exists(const std::string &path)
-{
+bool exists(const std::string &path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0;
 }
 
-std::string real_path(const std::string &path)
-{
+std::string real_path(const std::string &path) {
   char buffer[PATH_MAX];
   return realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
 }
 
-std::string base_name(const std::string &path)
-{
+std::string base_name(const std::string &path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Names that are no disk of their own: loop files, RAM disks, compressed
 // RAM, device-mapper and software RAID volumes (whose disks are listed).
-bool skipped_name(const std::string &name)
-{
+bool skipped_name(const std::string &name) {
   for (const char *prefix : {"loop", "ram", "zram", "dm-", "md"})
     if (name.compare(0, std::strlen(prefix), prefix) == 0) return true;
   return name.empty() || name[0] == '.';
 }
 
 // udev's "E:KEY=VALUE" lines for the block device "major:minor".
-std::map<std::string, std::string> udev_properties(const std::string &dev)
-{
+std::map<std::string, std::string> udev_properties(const std::string &dev) {
   std::map<std::string, std::string> properties;
   std::string text;
   if (dev.empty() || !read_file(host_root() + "/run/udev/data/b" + dev, text)) return properties;
@@ -90,8 +82,7 @@ std::map<std::string, std::string> udev_properties(const std::string &dev)
 }
 
 // udev's *_ENC values keep the drive's own text with "\xHH" escapes.
-std::string decode_udev(const std::string &s)
-{
+std::string decode_udev(const std::string &s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(s[i + 2])) &&
@@ -108,8 +99,7 @@ std::string decode_udev(const std::string &s)
 // The first of udev's encoded value, its plain value and the sysfs files
 // that is not empty.
 std::string first_value(const std::map<std::string, std::string> &udev, const char *encoded, const char *plain,
-                        const std::vector<std::string> &files)
-{
+                        const std::vector<std::string> &files) {
   if (encoded) {
     auto it = udev.find(encoded);
     if (it != udev.end() && !trimmed(decode_udev(it->second)).empty()) return trimmed(decode_udev(it->second));
@@ -125,8 +115,7 @@ std::string first_value(const std::map<std::string, std::string> &udev, const ch
   return std::string();
 }
 
-HostDrive describe_drive(const std::string &folder, const std::string &name)
-{
+HostDrive describe_drive(const std::string &folder, const std::string &name) {
   HostDrive d;
   d.name = name;
   d.cd = read_value(folder + "/device/type") == "5";
@@ -143,8 +132,7 @@ HostDrive describe_drive(const std::string &folder, const std::string &name)
   return d;
 }
 
-std::vector<std::string> folder_names(const std::string &folder)
-{
+std::vector<std::string> folder_names(const std::string &folder) {
   std::vector<std::string> names;
   if (DIR *d = opendir(folder.c_str())) {
     while (dirent *e = readdir(d))
@@ -156,8 +144,7 @@ std::vector<std::string> folder_names(const std::string &folder)
 }
 
 // The sysfs folder of a disk or partition.
-std::string block_folder(const std::string &name)
-{
+std::string block_folder(const std::string &name) {
   const std::string by_class = host_root() + "/sys/class/block/" + name;
   if (exists(by_class)) return by_class;
   const std::string whole = host_root() + "/sys/block/" + name;
@@ -169,8 +156,7 @@ struct BlockPart {
 };
 
 // The drive itself and each of its partitions.
-std::vector<BlockPart> drive_parts(const std::string &name)
-{
+std::vector<BlockPart> drive_parts(const std::string &name) {
   std::vector<BlockPart> parts;
   const std::string folder = block_folder(name);
   if (folder.empty()) return parts;
@@ -181,8 +167,7 @@ std::vector<BlockPart> drive_parts(const std::string &name)
   return parts;
 }
 
-bool names_part(const std::string &device_path, const BlockPart &p)
-{
+bool names_part(const std::string &device_path, const BlockPart &p) {
   if (device_path == "/dev/" + p.name) return true;
   // /dev/disk/by-*/ links and the like lead to the node itself.
   const std::string resolved = real_path(host_root() + device_path);
@@ -192,16 +177,14 @@ bool names_part(const std::string &device_path, const BlockPart &p)
 
 }  // namespace
 
-std::string host_root()
-{
+std::string host_root() {
   const char *root = std::getenv("VANTOR_HOST_ROOT");
   std::string r = root ? root : "";
   while (!r.empty() && r.back() == '/') r.pop_back();
   return r;
 }
 
-bool list_host_drives(std::vector<HostDrive> &drives, int &error)
-{
+bool list_host_drives(std::vector<HostDrive> &drives, int &error) {
   drives.clear();
   const std::string folder = host_root() + "/sys/block";
   DIR *d = opendir(folder.c_str());
@@ -217,13 +200,12 @@ bool list_host_drives(std::vector<HostDrive> &drives, int &error)
 
 std::string host_drive_node(const std::string &name) { return host_root() + "/dev/" + name; }
 
-std::string host_drive_of_path(const char *path)
-{
+std::string host_drive_of_path(const char *path) {
   struct stat st {};
   if (stat(path, &st) != 0) return std::string();
   if (S_ISBLK(st.st_mode)) {
-    const std::string link = host_root() + "/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":" +
-                             std::to_string(minor(st.st_rdev));
+    const std::string link =
+        host_root() + "/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
     const std::string target = real_path(link);
     return target.empty() ? std::string() : base_name(target);
   }
@@ -236,8 +218,7 @@ std::string host_drive_of_path(const char *path)
   return name;
 }
 
-bool host_drive_in_use(const std::string &name, std::string &why)
-{
+bool host_drive_in_use(const std::string &name, std::string &why) {
   const std::vector<BlockPart> parts = drive_parts(name);
   for (const BlockPart &p : parts) {
     const std::vector<std::string> holders = folder_names(p.folder + "/holders");

@@ -13,15 +13,15 @@
 #include <vector>
 
 struct HostDrive {
-  std::string name;          // the kernel's name: "sda", "nvme0n1", "sr0"
-  bool cd = false;           // SCSI peripheral type 5 (device/type)
-  uint64_t sectors = 0;      // size in 512-byte units, as sysfs counts it
-  uint32_t block_size = 512; // logical block size
-  std::string vendor;        // CD drives: the INQUIRY vendor
-  std::string model;         // udev's model when udev knows the drive (sysfs cuts SCSI models to 16 characters)
+  std::string name;           // the kernel's name: "sda", "nvme0n1", "sr0"
+  bool cd = false;            // SCSI peripheral type 5 (device/type)
+  uint64_t sectors = 0;       // size in 512-byte units, as sysfs counts it
+  uint32_t block_size = 512;  // logical block size
+  std::string vendor;         // CD drives: the INQUIRY vendor
+  std::string model;          // udev's model when udev knows the drive (sysfs cuts SCSI models to 16 characters)
   std::string serial;
   std::string revision;
-  int error = 0;             // errno when the drive's size could not be read
+  int error = 0;  // errno when the drive's size could not be read
 };
 
 // The root folder: "" for the system's own.

@@ -14,9 +14,9 @@ std::string led_class_folder = "/sys/class/leds";
 namespace {
 
 struct Light {
-  std::string folder;     // empty when not found
-  std::string trigger;    // the trigger in force at open
-  std::string brightness; // the brightness at open
+  std::string folder;      // empty when not found
+  std::string trigger;     // the trigger in force at open
+  std::string brightness;  // the brightness at open
 };
 
 // Scroll, Num, Caps: the bit order of the indicator flags.

@@ -1,30 +1,39 @@
 // The monitor's dialog resources.
 #include "platform/monitor_resources.h"
 
-const DialogResource breakpoints_resource = {
-    IDD_BREAKPOINTS, "Breakpoints Manager", "MS Sans Serif", 8, 330, 190,
-    {
-        {-1, ControlKind::Group, "Conditional breakpoints", 4, 2, 118, 184},
-        {IDC_COND_EDIT, ControlKind::Edit, "", 9, 14, 108, 12},
-        {IDC_COND_ADD, ControlKind::Button, "&Add", 9, 30, 52, 14},
-        {IDC_COND_DEL, ControlKind::Button, "&Del", 65, 30, 52, 14},
-        {IDC_COND_LIST, ControlKind::ListBox, "", 9, 48, 108, 132},
-        {-1, ControlKind::Group, "Execution breakpoints", 126, 2, 104, 184},
-        {IDC_BPX_EDIT, ControlKind::Edit, "", 131, 14, 94, 12},
-        {IDC_BPX_ADD, ControlKind::Button, "&Add", 131, 30, 45, 14},
-        {IDC_BPX_DEL, ControlKind::Button, "&Del", 180, 30, 45, 14},
-        {IDC_BPX_LIST, ControlKind::ListBox, "", 131, 48, 94, 132},
-        {-1, ControlKind::Group, "Memory access", 234, 2, 92, 184},
-        {IDC_MEM_EDIT, ControlKind::Edit, "", 239, 14, 82, 12},
-        {IDC_MEM_R, ControlKind::CheckBox, "&R", 239, 31, 18, 12},
-        {IDC_MEM_W, ControlKind::CheckBox, "&W", 258, 31, 18, 12},
-        {IDC_MEM_ADD, ControlKind::Button, "&Add", 277, 30, 21, 14},
-        {IDC_MEM_DEL, ControlKind::Button, "&Del", 300, 30, 21, 14},
-        {IDC_MEM_LIST, ControlKind::ListBox, "", 239, 48, 82, 132},
-    }};
+const DialogResource breakpoints_resource = {IDD_BREAKPOINTS,
+                                             "Breakpoints Manager",
+                                             "MS Sans Serif",
+                                             8,
+                                             330,
+                                             190,
+                                             {
+                                                 {-1, ControlKind::Group, "Conditional breakpoints", 4, 2, 118, 184},
+                                                 {IDC_COND_EDIT, ControlKind::Edit, "", 9, 14, 108, 12},
+                                                 {IDC_COND_ADD, ControlKind::Button, "&Add", 9, 30, 52, 14},
+                                                 {IDC_COND_DEL, ControlKind::Button, "&Del", 65, 30, 52, 14},
+                                                 {IDC_COND_LIST, ControlKind::ListBox, "", 9, 48, 108, 132},
+                                                 {-1, ControlKind::Group, "Execution breakpoints", 126, 2, 104, 184},
+                                                 {IDC_BPX_EDIT, ControlKind::Edit, "", 131, 14, 94, 12},
+                                                 {IDC_BPX_ADD, ControlKind::Button, "&Add", 131, 30, 45, 14},
+                                                 {IDC_BPX_DEL, ControlKind::Button, "&Del", 180, 30, 45, 14},
+                                                 {IDC_BPX_LIST, ControlKind::ListBox, "", 131, 48, 94, 132},
+                                                 {-1, ControlKind::Group, "Memory access", 234, 2, 92, 184},
+                                                 {IDC_MEM_EDIT, ControlKind::Edit, "", 239, 14, 82, 12},
+                                                 {IDC_MEM_R, ControlKind::CheckBox, "&R", 239, 31, 18, 12},
+                                                 {IDC_MEM_W, ControlKind::CheckBox, "&W", 258, 31, 18, 12},
+                                                 {IDC_MEM_ADD, ControlKind::Button, "&Add", 277, 30, 21, 14},
+                                                 {IDC_MEM_DEL, ControlKind::Button, "&Del", 300, 30, 21, 14},
+                                                 {IDC_MEM_LIST, ControlKind::ListBox, "", 239, 48, 82, 132},
+                                             }};
 
 const DialogResource watches_resource = {
-    IDD_WATCHES, "On-screen watches", "MS Sans Serif", 8, 230, 92,
+    IDD_WATCHES,
+    "On-screen watches",
+    "MS Sans Serif",
+    8,
+    230,
+    92,
     {
         {IDC_WATCH_CHECK, ControlKind::CheckBox, "Watch &1", 7, 8, 50, 10},
         {IDC_WATCH_EDIT, ControlKind::Edit, "", 60, 7, 163, 12},
@@ -39,7 +48,12 @@ const DialogResource watches_resource = {
     }};
 
 const DialogResource gs_resource = {
-    IDD_GS, "GS high-level emulation", "MS Sans Serif", 8, 145, 146,
+    IDD_GS,
+    "GS high-level emulation",
+    "MS Sans Serif",
+    8,
+    145,
+    146,
     {
         {IDC_GS_LIST, ControlKind::ListBox, "", 7, 7, 100, 99},
         {IDC_GS_PLAY, ControlKind::Button, "&Play", 112, 7, 26, 14},
@@ -50,19 +64,28 @@ const DialogResource gs_resource = {
         {-1, ControlKind::Static, "unhandled GS commands:", 42, 111, 96, 8},
     }};
 
-const DialogResource labels_resource = {
-    IDD_LABELS, "Jump to Label", "MS Sans Serif", 8, 186, 170,
-    {
-        {-1, ControlKind::Group, "Labels", 7, 4, 172, 140},
-        {IDC_LABEL_FILTER, ControlKind::Static, "", 14, 16, 158, 10},
-        {IDC_LABEL_LIST, ControlKind::ListBox, "", 14, 28, 158, 110, CS_WANTKEYS},
-        {IDOK, ControlKind::Button, "OK", 74, 150, 50, 14, CS_DEFAULT},
-        {IDCANCEL, ControlKind::Button, "Cancel", 129, 150, 50, 14},
-    }};
+const DialogResource labels_resource = {IDD_LABELS,
+                                        "Jump to Label",
+                                        "MS Sans Serif",
+                                        8,
+                                        186,
+                                        170,
+                                        {
+                                            {-1, ControlKind::Group, "Labels", 7, 4, 172, 140},
+                                            {IDC_LABEL_FILTER, ControlKind::Static, "", 14, 16, 158, 10},
+                                            {IDC_LABEL_LIST, ControlKind::ListBox, "", 14, 28, 158, 110, CS_WANTKEYS},
+                                            {IDOK, ControlKind::Button, "OK", 74, 150, 50, 14, CS_DEFAULT},
+                                            {IDCANCEL, ControlKind::Button, "Cancel", 129, 150, 50, 14},
+                                        }};
 
 // The four modes come first so that they form one group of radios.
 const DialogResource memory_search_resource = {
-    IDD_MEMORY_SEARCH, "Memory Search", "MS Sans Serif", 8, 192, 206,
+    IDD_MEMORY_SEARCH,
+    "Memory Search",
+    "MS Sans Serif",
+    8,
+    192,
+    206,
     {
         {IDC_SEARCH_NEW, ControlKind::Radio, "Start &new search", 7, 7, 110, 10, CS_GROUP},
         {IDC_SEARCH_EXACT, ControlKind::Radio, "Find exact &value:", 7, 21, 74, 10},

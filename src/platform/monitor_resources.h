@@ -11,8 +11,8 @@
 inline constexpr int IDD_BREAKPOINTS = 127;
 inline constexpr int IDC_COND_EDIT = 1081, IDC_COND_ADD = 1082, IDC_COND_DEL = 1083, IDC_COND_LIST = 1079;
 inline constexpr int IDC_BPX_EDIT = 1084, IDC_BPX_ADD = 1085, IDC_BPX_DEL = 1086, IDC_BPX_LIST = 1080;
-inline constexpr int IDC_MEM_EDIT = 1087, IDC_MEM_ADD = 1088, IDC_MEM_DEL = 1089, IDC_MEM_LIST = 1031,
-                     IDC_MEM_R = 1230, IDC_MEM_W = 1231;
+inline constexpr int IDC_MEM_EDIT = 1087, IDC_MEM_ADD = 1088, IDC_MEM_DEL = 1089, IDC_MEM_LIST = 1031, IDC_MEM_R = 1230,
+                     IDC_MEM_W = 1231;
 
 // "On-screen watches" (129): watch i has check box 1111 + 2i and edit box
 // 1112 + 2i; then the two page trace switches. No OK button: Escape applies.
@@ -35,9 +35,8 @@ inline constexpr int IDC_LABEL_LIST = 1234, IDC_LABEL_FILTER = 1235;
 // item size, the search and the results (a list, or a text in its place).
 inline constexpr int IDD_MEMORY_SEARCH = 138;
 inline constexpr int IDC_SEARCH_NEW = 1255, IDC_SEARCH_EXACT = 1256, IDC_SEARCH_INCREASED = 1257,
-                     IDC_SEARCH_DECREASED = 1258, IDC_SEARCH_BYTE = 1259, IDC_SEARCH_WORD = 1260,
-                     IDC_SEARCH_GO = 1261, IDC_SEARCH_VALUE = 1262, IDC_SEARCH_HEX = 1263,
-                     IDC_SEARCH_RESULTS = 1243, IDC_SEARCH_TEXT = 1264;
+                     IDC_SEARCH_DECREASED = 1258, IDC_SEARCH_BYTE = 1259, IDC_SEARCH_WORD = 1260, IDC_SEARCH_GO = 1261,
+                     IDC_SEARCH_VALUE = 1262, IDC_SEARCH_HEX = 1263, IDC_SEARCH_RESULTS = 1243, IDC_SEARCH_TEXT = 1264;
 
 extern const DialogResource breakpoints_resource;
 extern const DialogResource watches_resource;

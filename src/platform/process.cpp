@@ -3,8 +3,7 @@
 
 #include <sched.h>
 
-bool bind_to_first_processor()
-{
+bool bind_to_first_processor() {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;

@@ -1,9 +1,9 @@
 // SG_IO requests.
 #include "platform/scsi_pass_through.h"
 
+#include <sys/ioctl.h>
 #include <cerrno>
 #include <cstring>
-#include <sys/ioctl.h>
 
 namespace {
 
@@ -18,8 +18,7 @@ int system_sg_io(int fd, sg_io_hdr_t *request) { return ioctl(fd, SG_IO, request
 int (*sg_io_call)(int fd, sg_io_hdr_t *request) = system_sg_io;
 
 bool scsi_data_in(int fd, const uint8_t *cdb, unsigned cdb_length, uint8_t *data, uint32_t length, uint8_t *sense,
-                  unsigned sense_room, unsigned timeout_ms, ScsiOutcome &outcome)
-{
+                  unsigned sense_room, unsigned timeout_ms, ScsiOutcome &outcome) {
   outcome = ScsiOutcome{};
   if (fd < 0) return false;
   sg_io_hdr_t request;
@@ -44,12 +43,10 @@ bool scsi_data_in(int fd, const uint8_t *cdb, unsigned cdb_length, uint8_t *data
     outcome.sense_length = request.sb_len_wr;
     return true;
   }
-  return request.status == STATUS_GOOD && request.host_status == 0 &&
-         (request.driver_status & ~DRIVER_SENSE_BIT) == 0;
+  return request.status == STATUS_GOOD && request.host_status == 0 && (request.driver_status & ~DRIVER_SENSE_BIT) == 0;
 }
 
-bool ata_identify_pass_through(int fd, uint8_t identify[512])
-{
+bool ata_identify_pass_through(int fd, uint8_t identify[512]) {
   // PIO data-in, one 512-byte block counted in the sector count field.
   const uint8_t cdb[16] = {0x85, 4 << 1, 0x0E, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0xA0, 0xEC, 0};
   uint8_t data[512] = {};

@@ -21,8 +21,8 @@ struct Ring {
   SDL_AudioDeviceID device = 0;
   uint32_t rate = 0;
   std::vector<uint8_t> data;
-  uint32_t play = 0;        // next byte the callback takes
-  uint32_t period = 0;      // bytes per callback
+  uint32_t play = 0;    // next byte the callback takes
+  uint32_t period = 0;  // bytes per callback
   bool playing = false;
   std::atomic<uint64_t> consumed{0};
   std::atomic<uint64_t> wake_at{UINT64_MAX};  // the waiter's target, UINT64_MAX without one
@@ -34,7 +34,7 @@ std::condition_variable ring_consumed_enough;
 struct Queue {
   SDL_AudioDeviceID device = 0;
   uint32_t rate = 0;
-  uint64_t queued = 0;      // bytes handed to SDL since opening
+  uint64_t queued = 0;  // bytes handed to SDL since opening
 } queue;
 
 std::atomic<AudioExtraSource> extra_source{nullptr};

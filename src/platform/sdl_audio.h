@@ -17,8 +17,8 @@
 bool audio_ring_open(uint32_t rate, uint32_t ring_bytes, const char **error);
 void audio_ring_close();
 bool audio_ring_is_open();
-void audio_ring_play();   // starts (or keeps) looping from the play cursor
-void audio_ring_stop();   // stops where it is; the device then plays silence
+void audio_ring_play();  // starts (or keeps) looping from the play cursor
+void audio_ring_stop();  // stops where it is; the device then plays silence
 void audio_ring_set_position(uint32_t play);
 // Copies bytes into the ring at offset, wrapping at its end.
 void audio_ring_write(uint32_t offset, const void *data, uint32_t bytes);

@@ -49,10 +49,10 @@ char us_layout_character(SDL_Scancode s, bool shift) {
     SDL_Scancode scancode;
     char plain, shifted;
   } others[] = {
-      {SDL_SCANCODE_SPACE, ' ', ' '},     {SDL_SCANCODE_MINUS, '-', '_'},      {SDL_SCANCODE_EQUALS, '=', '+'},
+      {SDL_SCANCODE_SPACE, ' ', ' '},       {SDL_SCANCODE_MINUS, '-', '_'},        {SDL_SCANCODE_EQUALS, '=', '+'},
       {SDL_SCANCODE_LEFTBRACKET, '[', '{'}, {SDL_SCANCODE_RIGHTBRACKET, ']', '}'}, {SDL_SCANCODE_BACKSLASH, '\\', '|'},
-      {SDL_SCANCODE_SEMICOLON, ';', ':'}, {SDL_SCANCODE_APOSTROPHE, '\'', '"'}, {SDL_SCANCODE_GRAVE, '`', '~'},
-      {SDL_SCANCODE_COMMA, ',', '<'},     {SDL_SCANCODE_PERIOD, '.', '>'},     {SDL_SCANCODE_SLASH, '/', '?'},
+      {SDL_SCANCODE_SEMICOLON, ';', ':'},   {SDL_SCANCODE_APOSTROPHE, '\'', '"'},  {SDL_SCANCODE_GRAVE, '`', '~'},
+      {SDL_SCANCODE_COMMA, ',', '<'},       {SDL_SCANCODE_PERIOD, '.', '>'},       {SDL_SCANCODE_SLASH, '/', '?'},
   };
   for (const auto &o : others)
     if (o.scancode == s) return shift ? o.shifted : o.plain;
@@ -97,13 +97,9 @@ void fill_key(HostEvent &e, const SDL_KeyboardEvent &k) {
 
 }  // namespace
 
-uint8_t pc_code_of_scancode(uint32_t scancode) {
-  return scancode < SDL_NUM_SCANCODES ? maps().pc[scancode] : 0;
-}
+uint8_t pc_code_of_scancode(uint32_t scancode) { return scancode < SDL_NUM_SCANCODES ? maps().pc[scancode] : 0; }
 
-uint8_t vk_code_of_scancode(uint32_t scancode) {
-  return scancode < SDL_NUM_SCANCODES ? maps().vk[scancode] : 0;
-}
+uint8_t vk_code_of_scancode(uint32_t scancode) { return scancode < SDL_NUM_SCANCODES ? maps().vk[scancode] : 0; }
 
 uint32_t scancode_of_pc_code(uint8_t pc_code) { return maps().scancode_of_pc[pc_code]; }
 
@@ -117,7 +113,8 @@ void track_input_event(const void *sdl_event) {
   switch (ev.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      if (unsigned(ev.key.keysym.scancode) < SDL_NUM_SCANCODES) key_down[ev.key.keysym.scancode] = ev.type == SDL_KEYDOWN;
+      if (unsigned(ev.key.keysym.scancode) < SDL_NUM_SCANCODES)
+        key_down[ev.key.keysym.scancode] = ev.type == SDL_KEYDOWN;
       break;
     case SDL_MOUSEBUTTONDOWN: totals.buttons |= button_bit(ev.button.button); break;
     case SDL_MOUSEBUTTONUP: totals.buttons &= ~button_bit(ev.button.button); break;
@@ -143,7 +140,10 @@ bool next_host_event(HostEvent &e) {
         e.character = take_typed_character();
         if (!e.character && ev.key.padding2 == SCRIPTED_KEY) e.character = scripted_character(ev.key.keysym.scancode);
         return true;
-      case SDL_KEYUP: e.kind = HostEventKind::KeyUp; fill_key(e, ev.key); return true;
+      case SDL_KEYUP:
+        e.kind = HostEventKind::KeyUp;
+        fill_key(e, ev.key);
+        return true;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         e.kind = ev.type == SDL_MOUSEBUTTONDOWN ? HostEventKind::ButtonDown : HostEventKind::ButtonUp;

@@ -11,11 +11,11 @@ enum class HostEventKind : uint8_t {
   None,
   KeyDown,
   KeyUp,
-  ButtonDown,   // button 1 left, 2 middle, 3 right
+  ButtonDown,  // button 1 left, 2 middle, 3 right
   ButtonUp,
   MouseMove,
-  Wheel,        // wheel > 0 up
-  CloseRequest, // the close box
+  Wheel,         // wheel > 0 up
+  CloseRequest,  // the close box
   Quit,
   FocusGained,
   FocusLost,
@@ -35,10 +35,10 @@ struct HostEvent {
   uint8_t vk_code;    // its virtual-key code, 0 when it has none
   uint8_t character;  // key down: the character it typed (code page 866), 0 none
   bool repeat;
-  int x, y;           // pointer position in the window (buttons, moves)
+  int x, y;  // pointer position in the window (buttons, moves)
   int button;
   int wheel;
-  char file[512];     // DropFile
+  char file[512];  // DropFile
 };
 
 // Takes the next event of the queue; false when it is empty. A key-down

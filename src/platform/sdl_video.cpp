@@ -36,7 +36,7 @@ struct VideoState {
   SDL_Palette *image_palette = nullptr;
   SDL_Surface *image = nullptr;  // the last memory image blitted, kept for the next frame
   SDL_Surface *last_window_surface = nullptr;
-  uint32_t content_epoch = 0;    // see window_content_epoch
+  uint32_t content_epoch = 0;  // see window_content_epoch
   HostTexture *last_texture = nullptr;
   bool last_has_dst = false;
   SDL_Rect last_dst{};
@@ -45,9 +45,7 @@ struct VideoState {
 
 VideoState v;
 
-void note_error(const char *what) {
-  v.error = std::string(what) + ": " + SDL_GetError();
-}
+void note_error(const char *what) { v.error = std::string(what) + ": " + SDL_GetError(); }
 
 void free_image_surface() {
   if (v.image) SDL_FreeSurface(v.image);
@@ -434,8 +432,7 @@ bool window_surface_blit(HostSurface *surface, const VideoRect &dst) {
   int rc;
   if (dst.w == surface->surface->w && dst.h == surface->surface->h)
     rc = SDL_BlitSurface(surface->surface, nullptr, ws, &d);
-  else
-    rc = SDL_BlitScaled(surface->surface, nullptr, ws, &d);
+  else rc = SDL_BlitScaled(surface->surface, nullptr, ws, &d);
   if (rc != 0) note_error("SDL_BlitSurface");
   return rc == 0;
 }
@@ -443,8 +440,7 @@ bool window_surface_blit(HostSurface *surface, const VideoRect &dst) {
 namespace {
 // The memory image as a surface: made once for its pixels, size, pitch and
 // format, not once per frame.
-SDL_Surface *image_surface(const uint8_t *pixels, int32_t pitch, uint32_t width, uint32_t height,
-                           PixelLayout layout) {
+SDL_Surface *image_surface(const uint8_t *pixels, int32_t pitch, uint32_t width, uint32_t height, PixelLayout layout) {
   SDL_Surface *img = v.image;
   if (img && img->pixels == pixels && img->pitch == pitch && img->w == int(width) && img->h == int(height) &&
       img->format->format == sdl_format(layout))
@@ -548,8 +544,8 @@ PixelLayout renderer_native_layout() {
 HostTexture *texture_create(uint32_t width, uint32_t height, PixelLayout layout, bool linear) {
   if (!v.renderer) return nullptr;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, linear ? "1" : "0");
-  SDL_Texture *t = SDL_CreateTexture(v.renderer, sdl_format(layout), SDL_TEXTUREACCESS_STREAMING, int(width),
-                                     int(height));
+  SDL_Texture *t =
+      SDL_CreateTexture(v.renderer, sdl_format(layout), SDL_TEXTUREACCESS_STREAMING, int(width), int(height));
   if (!t) {
     note_error("SDL_CreateTexture");
     return nullptr;
@@ -620,8 +616,8 @@ bool window_read_pixels(uint32_t *xrgb, int width, int height) {
       if (!ws) return false;
       const int w = width < ws->w ? width : ws->w, h = height < ws->h ? height : ws->h;
       SDL_LockSurface(ws);
-      const int rc = SDL_ConvertPixels(w, h, ws->format->format, ws->pixels, ws->pitch, SDL_PIXELFORMAT_RGB888,
-                                       xrgb, width * 4);
+      const int rc =
+          SDL_ConvertPixels(w, h, ws->format->format, ws->pixels, ws->pitch, SDL_PIXELFORMAT_RGB888, xrgb, width * 4);
       SDL_UnlockSurface(ws);
       return rc == 0;
     }
@@ -639,8 +635,8 @@ bool window_read_pixels(uint32_t *xrgb, int width, int height) {
   if (!ws) return false;
   const int w = width < ws->w ? width : ws->w, h = height < ws->h ? height : ws->h;
   SDL_LockSurface(ws);
-  const int rc = SDL_ConvertPixels(w, h, ws->format->format, ws->pixels, ws->pitch, SDL_PIXELFORMAT_RGB888, xrgb,
-                                   width * 4);
+  const int rc =
+      SDL_ConvertPixels(w, h, ws->format->format, ws->pixels, ws->pitch, SDL_PIXELFORMAT_RGB888, xrgb, width * 4);
   SDL_UnlockSurface(ws);
   if (rc != 0) note_error("SDL_ConvertPixels");
   return rc == 0;

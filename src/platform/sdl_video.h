@@ -88,8 +88,7 @@ bool window_surface_blit(HostSurface *surface, const VideoRect &dst);
 // bitmap; all of it by default) unscaled to the same rows of the image
 // placed at (x, y); 8-bit images use the palette of set_image_palette.
 bool window_surface_blit_image(const uint8_t *pixels, int32_t pitch, uint32_t width, uint32_t height,
-                               PixelLayout layout, int x, int y, uint32_t first_row = 0,
-                               uint32_t rows = UINT32_MAX);
+                               PixelLayout layout, int x, int y, uint32_t first_row = 0, uint32_t rows = UINT32_MAX);
 // Shows the window surface: all of it, or only `rows` rows from `y` (the
 // rest of the window keeps what it shows).
 bool window_surface_update();

@@ -18,16 +18,14 @@ struct StandardRate {
 };
 
 const StandardRate standard_rates[] = {
-    {50, B50},       {75, B75},       {110, B110},       {134, B134},     {150, B150},
-    {200, B200},     {300, B300},     {600, B600},       {1200, B1200},   {1800, B1800},
-    {2400, B2400},   {4800, B4800},   {9600, B9600},     {19200, B19200}, {38400, B38400},
-    {57600, B57600}, {115200, B115200},
+    {50, B50},     {75, B75},       {110, B110},     {134, B134},     {150, B150},       {200, B200},
+    {300, B300},   {600, B600},     {1200, B1200},   {1800, B1800},   {2400, B2400},     {4800, B4800},
+    {9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
 };
 
 // Raw bytes both ways, reads that return at once, no flow control of any
 // kind: the emulated program drives DTR and RTS through its MCR only.
-void make_raw(termios &t)
-{
+void make_raw(termios &t) {
   cfmakeraw(&t);
   t.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY);
   t.c_cflag &= ~tcflag_t(CRTSCTS | HUPCL);
@@ -38,8 +36,7 @@ void make_raw(termios &t)
 
 }  // namespace
 
-int serial_open(const char *path)
-{
+int serial_open(const char *path) {
   const int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   termios t;
@@ -64,16 +61,14 @@ int serial_open(const char *path)
   return fd;
 }
 
-void serial_close(int fd)
-{
+void serial_close(int fd) {
   if (fd < 0) return;
   // Exclusive use ends with us: a device others still hold stays usable.
   ioctl(fd, TIOCNXCL);
   close(fd);
 }
 
-bool serial_set_speed(int fd, uint32_t baud)
-{
+bool serial_set_speed(int fd, uint32_t baud) {
   for (const StandardRate &r : standard_rates) {
     if (r.baud != baud) continue;
     termios t;
@@ -84,8 +79,7 @@ bool serial_set_speed(int fd, uint32_t baud)
   return serial_set_other_speed(fd, baud);
 }
 
-uint32_t serial_format_cflag(const SerialFormat &format)
-{
+uint32_t serial_format_cflag(const SerialFormat &format) {
   static const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
   const unsigned bits = format.data_bits < 5 ? 5 : format.data_bits > 8 ? 8 : format.data_bits;
   tcflag_t flags = sizes[bits - 5];
@@ -101,8 +95,7 @@ uint32_t serial_format_cflag(const SerialFormat &format)
   return flags;
 }
 
-bool serial_set_format(int fd, const SerialFormat &format)
-{
+bool serial_set_format(int fd, const SerialFormat &format) {
   termios t;
   if (tcgetattr(fd, &t) != 0) return false;
   make_raw(t);
@@ -113,8 +106,7 @@ bool serial_set_format(int fd, const SerialFormat &format)
   return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
-bool serial_set_lines(int fd, bool dtr, bool rts)
-{
+bool serial_set_lines(int fd, bool dtr, bool rts) {
   int on = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
   int off = (dtr ? 0 : TIOCM_DTR) | (rts ? 0 : TIOCM_RTS);
   bool ok = true;
@@ -123,16 +115,14 @@ bool serial_set_lines(int fd, bool dtr, bool rts)
   return ok;
 }
 
-bool serial_get_cts(int fd, bool &cts)
-{
+bool serial_get_cts(int fd, bool &cts) {
   int lines = 0;
   if (ioctl(fd, TIOCMGET, &lines) != 0) return false;
   cts = (lines & TIOCM_CTS) != 0;
   return true;
 }
 
-long serial_write(int fd, const uint8_t *data, size_t length)
-{
+long serial_write(int fd, const uint8_t *data, size_t length) {
   for (;;) {
     const ssize_t n = write(fd, data, length);
     if (n >= 0) return long(n);
@@ -141,8 +131,7 @@ long serial_write(int fd, const uint8_t *data, size_t length)
   }
 }
 
-long serial_read(int fd, uint8_t *data, size_t length)
-{
+long serial_read(int fd, uint8_t *data, size_t length) {
   for (;;) {
     const ssize_t n = read(fd, data, length);
     if (n >= 0) return long(n);
@@ -153,8 +142,7 @@ long serial_read(int fd, uint8_t *data, size_t length)
 
 const char *serial_sysfs_folder = "/sys/class/tty";
 
-bool serial_uart_present(unsigned index)
-{
+bool serial_uart_present(unsigned index) {
   char path[512];
   std::snprintf(path, sizeof path, "%s/ttyS%u/type", serial_sysfs_folder, index);
   FILE *f = std::fopen(path, "r");

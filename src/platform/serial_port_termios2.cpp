@@ -8,8 +8,7 @@
 
 #include <cstdint>
 
-bool serial_set_other_speed(int fd, uint32_t baud)
-{
+bool serial_set_other_speed(int fd, uint32_t baud) {
   termios2 t;
   if (ioctl(fd, TCGETS2, &t) != 0) return false;
   // The input speed bits stay 0, "as the output": the C library's speed

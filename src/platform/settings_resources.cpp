@@ -10,7 +10,12 @@ constexpr int PAGE_W = 260, PAGE_H = 186;
 }
 
 const DialogResource memory_page_resource = {
-    IDD_MEMORY_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H,
+    IDD_MEMORY_PAGE,
+    "",
+    "MS Sans Serif",
+    8,
+    PAGE_W,
+    PAGE_H,
     {
         {-1, ControlKind::Static, "&Memory logic:", 7, 9, 64, 10},
         {IDC_MEM_MODEL, ControlKind::ComboBox, "", 72, 7, 150, 12},
@@ -44,7 +49,12 @@ const DialogResource memory_page_resource = {
     }};
 
 const DialogResource ula_page_resource = {
-    IDD_ULA_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H,
+    IDD_ULA_PAGE,
+    "",
+    "MS Sans Serif",
+    8,
+    PAGE_W,
+    PAGE_H,
     {
         {-1, ControlKind::Static, "Loa&d Preset", 7, 9, 60, 10},
         {IDC_ULA_PRESET, ControlKind::ComboBox, "", 70, 7, 130, 12},
@@ -70,7 +80,12 @@ const DialogResource ula_page_resource = {
     }};
 
 const DialogResource video_page_resource = {
-    IDD_VIDEO_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H,
+    IDD_VIDEO_PAGE,
+    "",
+    "MS Sans Serif",
+    8,
+    PAGE_W,
+    PAGE_H,
     {
         {-1, ControlKind::Static, "&filter", 7, 9, 46, 10},
         {IDC_VID_FILTER, ControlKind::ComboBox, "", 54, 7, 196, 12},
@@ -112,35 +127,44 @@ const DialogResource video_page_resource = {
         {IDC_VID_SCALE_4X, ControlKind::Static, "4x", 154, 169, 12, 8},
     }};
 
-const DialogResource hdd_page_resource = {
-    IDD_HDD_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H,
-    {
-        {-1, ControlKind::Static, "Interface scheme:", 7, 9, 82, 10},
-        {IDC_HDD_SCHEME, ControlKind::ComboBox, "", 90, 7, 100, 12},
-        {-1, ControlKind::Group, "&Master Device", 7, 26, 246, 70},
-        {IDC_HDD_PATH[0], ControlKind::Edit, "", 14, 38, 200, 12, CS_READONLY},
-        {IDC_HDD_CHOOSE[0], ControlKind::Button, "...", 218, 38, 28, 12},
-        {IDC_HDD_RO[0], ControlKind::CheckBox, "&RO", 14, 56, 30, 10},
-        {-1, ControlKind::Static, "&CHS", 50, 56, 20, 10},
-        {IDC_HDD_CHS[0], ControlKind::Edit, "", 72, 54, 70, 12},
-        {IDC_HDD_CHS_BYTES[0], ControlKind::Static, "", 146, 56, 104, 10},
-        {-1, ControlKind::Static, "&LBA", 50, 72, 20, 10},
-        {IDC_HDD_LBA[0], ControlKind::Edit, "", 72, 70, 70, 12},
-        {IDC_HDD_LBA_BYTES[0], ControlKind::Static, "", 146, 72, 104, 10},
-        {-1, ControlKind::Group, "&Slave Device", 7, 102, 246, 70},
-        {IDC_HDD_PATH[1], ControlKind::Edit, "", 14, 114, 200, 12, CS_READONLY},
-        {IDC_HDD_CHOOSE[1], ControlKind::Button, "...", 218, 114, 28, 12},
-        {IDC_HDD_RO[1], ControlKind::CheckBox, "R&O", 14, 132, 30, 10},
-        {-1, ControlKind::Static, "C&HS", 50, 132, 20, 10},
-        {IDC_HDD_CHS[1], ControlKind::Edit, "", 72, 130, 70, 12},
-        {IDC_HDD_CHS_BYTES[1], ControlKind::Static, "", 146, 132, 104, 10},
-        {-1, ControlKind::Static, "L&BA", 50, 148, 20, 10},
-        {IDC_HDD_LBA[1], ControlKind::Edit, "", 72, 146, 70, 12},
-        {IDC_HDD_LBA_BYTES[1], ControlKind::Static, "", 146, 148, 104, 10},
-    }};
+const DialogResource hdd_page_resource = {IDD_HDD_PAGE,
+                                          "",
+                                          "MS Sans Serif",
+                                          8,
+                                          PAGE_W,
+                                          PAGE_H,
+                                          {
+                                              {-1, ControlKind::Static, "Interface scheme:", 7, 9, 82, 10},
+                                              {IDC_HDD_SCHEME, ControlKind::ComboBox, "", 90, 7, 100, 12},
+                                              {-1, ControlKind::Group, "&Master Device", 7, 26, 246, 70},
+                                              {IDC_HDD_PATH[0], ControlKind::Edit, "", 14, 38, 200, 12, CS_READONLY},
+                                              {IDC_HDD_CHOOSE[0], ControlKind::Button, "...", 218, 38, 28, 12},
+                                              {IDC_HDD_RO[0], ControlKind::CheckBox, "&RO", 14, 56, 30, 10},
+                                              {-1, ControlKind::Static, "&CHS", 50, 56, 20, 10},
+                                              {IDC_HDD_CHS[0], ControlKind::Edit, "", 72, 54, 70, 12},
+                                              {IDC_HDD_CHS_BYTES[0], ControlKind::Static, "", 146, 56, 104, 10},
+                                              {-1, ControlKind::Static, "&LBA", 50, 72, 20, 10},
+                                              {IDC_HDD_LBA[0], ControlKind::Edit, "", 72, 70, 70, 12},
+                                              {IDC_HDD_LBA_BYTES[0], ControlKind::Static, "", 146, 72, 104, 10},
+                                              {-1, ControlKind::Group, "&Slave Device", 7, 102, 246, 70},
+                                              {IDC_HDD_PATH[1], ControlKind::Edit, "", 14, 114, 200, 12, CS_READONLY},
+                                              {IDC_HDD_CHOOSE[1], ControlKind::Button, "...", 218, 114, 28, 12},
+                                              {IDC_HDD_RO[1], ControlKind::CheckBox, "R&O", 14, 132, 30, 10},
+                                              {-1, ControlKind::Static, "C&HS", 50, 132, 20, 10},
+                                              {IDC_HDD_CHS[1], ControlKind::Edit, "", 72, 130, 70, 12},
+                                              {IDC_HDD_CHS_BYTES[1], ControlKind::Static, "", 146, 132, 104, 10},
+                                              {-1, ControlKind::Static, "L&BA", 50, 148, 20, 10},
+                                              {IDC_HDD_LBA[1], ControlKind::Edit, "", 72, 146, 70, 12},
+                                              {IDC_HDD_LBA_BYTES[1], ControlKind::Static, "", 146, 148, 104, 10},
+                                          }};
 
 const DialogResource resampler_dialog_resource = {
-    IDD_RESAMPLER, "Frame Resampler video filter settings", "MS Sans Serif", 8, 260, 130,
+    IDD_RESAMPLER,
+    "Frame Resampler video filter settings",
+    "MS Sans Serif",
+    8,
+    260,
+    130,
     {
         {IDC_RSM_MODE_GROUP, ControlKind::Group, "filter mode", 7, 7, 246, 62},
         {IDC_RSM_SIMPLE, ControlKind::Radio, "simple &average", 14, 18, 232, 10, CS_GROUP},
@@ -157,8 +181,8 @@ const DialogResource resampler_dialog_resource = {
     }};
 
 const DialogResource sound_page_resource = [] {
-  static const char *const labels[9] = {"&Beeper",      "&MIC out",     "MIC &in",
-                                        "Sound C&hip:", "&Covox on FB", "Co&vox on DD",
+  static const char *const labels[9] = {"&Beeper",      "&MIC out",         "MIC &in",
+                                        "Sound C&hip:", "&Covox on FB",     "Co&vox on DD",
                                         "S&oundrive",   "B&ASS mod-player", "G&eneral Sound"};
   DialogResource r{IDD_SOUND_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H, {}};
   for (int i = 0; i < 9; ++i) {
@@ -177,7 +201,12 @@ const DialogResource sound_page_resource = [] {
 }();
 
 const DialogResource ay_page_resource = {
-    IDD_AY_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H,
+    IDD_AY_PAGE,
+    "",
+    "MS Sans Serif",
+    8,
+    PAGE_W,
+    PAGE_H,
     {
         {-1, ControlKind::Static, "&Stereo Preset", 7, 9, 90, 10},
         {IDC_AY_STEREO, ControlKind::ComboBox, "", 100, 7, 150, 12},
@@ -195,8 +224,8 @@ const DialogResource ay_page_resource = {
 const DialogResource eff7_page_resource = [] {
   static const char *const locks[8] = {"bit&0", "bit&1", "bit&2", "bit&3", "bit&4", "bit&5", "bit&6", "bit&7"};
   static const char *const states[8] = {
-      "4&bits per pixel",   "&pentagon 512x192 monochrome", "&disable memory above 128K", "&ram0 at 0000h",
-      "&noturbo",           "&hardware multicolor",         "384x304 &video mode",        "&CMOS"};
+      "4&bits per pixel", "&pentagon 512x192 monochrome", "&disable memory above 128K", "&ram0 at 0000h",
+      "&noturbo",         "&hardware multicolor",         "384x304 &video mode",        "&CMOS"};
   DialogResource r{IDD_EFF7_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H, {}};
   r.controls.push_back({-1, ControlKind::Group, "lock---------current state", 7, 7, 246, 124});
   for (int i = 0; i < 8; ++i) {
@@ -208,7 +237,12 @@ const DialogResource eff7_page_resource = [] {
 }();
 
 const DialogResource input_page_resource = {
-    IDD_INPUT_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H,
+    IDD_INPUT_PAGE,
+    "",
+    "MS Sans Serif",
+    8,
+    PAGE_W,
+    PAGE_H,
     {
         {-1, ControlKind::Group, "Mouse", 7, 3, 246, 52},
         {IDC_IN_MOUSE_NONE, ControlKind::Radio, "n&one", 12, 14, 34, 10, CS_GROUP},
@@ -248,7 +282,12 @@ const DialogResource input_page_resource = {
     }};
 
 const DialogResource tape_page_resource = {
-    IDD_TAPE_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H,
+    IDD_TAPE_PAGE,
+    "",
+    "MS Sans Serif",
+    8,
+    PAGE_W,
+    PAGE_H,
     {
         {IDC_TAPE_BLOCKS, ControlKind::ListBox, "", 7, 7, 246, 140},
         {IDC_TAPE_AUTOSTART, ControlKind::CheckBox, "&Tape autostart", 7, 153, 120, 10},
@@ -279,7 +318,7 @@ const DialogResource beta128_page_resource = [] {
 }();
 
 const DialogResource leds_page_resource = [] {
-  static const char *const rows[7] = {"&AY",    "&Perfomance",     "&Loading",     "&Input",
+  static const char *const rows[7] = {"&AY",         "&Perfomance",     "&Loading",    "&Input",
                                       "Local Ti&me", "&On-scr watches", "Memory &Band"};
   DialogResource r{IDD_LEDS_PAGE, "", "MS Sans Serif", 8, PAGE_W, PAGE_H, {}};
   r.controls.push_back({IDC_LED_ENABLE, ControlKind::CheckBox, "&Enable leds", 7, 5, 80, 10});

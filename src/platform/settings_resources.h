@@ -31,8 +31,8 @@ inline constexpr int IDC_ULA_USE_PALETTE = 1181, IDC_ULA_ATM_SWAP = 1059, IDC_UL
 
 // VIDEO page (130).
 inline constexpr int IDD_VIDEO_PAGE = 130;
-inline constexpr int IDC_VID_FILTER = 1036, IDC_VID_DRIVER = 1098, IDC_VID_DRIVER_LABEL = 1160,
-                     IDC_VID_PALETTE = 1097, IDC_VID_SCRSHOT = 1099, IDC_VID_SCRSHOT_LABEL = 1166;
+inline constexpr int IDC_VID_FILTER = 1036, IDC_VID_DRIVER = 1098, IDC_VID_DRIVER_LABEL = 1160, IDC_VID_PALETTE = 1097,
+                     IDC_VID_SCRSHOT = 1099, IDC_VID_SCRSHOT_LABEL = 1166;
 inline constexpr int IDC_VID_SKIP = 1021, IDC_VID_SKIP_MAX = 1022, IDC_VID_MIN_RES = 1122, IDC_VID_SCAN = 1123;
 inline constexpr int IDC_VID_CHUNK_LABEL = 1146, IDC_VID_CHUNK_2 = 1147, IDC_VID_CHUNK_4 = 1148,
                      IDC_VID_CHUNK_AUTO = 1149;
@@ -42,8 +42,7 @@ inline constexpr int IDC_VID_FASTLINES = 1161, IDC_VID_UPDATE = 1093, IDC_VID_VS
                      IDC_VID_NOFLIC = 1150, IDC_VID_ALT_NOFLIC = 1136;
 inline constexpr int IDC_VID_FONT = 1193, IDC_VID_FONT_LABEL = 1194, IDC_VID_FONT_SETUP = 1190,
                      IDC_VID_FIR_SETUP = 1191;
-inline constexpr int IDC_VID_SCALE = 1250, IDC_VID_SCALE_LABEL = 1163, IDC_VID_SCALE_1X = 1164,
-                     IDC_VID_SCALE_4X = 1165;
+inline constexpr int IDC_VID_SCALE = 1250, IDC_VID_SCALE_LABEL = 1163, IDC_VID_SCALE_1X = 1164, IDC_VID_SCALE_4X = 1165;
 
 // HDD page (134).
 inline constexpr int IDD_HDD_PAGE = 134;
@@ -51,8 +50,8 @@ inline constexpr int IDC_HDD_SCHEME = 1201;
 // Per device (master, slave): path, "...", read-only, CHS and its byte
 // label, LBA and its byte label.
 inline constexpr int IDC_HDD_PATH[2] = {1202, 1206}, IDC_HDD_CHOOSE[2] = {1203, 1207}, IDC_HDD_RO[2] = {1214, 1215},
-                     IDC_HDD_CHS[2] = {1204, 1208}, IDC_HDD_CHS_BYTES[2] = {1212, 1210},
-                     IDC_HDD_LBA[2] = {1205, 1209}, IDC_HDD_LBA_BYTES[2] = {1213, 1211};
+                     IDC_HDD_CHS[2] = {1204, 1208}, IDC_HDD_CHS_BYTES[2] = {1212, 1210}, IDC_HDD_LBA[2] = {1205, 1209},
+                     IDC_HDD_LBA_BYTES[2] = {1213, 1211};
 
 // "Frame Resampler video filter settings" (136).
 inline constexpr int IDD_RESAMPLER = 136;

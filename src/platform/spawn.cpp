@@ -13,8 +13,7 @@
 
 extern char **environ;
 
-std::vector<std::string> split_command_line(const char *command, const char *path)
-{
+std::vector<std::string> split_command_line(const char *command, const char *path) {
   std::vector<std::string> args;
   std::string cur;
   bool in_arg = false, quoted = false;
@@ -40,8 +39,7 @@ std::vector<std::string> split_command_line(const char *command, const char *pat
   return args;
 }
 
-int run_program(const std::vector<std::string> &argv, const char *folder)
-{
+int run_program(const std::vector<std::string> &argv, const char *folder) {
   if (argv.empty()) return -1;
   std::vector<char *> args;
   for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
@@ -66,8 +64,7 @@ int run_program(const std::vector<std::string> &argv, const char *folder)
   return -1;
 }
 
-std::string make_private_temp_folder()
-{
+std::string make_private_temp_folder() {
   std::error_code ec;
   std::filesystem::path base = std::filesystem::temp_directory_path(ec);
   if (ec) base = "/tmp";
@@ -76,8 +73,7 @@ std::string make_private_temp_folder()
   return pattern;
 }
 
-void remove_folder_tree(const std::string &folder)
-{
+void remove_folder_tree(const std::string &folder) {
   if (folder.empty()) return;
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);  // remove_all does not follow links

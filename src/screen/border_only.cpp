@@ -49,15 +49,21 @@ const uint32_t* paper_ink32(unsigned k) { return &color_tables.paper_ink32[k][0]
 
 }  // namespace
 
-void draw_border_1x_8(uint8_t* d, int32_t p) { draw_border(d, p, 1, expand_cells_1x_8, &color_tables.nibble8[0][0][0], nullptr); }
+void draw_border_1x_8(uint8_t* d, int32_t p) {
+  draw_border(d, p, 1, expand_cells_1x_8, &color_tables.nibble8[0][0][0], nullptr);
+}
 void draw_border_1x_16(uint8_t* d, int32_t p) { draw_border(d, p, 2, expand_cells_2x_8, pair(0), nullptr); }
 void draw_border_1x_32(uint8_t* d, int32_t p) { draw_border(d, p, 4, expand_cells_2x_16, paper_ink32(0), nullptr); }
 void draw_border_2x_8(uint8_t* d, int32_t p) { draw_border(d, p, 2, expand_cells_2x_8, pair(0), nullptr); }
 void draw_border_2x_8_scan(uint8_t* d, int32_t p) { draw_border(d, p, 2, expand_cells_2x_8, pair(0), pair(1)); }
 void draw_border_2x_16(uint8_t* d, int32_t p) { draw_border(d, p, 4, expand_cells_2x_16, paper_ink16(0), nullptr); }
-void draw_border_2x_16_scan(uint8_t* d, int32_t p) { draw_border(d, p, 4, expand_cells_2x_16, paper_ink16(0), paper_ink16(1)); }
+void draw_border_2x_16_scan(uint8_t* d, int32_t p) {
+  draw_border(d, p, 4, expand_cells_2x_16, paper_ink16(0), paper_ink16(1));
+}
 void draw_border_2x_32(uint8_t* d, int32_t p) { draw_border(d, p, 8, expand_cells_2x_32, paper_ink32(0), nullptr); }
-void draw_border_2x_32_scan(uint8_t* d, int32_t p) { draw_border(d, p, 8, expand_cells_2x_32, paper_ink32(0), paper_ink32(1)); }
+void draw_border_2x_32_scan(uint8_t* d, int32_t p) {
+  draw_border(d, p, 8, expand_cells_2x_32, paper_ink32(0), paper_ink32(1));
+}
 
 void draw_zx_border_1x(uint8_t* surface, int32_t pitch) {
   if (!config.update) return;

@@ -83,8 +83,7 @@ void apply_video_filter() {
   // The level-coded palette has no room for NoFlic pairs at 8 bpp. The depth
   // that counts is the one the new mode has, so it is tested after the mode
   // change, before the tables are built for it.
-  if (machine_palette && temp.out_bpp == 8 &&
-      (flags & (RF_TEXT64 | RF_RESAMPLER | RF_USE_DRIVER)) == RF_USE_DRIVER)
+  if (machine_palette && temp.out_bpp == 8 && (flags & (RF_TEXT64 | RF_RESAMPLER | RF_USE_DRIVER)) == RF_USE_DRIVER)
     config.noflic = 0;
   build_palette();
   build_resampler_tables();

@@ -6,13 +6,13 @@
 
 #include <cstring>
 
+#include "config/filter_names.h"
 #include "config/settings.h"
 #include "host/temp_state.h"
 #include "machine/machine_state.h"
 #include "machine/main_cpu.h"
 #include "machine/memory.h"
 #include "machine/models.h"
-#include "config/filter_names.h"
 #include "screen/atm_screen.h"
 #include "screen/filters.h"
 #include "screen/palette.h"
@@ -164,10 +164,8 @@ void draw_frame_384x304() {
 }
 
 static void apply_paging() {
-  if (config.model == MODEL_IGROSOFT)
-    set_banks_igrosoft();
-  else
-    set_banks();
+  if (config.model == MODEL_IGROSOFT) set_banks_igrosoft();
+  else set_banks();
 }
 
 void draw_screen_view(int8_t mode) {

@@ -17,10 +17,7 @@ void set_headless_video_mode() {
   if (f & RF_64X48) temp.out_width = 64, temp.out_height = 48;
   if (f & RF_128X96) temp.out_width = 128, temp.out_height = 96;
   if (f & RF_640X480) temp.out_width = 640, temp.out_height = 480;
-  if (f & RF_32BPP)
-    temp.out_bpp = 32;
-  else if (f & RF_16BPP)
-    temp.out_bpp = 16;
-  else if (temp.out_bpp != 8 && temp.out_bpp != 16 && temp.out_bpp != 32)
-    temp.out_bpp = 32;
+  if (f & RF_32BPP) temp.out_bpp = 32;
+  else if (f & RF_16BPP) temp.out_bpp = 16;
+  else if (temp.out_bpp != 8 && temp.out_bpp != 16 && temp.out_bpp != 32) temp.out_bpp = 32;
 }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-extern uint32_t kbd_led_flags;       // the flags last sent; all ones at start
-extern uint8_t kbd_led_volumes[3];   // R8-R10 of chip 0 at the previous pass
+extern uint32_t kbd_led_flags;      // the flags last sent; all ones at start
+extern uint8_t kbd_led_volumes[3];  // R8-R10 of chip 0 at the previous pass
 
 void set_kbd_leds();

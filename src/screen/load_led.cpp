@@ -83,8 +83,8 @@ void draw_tape(CellPlace at) {
   // A tape may play with no blocks listed, or with its block index run past
   // the list: there is no block time to show then.
   if (tp.block_index >= tape_image.blocks.size()) return;
-  int32_t rem = int32_t(uint32_t(uint64_t(tape_led_base_t) - comp.frame_start_t) +
-                        tape_image.blocks[tp.block_index].duration);
+  int32_t rem =
+      int32_t(uint32_t(uint64_t(tape_led_base_t) - comp.frame_start_t) + tape_image.blocks[tp.block_index].duration);
   if (rem < 0) {
     reckon_tape_block();
     rem = 0;

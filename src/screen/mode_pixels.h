@@ -117,7 +117,8 @@ inline uint8_t* put_byte_doubled(uint8_t* out, const uint32_t* table, unsigned c
 template <unsigned BPP, bool DOUBLED>
 inline uint8_t* put_cells(uint8_t* out, const uint8_t* cells, unsigned count, const uint32_t* table) {
   for (unsigned i = 0; i < count; ++i, cells += 2)
-    out = DOUBLED ? put_byte_doubled<BPP>(out, table, cells[1], cells[0]) : put_byte<BPP>(out, table, cells[1], cells[0]);
+    out =
+        DOUBLED ? put_byte_doubled<BPP>(out, table, cells[1], cells[0]) : put_byte<BPP>(out, table, cells[1], cells[0]);
   return out;
 }
 

@@ -63,8 +63,7 @@ uint32_t palette_color(unsigned index, unsigned k, unsigned depth) {
         unsigned x = index;
         if (temp.render_flags & RF_LEVEL_PALETTE)  // every 2-bit level one step down
           index = (((x << 1) & x & 0x92) | (~x & (x >> 1) & 0x49)) & 0xFF;
-        else
-          index &= 0x0F;  // the colour mixed with black
+        else index &= 0x0F;  // the colour mixed with black
       }
     }
     return index * 0x01010101u;
@@ -179,10 +178,8 @@ static void apply_artifact_colors(unsigned k, unsigned depth) {
       if (F != G) {
         if (depth == 8) {
           if (temp.render_flags & RF_LEVEL_PALETTE)
-            G = ((((F ^ G) >> 1) ^ (F & G)) & 0x49494949u) |
-                (((F & G) | ((F | G) & ((F & G) << 1))) & 0x92929292u);
-          else
-            G = (F & 0x0F0F0F0Fu) | (G & 0xF0F0F0F0u);
+            G = ((((F ^ G) >> 1) ^ (F & G)) & 0x49494949u) | (((F & G) | ((F | G) & ((F & G) << 1))) & 0x92929292u);
+          else G = (F & 0x0F0F0F0Fu) | (G & 0xF0F0F0F0u);
         } else {
           G = ((F & temp.half_mask) >> 1) + ((G & temp.half_mask) >> 1);
         }
@@ -194,8 +191,7 @@ static void apply_artifact_colors(unsigned k, unsigned depth) {
     // index low nibble + 16 x high nibble. The pairs' own mixes already fill
     // both nibbles, so only their low nibbles are combined: adding the whole
     // words would carry into the neighbouring pixels.
-    for (unsigned n = 0; n < 16; ++n)
-      t.nibble8[k][c][n] = (g[n >> 2] & 0x0F0F0F0Fu) + 16 * (g[n & 3] & 0x0F0F0F0Fu);
+    for (unsigned n = 0; n < 16; ++n) t.nibble8[k][c][n] = (g[n >> 2] & 0x0F0F0F0Fu) + 16 * (g[n & 3] & 0x0F0F0F0Fu);
   }
 }
 
@@ -217,8 +213,7 @@ void build_color_tables() {
         for (unsigned b = 0; b < 4; ++b) w |= uint32_t((n >> (3 - b)) & 1 ? i8 : p8) << (8 * b);
         t.nibble8[k][c][n] = w;
       }
-      for (unsigned m = 0; m < 4; ++m)
-        t.pair[k][c][m] = ((m & 2 ? I : P) & 0xFFFF) | ((m & 1 ? I : P) & 0xFFFF0000u);
+      for (unsigned m = 0; m < 4; ++m) t.pair[k][c][m] = ((m & 2 ? I : P) & 0xFFFF) | ((m & 1 ? I : P) & 0xFFFF0000u);
       t.paper_ink16[k][0][c] = P;
       t.paper_ink16[k][1][c] = I;
       if (k == 0) {
@@ -264,10 +259,8 @@ void build_color_tables() {
     for (unsigned k = 0; k < 2; ++k)
       for (unsigned a = 0; a < 256; ++a) {
         unsigned c = ((a >> 3) & 7) * 16 + (a >> 7) * 128 + (a & 7) + ((a >> 6) & 1) * 8;
-        if (depth == 8)
-          std::memcpy(t.attr16.nibble8[k][a], t.nibble8[k][c], sizeof t.nibble8[k][c]);
-        else if (depth == 16)
-          std::memcpy(t.attr16.pair[k][a], t.pair[k][c], sizeof t.pair[k][c]);
+        if (depth == 8) std::memcpy(t.attr16.nibble8[k][a], t.nibble8[k][c], sizeof t.nibble8[k][c]);
+        else if (depth == 16) std::memcpy(t.attr16.pair[k][a], t.pair[k][c], sizeof t.pair[k][c]);
         else
           for (unsigned pi = 0; pi < 2; ++pi) t.attr16.paper_ink32[k][pi][a] = t.paper_ink32[k][pi][c];
       }
@@ -324,11 +317,10 @@ void build_atm_color_tables() {
   const bool atm450 = config.model == MODEL_ATM450;
   for (uint32_t v = 0; v < 256; ++v) {
     uint32_t n = ~v & 0xFF;
-    atm_palette_map[v] =
-        atm450 ? move_bit(n, 5, 6) | move_bit(n, 4, 3) | move_bit(n, 3, 0) | move_bit(n, 2, 7) |
-                     move_bit(n, 1, 4) | move_bit(n, 0, 1)
-               : move_bit(n, 7, 6) | move_bit(n, 6, 3) | move_bit(n, 5, 0) | move_bit(n, 4, 7) |
-                     move_bit(n, 1, 4) | move_bit(n, 0, 1);
+    atm_palette_map[v] = atm450 ? move_bit(n, 5, 6) | move_bit(n, 4, 3) | move_bit(n, 3, 0) | move_bit(n, 2, 7) |
+                                      move_bit(n, 1, 4) | move_bit(n, 0, 1)
+                                : move_bit(n, 7, 6) | move_bit(n, 6, 3) | move_bit(n, 5, 0) | move_bit(n, 4, 7) |
+                                      move_bit(n, 1, 4) | move_bit(n, 0, 1);
   }
 }
 

@@ -26,17 +26,17 @@ extern uint8_t paper_map[256];
 extern uint8_t ink_map[256];
 
 struct ColorTables {
-  uint32_t nibble8[2][256][16];       // 8 bpp 1x: four pixels per 4-bit group (bit 3 leftmost)
-  uint32_t pair[2][256][4];           // 8 bpp 2x / 16 bpp 1x: two pixels per 2-bit group
-  uint32_t paper_ink8[2][256];        // [paper/ink][c]: the 8-bit pixel in all four bytes
-  uint32_t paper_ink16[2][2][256];    // [k][paper/ink][c]
-  uint32_t paper_ink32[2][2][256];    // [k][paper/ink][c], 0x00RRGGBB, at every depth
-  uint32_t pair_half[2][256][4];      // NoFlic halves at 16 bpp
+  uint32_t nibble8[2][256][16];     // 8 bpp 1x: four pixels per 4-bit group (bit 3 leftmost)
+  uint32_t pair[2][256][4];         // 8 bpp 2x / 16 bpp 1x: two pixels per 2-bit group
+  uint32_t paper_ink8[2][256];      // [paper/ink][c]: the 8-bit pixel in all four bytes
+  uint32_t paper_ink16[2][2][256];  // [k][paper/ink][c]
+  uint32_t paper_ink32[2][2][256];  // [k][paper/ink][c], 0x00RRGGBB, at every depth
+  uint32_t pair_half[2][256][4];    // NoFlic halves at 16 bpp
   uint32_t paper_ink16_half[2][2][256];
   uint32_t paper_ink32_half[2][2][256];
-  uint32_t pix16c[2][256][2];         // 16-colour byte: 8 bpp uses [0] only
+  uint32_t pix16c[2][256][2];  // 16-colour byte: 8 bpp uses [0] only
   uint32_t pix16c_half[2][256][2];
-  union {                             // by depth: nibble8 / pair / paper_ink32 shape
+  union {  // by depth: nibble8 / pair / paper_ink32 shape
     uint32_t nibble8[2][256][16];
     uint32_t pair[2][256][4];
     uint32_t paper_ink32[2][2][256];
@@ -44,7 +44,7 @@ struct ColorTables {
   uint32_t atm_pair8[2][256][4];
   uint32_t atm_paper_ink16[2][2][256];
   uint32_t atm_paper_ink32[2][2][256];
-  uint32_t chunky[256][32];           // [attribute][ink pixels of 16]; 17-31 unused
+  uint32_t chunky[256][32];  // [attribute][ink pixels of 16]; 17-31 unused
 };
 extern ColorTables color_tables;
 // The chunky filters' name for the chunk colours: entry [attribute][n] is a

@@ -15,7 +15,6 @@
 #include "screen/screen_tables.h"
 #include "screen/video_buffer.h"
 
-
 RasterRecord raster_table[RASTER_TABLE_SIZE];
 RayState ray = {attr_offsets, RAY_OFF, RAY_GAP, raster_table};
 uint8_t clear_frames;
@@ -47,8 +46,13 @@ static void check_geometry() {
   unsigned b = config.border <= 2 ? config.border : 1;
   bool known = false;
   for (unsigned i = 0; i < 3; ++i) known |= temp.src_width == widths[i] && temp.src_height == heights[i];
-  if (!known || temp.src_width < (b == 2 ? 384u : b == 1 ? 320u : 256u) ||
-      temp.src_height < (b == 2 ? 300u : b == 1 ? 240u : 192u)) {
+  if (!known ||
+      temp.src_width < (b == 2   ? 384u
+                        : b == 1 ? 320u
+                                 : 256u) ||
+      temp.src_height < (b == 2   ? 300u
+                         : b == 1 ? 240u
+                                  : 192u)) {
     temp.src_width = widths[b];
     temp.src_height = heights[b];
   }
@@ -146,8 +150,7 @@ void paint_ray_to(uint32_t cpu_t) {
       const uint32_t end = cur->t_end < target ? cur->t_end : target;
       if (cur->t_end == 0)  // a segment that lies before t-state 0: painted whole at the first call
         fill_border(cur->dest, cur->cells, c);
-      else if (b < end)
-        fill_border(cell, (end - b + 3) / 4, c);
+      else if (b < end) fill_border(cell, (end - b + 3) / 4, c);
       b = end;
       if (end == cur->t_end) {
         mode = cur->next_or_attr;

@@ -14,8 +14,8 @@
 #include <cstdint>
 
 struct RasterRecord {
-  uint32_t t_end;     // t-state at which the segment ends
-  uint8_t* dest;      // first cell of the segment (unused in gaps)
+  uint32_t t_end;         // t-state at which the segment ends
+  uint8_t* dest;          // first cell of the segment (unused in gaps)
   uint32_t next_or_attr;  // border record: next mode (0 gap, 2 paper); paper record: attribute offset
   uint32_t pixel_offset;  // paper record: offset of the row's pixel bytes
   uint32_t cells;         // the segment's length in cells (0 in gaps)

@@ -141,10 +141,8 @@ void render_ula_2x(uint8_t* surface, int32_t pitch) {
       const ptrdiff_t step = temp.src_height < temp.out_height ? 2 * ptrdiff_t(pitch) : pitch;
       for (unsigned r = 0; r < temp.src_height; ++r, surface += step) {
         const unsigned o = r * row_bytes;
-        if (config.noflic)
-          noflic_row(bpp, surface, video_buffer + o, frame_ring + o, 0);
-        else
-          plain_expander(bpp)(surface, video_buffer + o, plain_table(bpp, 0));
+        if (config.noflic) noflic_row(bpp, surface, video_buffer + o, frame_ring + o, 0);
+        else plain_expander(bpp)(surface, video_buffer + o, plain_table(bpp, 0));
       }
     } else if (config.noflic && config.alt_noflic) {
       // The two pictures on alternate rows, trading places every frame.

@@ -11,10 +11,9 @@ uint32_t fm_status_switch = 0;
 
 namespace {
 
-constexpr uint32_t DEFAULT_LEVELS[32] = {0,     0,     239,   464,   656,   810,   1006,  1234,
-                                         1553,  1922,  2322,  2614,  3121,  3766,  4400,  5024,
-                                         5969,  7157,  8418,  9620,  11425, 13695, 15941, 18270,
-                                         21762, 26144, 30512, 34884, 41426, 49410, 57506, 65535};
+constexpr uint32_t DEFAULT_LEVELS[32] = {0,     0,     239,   464,   656,   810,   1006,  1234,  1553,  1922,  2322,
+                                         2614,  3121,  3766,  4400,  5024,  5969,  7157,  8418,  9620,  11425, 13695,
+                                         15941, 18270, 21762, 26144, 30512, 34884, 41426, 49410, 57506, 65535};
 constexpr int32_t DEFAULT_COEFFICIENTS[6] = {100, 10, 66, 66, 10, 100};
 
 // The tables the chips have before the configuration is applied.
@@ -196,10 +195,8 @@ inline bool fm_sounds(const SoundChip &c) { return c.fm && config.ay_chip == CHI
 }  // namespace
 
 void ay_run_to(SoundChip &c, uint32_t target) {
-  if (fm_sounds(c))
-    run_ticks<true>(c, target);
-  else
-    run_ticks<false>(c, target);
+  if (fm_sounds(c)) run_ticks<true>(c, target);
+  else run_ticks<false>(c, target);
 }
 
 void ay_write(SoundChip &c, uint32_t time, uint8_t value) {
@@ -215,8 +212,14 @@ void ay_write(SoundChip &c, uint32_t time, uint8_t value) {
   }
   if (s >= 16) return;
   switch (s) {
-    case 1: case 3: case 5: case 13: value &= 0x0F; break;
-    case 6: case 8: case 9: case 10: value &= 0x1F; break;
+    case 1:
+    case 3:
+    case 5:
+    case 13: value &= 0x0F; break;
+    case 6:
+    case 8:
+    case 9:
+    case 10: value &= 0x1F; break;
     default: break;
   }
   if (s != 13 && value == c.regs[s]) return;
@@ -224,29 +227,33 @@ void ay_write(SoundChip &c, uint32_t time, uint8_t value) {
   if (time) ay_run_to(c, (time * c.tick_factor) >> 14);
 
   switch (s) {
-    case 0: case 1: case 2: case 3: case 4: case 5: {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5: {
       const unsigned ch = s >> 1;
       c.tone_period[ch] = c.regs[2 * ch] + 256u * c.regs[2 * ch + 1];
       break;
     }
-    case 6:
-      c.noise_period = 2u * value;
-      break;
+    case 6: c.noise_period = 2u * value; break;
     case 7:
       for (unsigned ch = 0; ch < 3; ++ch) {
         c.tone_off[ch] = all_ones_if(value & (1u << ch));
         c.noise_off[ch] = all_ones_if(value & (8u << ch));
       }
       break;
-    case 8: case 9: case 10: {
+    case 8:
+    case 9:
+    case 10: {
       const unsigned ch = s - 8;
       c.env_on[ch] = all_ones_if(value & 0x10);
       c.fixed_index[ch] = (value & 0x10) ? 0 : 2u * (value & 15) + 1;
       break;
     }
-    case 11: case 12:
-      c.env_period = c.regs[11] + 256u * c.regs[12];
-      break;
+    case 11:
+    case 12: c.env_period = c.regs[11] + 256u * c.regs[12]; break;
     case 13:
       c.reg13_written = 1;
       c.env_count = 0;

@@ -16,36 +16,36 @@ struct Ym2203Chip;
 
 struct SoundChip {
   SoundRenderer renderer{.clock_rate = 221800};
-  Ym2203Chip* fm = nullptr;          // the FM part: with [AY] Chip YM2203, from the first timing set-up
-  int16_t fm_sample = 0;             // the last FM sample rendered
-  int32_t fm_level = 0;              // the FM share now added to both sides
-  uint16_t fm_volume = 0;            // [SOUND] AYVol x 0.8
-  float fm_time = 0;                 // FM sample clock in the frame, chip ticks
-  float fm_step = 0;                 // chip ticks per FM sample
-  int32_t fm_next_tick = 0;          // tick at which the next FM sample is due
-  uint8_t fm_clock_changed = 0;      // a prescaler write changed the SSG clock this frame
-  uint32_t tick = 0;                 // chip ticks run in the current frame
+  Ym2203Chip *fm = nullptr;      // the FM part: with [AY] Chip YM2203, from the first timing set-up
+  int16_t fm_sample = 0;         // the last FM sample rendered
+  int32_t fm_level = 0;          // the FM share now added to both sides
+  uint16_t fm_volume = 0;        // [SOUND] AYVol x 0.8
+  float fm_time = 0;             // FM sample clock in the frame, chip ticks
+  float fm_step = 0;             // chip ticks per FM sample
+  int32_t fm_next_tick = 0;      // tick at which the next FM sample is due
+  uint8_t fm_clock_changed = 0;  // a prescaler write changed the SSG clock this frame
+  uint32_t tick = 0;             // chip ticks run in the current frame
   uint32_t tone_count[3] = {};
   uint32_t noise_count = 0;
   uint32_t env_count = 0;
-  uint32_t env_level = 31;           // 0..31, as advanced so far
+  uint32_t env_level = 31;  // 0..31, as advanced so far
   int32_t env_delta = -1;
-  uint32_t tone_out[3] = {};         // 0 or all ones
+  uint32_t tone_out[3] = {};  // 0 or all ones
   uint32_t noise_out = 0;
   uint32_t noise_lfsr = 0xFFFF;
-  uint32_t tone_off[3] = {};         // register 7 bits as 0 / all ones
+  uint32_t tone_off[3] = {};  // register 7 bits as 0 / all ones
   uint32_t noise_off[3] = {};
-  uint32_t env_on[3] = {};           // all ones in envelope mode
+  uint32_t env_on[3] = {};              // all ones in envelope mode
   uint32_t fixed_index[3] = {1, 1, 1};  // 2 x volume + 1, 0 in envelope mode
   uint32_t tone_period[3] = {};
   uint32_t noise_period = 0;
   uint32_t env_period = 0;
   uint32_t tick_factor = (221800u << 14) / 3500000u;  // CPU t-state -> chip tick, 18.14
-  uint8_t selected = 0;              // selected register number (wider for a YM2203)
-  uint8_t reg13_written = 0;         // the envelope shape was written this frame
-  uint32_t kind = 1;                 // CHIP_AY, CHIP_YM or CHIP_YM2203 (settings.h)
-  uint8_t regs[16] = {};             // the register file as written (masked)
-  uint32_t tick_rate = 221800;       // chip clock / 8
+  uint8_t selected = 0;                               // selected register number (wider for a YM2203)
+  uint8_t reg13_written = 0;                          // the envelope shape was written this frame
+  uint32_t kind = 1;                                  // CHIP_AY, CHIP_YM or CHIP_YM2203 (settings.h)
+  uint8_t regs[16] = {};                              // the register file as written (masked)
+  uint32_t tick_rate = 221800;                        // chip clock / 8
   uint32_t cpu_clock = 3500000;
   uint64_t chip_ticks_passed = 0;
   uint64_t cpu_ticks_passed = 0;
@@ -71,9 +71,7 @@ inline void ay_select_register(SoundChip &chip, uint8_t value) {
 }
 
 // The selected register, or 0xFF when the select is 16 or more.
-inline uint8_t ay_read(const SoundChip &chip) {
-  return chip.selected < 16 ? chip.regs[chip.selected] : 0xFF;
-}
+inline uint8_t ay_read(const SoundChip &chip) { return chip.selected < 16 ? chip.regs[chip.selected] : 0xFF; }
 
 // Write to the selected register at CPU time t (cpu.t; 0 = no catch-up).
 // A value equal to the stored one is dropped before any catch-up, except

@@ -26,9 +26,7 @@ uint8_t (*noise_source)() = tsc_low_byte;
 inline uint8_t* ram_page_of_card(unsigned n) { return gs_ram + n * PAGE_SIZE; }
 inline uint8_t* rom_page_of_card(unsigned n) { return gs_rom + (n & 0x1F) * PAGE_SIZE; }
 
-inline void set_flag(uint8_t flag, bool on) {
-  gs.status = on ? uint8_t(gs.status | flag) : uint8_t(gs.status & ~flag);
-}
+inline void set_flag(uint8_t flag, bool on) { gs.status = on ? uint8_t(gs.status | flag) : uint8_t(gs.status & ~flag); }
 
 // The stereo pair of the four channels: 0-1 lean left, 2-3 right.
 inline uint32_t left_level() {
@@ -43,8 +41,7 @@ inline uint32_t right_level() {
 }
 
 inline void update_output(unsigned i) {
-  gs.outputs[i] =
-      (int32_t(gs.samples[i]) - 128) * int32_t(gs_voltab[gs.volumes[i]]) / 256 + int32_t(gs_voltab[33]);
+  gs.outputs[i] = (int32_t(gs.samples[i]) - 128) * int32_t(gs_voltab[gs.volumes[i]]) / 256 + int32_t(gs_voltab[33]);
 }
 
 void publish_levels() {
@@ -141,12 +138,9 @@ void gs_nmi() {
 
 void gs_write_port(uint8_t port, uint8_t value) {
   if (port == 0x33) {
-    if (value & 0x80)
-      gs_reset();
-    else if (value & 0x40)
-      gs_nmi();
-    else
-      return;
+    if (value & 0x80) gs_reset();
+    else if (value & 0x40) gs_nmi();
+    else return;
     gs_catch_up();
     return;
   }
@@ -165,22 +159,16 @@ uint8_t gs_read_port(uint32_t port) {
   if (config.gs_type != GS_Z80) return 0xFF;
   gs_catch_up();
   switch (port & 0xFF) {
-    case 0xB3:
-      set_flag(DATA_FLAG, false);
-      return gs.data_out;
-    case 0xBB:
-      return gs.status | 0x7E;  // only the data and command flags carry anything
-    default:
-      return 0xFF;
+    case 0xB3: set_flag(DATA_FLAG, false); return gs.data_out;
+    case 0xBB: return gs.status | 0x7E;  // only the data and command flags carry anything
+    default: return 0xFF;
   }
 }
 
 uint8_t gs_port_in(uint8_t port) {
   switch (port) {
     case 0x01: return gs.command;
-    case 0x02:
-      set_flag(DATA_FLAG, false);
-      return gs.data_in;
+    case 0x02: set_flag(DATA_FLAG, false); return gs.data_in;
     case 0x03:
       set_flag(DATA_FLAG, true);
       gs.data_out = 0xFF;
@@ -191,9 +179,7 @@ uint8_t gs_port_in(uint8_t port) {
     case 0x0B: set_flag(COMMAND_FLAG, gs.volumes[0] & 0x20); return 0xFF;
     case 0x0F: return gs.mem_config;
     case 0x11: return gs.mp3_ctrl;
-    case 0x12:
-      gs.mp3_status = uint8_t((gs.mp3_status & 0xFE) | (vs_fifo_room() & 1));
-      return gs.mp3_status;
+    case 0x12: gs.mp3_status = uint8_t((gs.mp3_status & 0xFE) | (vs_fifo_room() & 1)); return gs.mp3_status;
     case 0x13: {
       const uint8_t value = gs.sd_rx_prev;
       gs.sd_rx_prev = gs.sd_rx;
@@ -207,7 +193,10 @@ uint8_t gs_port_in(uint8_t port) {
       return sd_spi_read(sd_ngs);
     case 0x15: return vs_read_sci();
     case 0x1B: return gs.dma_mode;
-    case 0x1C: case 0x1D: case 0x1E: case 0x1F: return read_dma_register(port);
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+    case 0x1F: return read_dma_register(port);
     default: return 0xFF;
   }
 }
@@ -229,7 +218,10 @@ void gs_port_out(uint8_t port, uint8_t value) {
       set_flag(DATA_FLAG, true);
       break;
     case 0x05: set_flag(COMMAND_FLAG, false); break;
-    case 0x06: case 0x07: case 0x08: case 0x09: {
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x09: {
       const unsigned i = port - 6u;
       change_channel(i, [i, value] { gs.volumes[i] = value & 0x3F; });
       break;
@@ -245,10 +237,8 @@ void gs_port_out(uint8_t port, uint8_t value) {
       gs_map_pages();
       break;
     case 0x11:
-      if (value & 0x80)
-        gs.mp3_ctrl |= value & 0x0F;
-      else
-        gs.mp3_ctrl &= uint8_t(~(value & 0x0F));
+      if (value & 0x80) gs.mp3_ctrl |= value & 0x0F;
+      else gs.mp3_ctrl &= uint8_t(~(value & 0x0F));
       if (!(gs.mp3_ctrl & 4)) vs_reset();
       vs_set_select((gs.mp3_ctrl >> 1) & 1);
       break;
@@ -260,7 +250,10 @@ void gs_port_out(uint8_t port, uint8_t value) {
     case 0x14: vs_write_data(value); break;
     case 0x15: vs_sci_write(value); break;
     case 0x1B: gs.dma_mode = value; break;
-    case 0x1C: case 0x1D: case 0x1E: case 0x1F: write_dma_register(port, value); break;
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+    case 0x1F: write_dma_register(port, value); break;
     default: break;
   }
 }

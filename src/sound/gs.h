@@ -13,16 +13,16 @@
 #include <cstdint>
 
 struct GeneralSound {
-  uint8_t status = 0;    // bit 7 data flag, bit 0 command flag
-  uint8_t command = 0;   // last command byte from the machine (port 0xBB)
-  uint8_t data_in = 0;   // last data byte from the machine (port 0xB3)
-  uint8_t data_out = 0;  // last data byte from the card
-  uint8_t page_lo = 0;   // page in card window 2 (0x8000)
-  uint8_t page_hi = 0;   // page in card window 3 (0xC000)
-  uint8_t mem_config = 0;  // card port 0x0F: bit 0 RAM mode, 1 protect pages 0-1, 3 split pages
-  uint8_t page_mask = 0;   // highest card RAM page, from [NGS] RamSize
-  uint8_t mp3_ctrl = 0;    // card port 0x11
-  uint8_t mp3_status = 0;  // card port 0x12
+  uint8_t status = 0;         // bit 7 data flag, bit 0 command flag
+  uint8_t command = 0;        // last command byte from the machine (port 0xBB)
+  uint8_t data_in = 0;        // last data byte from the machine (port 0xB3)
+  uint8_t data_out = 0;       // last data byte from the card
+  uint8_t page_lo = 0;        // page in card window 2 (0x8000)
+  uint8_t page_hi = 0;        // page in card window 3 (0xC000)
+  uint8_t mem_config = 0;     // card port 0x0F: bit 0 RAM mode, 1 protect pages 0-1, 3 split pages
+  uint8_t page_mask = 0;      // highest card RAM page, from [NGS] RamSize
+  uint8_t mp3_ctrl = 0;       // card port 0x11
+  uint8_t mp3_status = 0;     // card port 0x12
   uint8_t sd_rx = 0xFF;       // byte the last SPI write brought back
   uint8_t sd_rx_prev = 0xFF;  // what the next read of card port 0x13 gives
   uint8_t sd_rx_ready = 0;    // sd_rx not yet read through card port 0x14

@@ -16,10 +16,8 @@ void init_gs() {
   // Both kinds need the sound library: the Z80 card for its MP3 decoder.
   if (config.gs_type != GS_NONE && !bass_loaded()) load_bass();
   build_gs_voltab();
-  if (config.gs_type == GS_Z80)
-    gs_reset();
-  else if (config.gs_type == GS_BASS)
-    gs_hle_reset();
+  if (config.gs_type == GS_Z80) gs_reset();
+  else if (config.gs_type == GS_BASS) gs_hle_reset();
 }
 
 void gs_reset() {

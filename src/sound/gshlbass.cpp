@@ -146,20 +146,25 @@ void command_byte(uint8_t c) {
   if (h.state == GS_HLE_DAC) h.state = GS_HLE_IDLE;
   const uint8_t d = h.data[0];
   switch (c) {
-    case 0x00: case 0x08: case 0xD1: break;
+    case 0x00:
+    case 0x08:
+    case 0xD1: break;
     case 0x0E: h.state = GS_HLE_DAC; break;
-    case 0x20: case 0x21:
+    case 0x20:
+    case 0x21:
       h.reply = c == 0x20 ? GS_HLE_MEMORY : GS_HLE_MEMORY - h.mem_used;
       h.reply_count = 2;
       h.status = 0xFE;
       break;
     case 0x23: reply_byte(0x0E); break;
-    case 0x2A: case 0x35:
+    case 0x2A:
+    case 0x35:
       reply_byte(h.music_volume);
       h.music_volume = d;
       if (h.music) gs_hle_set_music_volume(d);
       break;
-    case 0x2B: case 0x3D:
+    case 0x2B:
+    case 0x3D:
       reply_byte(h.fx_volume);
       h.fx_volume = d;
       build_gs_voltab(d);
@@ -188,7 +193,8 @@ void command_byte(uint8_t c) {
       }
       break;
     case 0x36: reply_byte(0xFF); break;
-    case 0x38: case 0x3E: {
+    case 0x38:
+    case 0x3E: {
       if (h.sample_count >= 64) break;
       const uint32_t n = h.sample_count;
       reply_byte(n);
@@ -207,7 +213,8 @@ void command_byte(uint8_t c) {
     }
     case 0x40: h.samples[h.current_sample].note = d; break;
     case 0x41: h.samples[h.current_sample].volume = d; break;
-    case 0x48: case 0x49: {
+    case 0x48:
+    case 0x49: {
       uint32_t &field = c == 0x48 ? h.samples[h.current_sample].loop : h.samples[h.current_sample].end;
       uint8_t *bytes = reinterpret_cast<uint8_t *>(&field);
       bytes[0] = d;
@@ -234,18 +241,31 @@ void command_byte(uint8_t c) {
     case 0x65:
       if (h.music) gs_hle_start_music(d);
       break;
-    case 0x80: case 0x81: case 0x82: case 0x83: start_sample_own(sample_of(d), c & 3); break;
-    case 0x88: case 0x89: case 0x8A: case 0x8B:
-    case 0x90: case 0x91: case 0x92: case 0x93:
+    case 0x80:
+    case 0x81:
+    case 0x82:
+    case 0x83: start_sample_own(sample_of(d), c & 3); break;
+    case 0x88:
+    case 0x89:
+    case 0x8A:
+    case 0x8B:
+    case 0x90:
+    case 0x91:
+    case 0x92:
+    case 0x93:
       h.data_ptr = &h.data[1];
       h.data_count = 1;
       break;
-    case 0x98: case 0x99: case 0x9A: case 0x9B:
+    case 0x98:
+    case 0x99:
+    case 0x9A:
+    case 0x9B:
       h.data_ptr = &h.data[1];
       h.data_count = 2;
       break;
     case 0xD2: end_upload(); break;
-    case 0xF3: case 0xF4: gs_hle_reset(); break;
+    case 0xF3:
+    case 0xF4: gs_hle_reset(); break;
     case 0xF5: set_all_paused(1); break;
     case 0xF6: set_all_paused(0); break;
     default: h.unhandled[c] = 1; break;
@@ -280,7 +300,9 @@ void parameter_byte(uint8_t b) {
 void data_byte(uint8_t b) {
   GsHle &h = gs_hle;
   switch (h.state) {
-    case GS_HLE_MODULE_UPLOAD: case GS_HLE_SAMPLE_UPLOAD: case GS_HLE_SAMPLE_UPLOAD_3E:
+    case GS_HLE_MODULE_UPLOAD:
+    case GS_HLE_SAMPLE_UPLOAD:
+    case GS_HLE_SAMPLE_UPLOAD_3E:
       // Card memory ends at 4 MB: the rest of a longer upload is dropped.
       if (h.upload_base + h.upload_size < gs_ram + GS_RAM_BYTES) h.upload_base[h.upload_size++] = b;
       break;
@@ -295,10 +317,8 @@ void data_byte(uint8_t b) {
 }  // namespace
 
 void gs_hle_command(uint32_t port, uint8_t value) {
-  if ((port & 0xFF) == 0xB3)
-    data_byte(value);
-  else
-    command_byte(value);
+  if ((port & 0xFF) == 0xB3) data_byte(value);
+  else command_byte(value);
 }
 
 uint8_t gs_hle_read_port(uint32_t port) {

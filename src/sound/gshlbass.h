@@ -66,7 +66,7 @@ struct GsHle {
 enum : uint8_t {
   GS_HLE_IDLE = 0,
   GS_HLE_MODULE_UPLOAD = 1,
-  GS_HLE_SAMPLE_UPLOAD = 2,    // command 0x38
+  GS_HLE_SAMPLE_UPLOAD = 2,     // command 0x38
   GS_HLE_SAMPLE_UPLOAD_3E = 3,  // command 0x3E
   GS_HLE_DAC = 4,
 };

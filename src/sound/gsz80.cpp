@@ -127,9 +127,7 @@ GsCpu::GsCpu() {
 
 GsCpu::~GsCpu() = default;
 
-uint8_t* GsCpu::get_mem_ptr(uint32_t address) {
-  return gs.read_map[(address >> 14) & 3] + (address & 0x3FFF);
-}
+uint8_t* GsCpu::get_mem_ptr(uint32_t address) { return gs.read_map[(address >> 14) & 3] + (address & 0x3FFF); }
 
 uint8_t GsCpu::read_port(uint32_t port) { return gs_port_in(uint8_t(port)); }
 void GsCpu::write_port(uint32_t port, uint8_t value) { gs_port_out(uint8_t(port), value); }

@@ -126,10 +126,8 @@ void write_short_lengths(BitWriter& w, const std::vector<uint8_t>& len, unsigned
   unsigned i = 0;
   while (i < n) {
     const unsigned k = len[i++];
-    if (k <= 6)
-      w.put(3, k);
-    else
-      w.put(k - 3, (1u << (k - 3)) - 2);
+    if (k <= 6) w.put(3, k);
+    else w.put(k - 3, (1u << (k - 3)) - 2);
     if (int(i) == special) {
       while (i < 6 && i < n && len[i] == 0) i++;
       w.put(2, (i - 3) & 3);

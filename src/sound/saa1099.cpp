@@ -46,7 +46,9 @@ void set_amplitudes(unsigned c) {
 // A pending control word waits for the end point of the running shape.
 bool at_shape_end(uint32_t mode, uint32_t n) {
   switch (mode) {
-    case 1: case 3: case 7: return (n & 15) == 0;
+    case 1:
+    case 3:
+    case 7: return (n & 15) == 0;
     case 5: return (n & 31) == 0;
     case 4: return n >= 32;
     default: return n > 15;  // 0, 2, 6
@@ -132,23 +134,34 @@ void run_to(uint32_t target) {
 
 void write_register(uint32_t reg, uint8_t value) {
   switch (reg) {
-    case 0: case 1: case 2: case 3: case 4: case 5: {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5: {
       SaaChannel& ch = saa.channels[reg];
       ch.amp_nibble_left = value & 15;
       ch.amp_nibble_right = value >> 4;
       set_amplitudes(reg);
       break;
     }
-    case 8: case 9: case 10: case 11: case 12: case 13:
-      saa.channels[reg - 8].frequency = value;
-      break;
-    case 16: case 17: case 18: {
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13: saa.channels[reg - 8].frequency = value; break;
+    case 16:
+    case 17:
+    case 18: {
       const unsigned c = 2 * (reg - 16);
       saa.channels[c].octave = value & 7;
       saa.channels[c + 1].octave = (value >> 4) & 7;
       break;
     }
-    case 20: case 21:
+    case 20:
+    case 21:
       for (unsigned c = 0; c < 6; ++c) {
         SaaChannel& ch = saa.channels[c];
         (reg == 20 ? ch.freq_enable : ch.noise_enable) = value & (1u << c);
@@ -158,7 +171,8 @@ void write_register(uint32_t reg, uint8_t value) {
       saa.noise_params[0] = value & 3;
       saa.noise_params[1] = (value >> 4) & 3;
       break;
-    case 24: case 25: {
+    case 24:
+    case 25: {
       const unsigned g = reg - 24;
       saa.env_bits[g] = value & 0x10;
       saa.env_enable[g] = value & 0x80;
@@ -179,8 +193,7 @@ void write_register(uint32_t reg, uint8_t value) {
           ch.counter = 0;
         }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -13,12 +13,12 @@
 struct SaaChannel {
   uint32_t frequency = 0;  // 8 bits
   uint32_t freq_enable = 0, noise_enable = 0;
-  uint32_t octave = 0;     // 0..7
+  uint32_t octave = 0;                   // 0..7
   uint32_t amp_left = 0, amp_right = 0;  // from saa_amplitudes
   uint32_t amp_nibble_left = 0, amp_nibble_right = 0;
   uint32_t env_left = 16, env_right = 16;  // envelope factors 0..16
   double counter = 0, toggle_rate = 0;
-  uint32_t level = 0;      // bit 0: the square wave
+  uint32_t level = 0;  // bit 0: the square wave
 };
 
 struct SaaNoise {
@@ -46,7 +46,7 @@ struct Saa1099Chip {
   uint32_t cpu_clock = 3500000;
   uint64_t chip_ticks_passed = 0;
   uint64_t cpu_ticks_passed = 0;
-  uint32_t tick = 0;           // chip ticks run in the current frame
+  uint32_t tick = 0;  // chip ticks run in the current frame
 };
 
 extern Saa1099Chip saa;

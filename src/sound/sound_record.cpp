@@ -257,7 +257,7 @@ std::vector<uint8_t> build_vtx_file(const std::vector<uint8_t>& frames, const st
   file[0] = ym ? 'y' : 'a';
   file[1] = ym ? 'm' : 'y';
   file[2] = chip <= VTX_ABC_YM ? 1 : chip <= VTX_ACB_YM ? 2 : 0;  // ABC, ACB, mono
-  put_le16(&file[3], 0);                                             // loop frame
+  put_le16(&file[3], 0);                                          // loop frame
   put_le32(&file[5], chip_clock);
   file[9] = 50;  // frames per second
   put_le16(&file[10], year & 0xFFFF);

@@ -15,18 +15,18 @@ enum : uint8_t { REC_OFF = 0, REC_WAV = 1, REC_VTX = 2 };
 
 // The chip-type entries of the VTX properties dialog.
 enum : unsigned { VTX_ABC_AY, VTX_ABC_YM, VTX_ACB_AY, VTX_ACB_YM, VTX_MONO_AY, VTX_MONO_YM };
-constexpr unsigned VTX_TEXTS = 5;      // song name, author, software, tracker, comment
+constexpr unsigned VTX_TEXTS = 5;  // song name, author, software, tracker, comment
 constexpr size_t VTX_TEXT_MAX = 199;
 constexpr unsigned VTX_FRAME_BYTES = 14;
 
 struct SoundRecording {
   uint8_t mode = REC_OFF;  // REC_*
   FILE* file = nullptr;
-  std::string path;        // the name chosen
-  std::string temp_path;   // where the recording is written until it is finished
+  std::string path;       // the name chosen
+  std::string temp_path;  // where the recording is written until it is finished
   uint8_t wav_header[44] = {};
   uint64_t wav_data_bytes = 0;
-  int wav_error = 0;       // errno of the first failed write
+  int wav_error = 0;          // errno of the first failed write
   bool wav_at_limit = false;  // stopped before the RIFF size limit
   std::string vtx_texts[VTX_TEXTS];
   unsigned vtx_chip = VTX_ABC_AY;

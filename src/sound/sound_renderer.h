@@ -21,18 +21,18 @@ constexpr uint32_t STEP_FULL = 0x10000;
 extern const int32_t step_table[128];
 
 struct SoundRenderer {
-  uint32_t left = 0, right = 0;   // current level of each channel
-  uint32_t write_index = 0;       // mix_ring word now being accumulated
-  uint32_t frame_start_index = 0; // write_index at the frame start
-  uint32_t clock_rate = 3500000;  // ticks per second of the source's clock
-  uint32_t sample_rate = 44100;   // output samples per second
-  uint32_t time = 0;              // completed up to here, 1/64 sample, frame-relative
-  uint32_t base_time = 0;         // time at the frame start
+  uint32_t left = 0, right = 0;            // current level of each channel
+  uint32_t write_index = 0;                // mix_ring word now being accumulated
+  uint32_t frame_start_index = 0;          // write_index at the frame start
+  uint32_t clock_rate = 3500000;           // ticks per second of the source's clock
+  uint32_t sample_rate = 44100;            // output samples per second
+  uint32_t time = 0;                       // completed up to here, 1/64 sample, frame-relative
+  uint32_t base_time = 0;                  // time at the frame start
   uint32_t next_left = 0, next_right = 0;  // partial sums of the sample after the current one
   uint32_t cur_left = 0, cur_right = 0;    // partial sums of the current sample
   uint32_t prev_left = 0, prev_right = 0;  // previous finished sample ([SOUND] SoundFilter)
-  uint64_t clock_ticks_passed = 0;  // source ticks of all finished frames
-  uint64_t sample_time_passed = 0;  // output samples x 64 of all finished frames
+  uint64_t clock_ticks_passed = 0;         // source ticks of all finished frames
+  uint64_t sample_time_passed = 0;         // output samples x 64 of all finished frames
 };
 
 // Restarts the renderer's clock conversion at position 0 with new rates

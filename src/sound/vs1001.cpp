@@ -69,9 +69,8 @@ const BassFileProcs file_procs = {file_close, file_length, file_read, file_seek}
 void stream_thread(Vs1001 *chip) {
   // Waits in the read callback until the card has fed the stream's first
   // frame, or a stop makes the creation fail (0).
-  const uint32_t handle =
-      bass.BASS_StreamCreateFileUser(BASS_LAYER_FILE_BUFFERED, BASS_LAYER_FILE_FLOAT | BASS_LAYER_FILE_BLOCK,
-                                     &file_procs, chip);
+  const uint32_t handle = bass.BASS_StreamCreateFileUser(
+      BASS_LAYER_FILE_BUFFERED, BASS_LAYER_FILE_FLOAT | BASS_LAYER_FILE_BLOCK, &file_procs, chip);
   chip->stream.store(handle, std::memory_order_release);
 }
 
@@ -121,7 +120,12 @@ void write_reg(uint32_t r, uint16_t v) {
       if (v & 4) soft_reset();
       break;
     case 1: mp3_chip.regs[1] = v & 0x0F; break;
-    case 3: case 6: case 7: case 10: case 13: case 14: mp3_chip.regs[r] = v; break;
+    case 3:
+    case 6:
+    case 7:
+    case 10:
+    case 13:
+    case 14: mp3_chip.regs[r] = v; break;
     case 11:
       mp3_chip.regs[11] = v;
       if (current_stream()) apply_volume(v);
@@ -132,7 +136,10 @@ void write_reg(uint32_t r, uint16_t v) {
 
 uint16_t read_reg(uint32_t r) {
   switch (r) {
-    case 2: case 6: case 7: case 12: return 0xFFFF;
+    case 2:
+    case 6:
+    case 7:
+    case 12: return 0xFFFF;
     case 4: {
       // Decode time: whole seconds played.
       const uint32_t s = current_stream();
@@ -178,10 +185,20 @@ void vs_sci_write(uint8_t b) {
   if (c.sci_deselected) return;
   switch (c.state) {
     case ST_IDLE: c.state = b == 3 ? ST_RD_IDX : b == 2 ? ST_WR_IDX : ST_IDLE; break;
-    case ST_RD_IDX: c.sci_reg = b; c.state = ST_RD_MSB; break;
-    case ST_WR_IDX: c.sci_reg = b; c.state = ST_WR_MSB; break;
-    case ST_RD_MSB: case ST_RD_LSB: break;
-    case ST_WR_MSB: c.sci_msb = b; c.state = ST_WR_LSB; break;
+    case ST_RD_IDX:
+      c.sci_reg = b;
+      c.state = ST_RD_MSB;
+      break;
+    case ST_WR_IDX:
+      c.sci_reg = b;
+      c.state = ST_WR_MSB;
+      break;
+    case ST_RD_MSB:
+    case ST_RD_LSB: break;
+    case ST_WR_MSB:
+      c.sci_msb = b;
+      c.state = ST_WR_LSB;
+      break;
     case ST_WR_LSB:
       c.sci_lsb = b;
       c.state = ST_IDLE;

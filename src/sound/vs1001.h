@@ -32,7 +32,7 @@ enum : uint32_t {
 };
 
 struct Vs1001Fifo {
-  std::mutex lock;  // guards every field below
+  std::mutex lock;                     // guards every field below
   std::condition_variable data_event;  // data written or a stop requested
   static constexpr uint32_t Size = 4096;
   uint8_t buffer[Size];
@@ -58,7 +58,7 @@ struct Vs1001 {
   std::mutex closed_lock;
   std::condition_variable closed_event;
   bool closed = false;
-  std::thread thread;  // the stream thread (not joinable: none)
+  std::thread thread;               // the stream thread (not joinable: none)
   std::atomic<uint32_t> stream{0};  // the decoding stream (0: none)
 };
 

@@ -25,10 +25,10 @@ constexpr uint32_t fm_sustain_levels[16] = {0, 32, 64, 96, 128, 160, 192, 224, 2
 
 // Increments of the envelope by row (select / 8) and step of the cycle.
 constexpr uint8_t fm_eg_steps[19][8] = {
-    {0, 1, 0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 1, 1, 0, 1}, {0, 1, 1, 1, 0, 1, 1, 1}, {0, 1, 1, 1, 1, 1, 1, 1},
-    {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 2, 1, 1, 1, 2}, {1, 2, 1, 2, 1, 2, 1, 2}, {1, 2, 2, 2, 1, 2, 2, 2},
-    {2, 2, 2, 2, 2, 2, 2, 2}, {2, 2, 2, 4, 2, 2, 2, 4}, {2, 4, 2, 4, 2, 4, 2, 4}, {2, 4, 4, 4, 2, 4, 4, 4},
-    {4, 4, 4, 4, 4, 4, 4, 4}, {4, 4, 4, 8, 4, 4, 4, 8}, {4, 8, 4, 8, 4, 8, 4, 8}, {4, 8, 8, 8, 4, 8, 8, 8},
+    {0, 1, 0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 1, 1, 0, 1},         {0, 1, 1, 1, 0, 1, 1, 1}, {0, 1, 1, 1, 1, 1, 1, 1},
+    {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 2, 1, 1, 1, 2},         {1, 2, 1, 2, 1, 2, 1, 2}, {1, 2, 2, 2, 1, 2, 2, 2},
+    {2, 2, 2, 2, 2, 2, 2, 2}, {2, 2, 2, 4, 2, 2, 2, 4},         {2, 4, 2, 4, 2, 4, 2, 4}, {2, 4, 4, 4, 2, 4, 4, 4},
+    {4, 4, 4, 4, 4, 4, 4, 4}, {4, 4, 4, 8, 4, 4, 4, 8},         {4, 8, 4, 8, 4, 8, 4, 8}, {4, 8, 8, 8, 4, 8, 8, 8},
     {8, 8, 8, 8, 8, 8, 8, 8}, {16, 16, 16, 16, 16, 16, 16, 16}, {0, 0, 0, 0, 0, 0, 0, 0},
 };
 
@@ -45,7 +45,7 @@ constexpr std::array<uint8_t, 128> fm_rate_select = [] {
     t[r] = r < 32 ? 144 : r < 80 ? uint8_t(8 * (r % 4)) : r < 92 ? uint8_t(32 + 8 * (r - 80)) : 128;
   return t;
 }();
-constexpr uint32_t ATTACK_LIMIT = 93;   // above it the attack is instant
+constexpr uint32_t ATTACK_LIMIT = 93;    // above it the attack is instant
 constexpr uint8_t INSTANT_SELECT = 136;  // row 17
 
 constexpr uint8_t fm_key_code_table[16] = {0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 3, 3, 3, 3, 3};
@@ -58,9 +58,9 @@ constexpr uint32_t MARKED = 0xFFFFFFFFu;
 
 // Targets of the operators at +0, +8, +4 and of the delayed value.
 constexpr uint8_t fm_algorithm_targets[8][4] = {
-    {FM_C1, FM_MEM, FM_C2, FM_M2},     {FM_MEM, FM_MEM, FM_C2, FM_M2}, {FM_C2, FM_MEM, FM_C2, FM_M2},
-    {FM_C1, FM_MEM, FM_C2, FM_C2},     {FM_C1, FM_OUT, FM_C2, FM_MEM}, {FM_SPREAD, FM_OUT, FM_OUT, FM_M2},
-    {FM_C1, FM_OUT, FM_OUT, FM_MEM},   {FM_OUT, FM_OUT, FM_OUT, FM_MEM},
+    {FM_C1, FM_MEM, FM_C2, FM_M2},   {FM_MEM, FM_MEM, FM_C2, FM_M2},   {FM_C2, FM_MEM, FM_C2, FM_M2},
+    {FM_C1, FM_MEM, FM_C2, FM_C2},   {FM_C1, FM_OUT, FM_C2, FM_MEM},   {FM_SPREAD, FM_OUT, FM_OUT, FM_M2},
+    {FM_C1, FM_OUT, FM_OUT, FM_MEM}, {FM_OUT, FM_OUT, FM_OUT, FM_MEM},
 };
 
 void fm_build_tables() {
@@ -187,8 +187,7 @@ void step_envelopes(FmChannel& ch, uint32_t counter) {
           }
         }
         break;
-      default:
-        break;
+      default: break;
     }
     op.out_attenuation = op.attenuation + op.total_level;
     if ((op.ssg_type & 8) && (op.ssg_flags & 2) && op.eg_state != EG_OFF) op.out_attenuation ^= 511;
@@ -203,10 +202,8 @@ inline int32_t operator_output(uint32_t phase, uint32_t attenuation, int32_t ind
 }
 
 inline void add_to(int32_t (&w)[5], uint8_t target, int32_t v) {
-  if (target == FM_SPREAD)
-    w[FM_MEM] = w[FM_C1] = w[FM_C2] = v;
-  else
-    w[target] += v;
+  if (target == FM_SPREAD) w[FM_MEM] = w[FM_C1] = w[FM_C2] = v;
+  else w[target] += v;
 }
 
 int32_t channel_sample(FmChannel& ch) {
@@ -266,9 +263,18 @@ void write_key(Ym2203Chip& chip, uint8_t value) {
 
 void write_mode(Ym2203Chip& chip, uint32_t a, uint8_t value) {
   switch (a) {
-    case 0x2D: chip.prescaler |= 2; fm_set_rates(chip); break;
-    case 0x2E: chip.prescaler |= 1; fm_set_rates(chip); break;
-    case 0x2F: chip.prescaler = 0; fm_set_rates(chip); break;
+    case 0x2D:
+      chip.prescaler |= 2;
+      fm_set_rates(chip);
+      break;
+    case 0x2E:
+      chip.prescaler |= 1;
+      fm_set_rates(chip);
+      break;
+    case 0x2F:
+      chip.prescaler = 0;
+      fm_set_rates(chip);
+      break;
     case 0x27: chip.mode = value; break;
     case 0x28: write_key(chip, value); break;
     default: break;  // timers and the rest: nothing in the machine uses them
@@ -286,17 +292,13 @@ void write_operator(Ym2203Chip& chip, uint32_t a, uint8_t value) {
       op.detune_row = (value >> 4) & 7;
       mark(ch);
       break;
-    case 0x40:
-      op.total_level = (value & 0x7Fu) << 3;
-      break;
+    case 0x40: op.total_level = (value & 0x7Fu) << 3; break;
     case 0x50: {
       const uint32_t old = op.key_scale_shift;
       op.key_scale_shift = 3 - (value >> 6);
       op.attack_rate = (value & 0x1F) ? 32 + 2u * (value & 0x1F) : 0;
-      if (op.key_scale_shift != old)
-        mark(ch);
-      else
-        attack_entry(op);
+      if (op.key_scale_shift != old) mark(ch);
+      else attack_entry(op);
       break;
     }
     case 0x60:
@@ -318,7 +320,10 @@ void write_operator(Ym2203Chip& chip, uint32_t a, uint8_t value) {
       break;
     case 0xA0:
       switch (a & 0x0C) {
-        case 0x0: frequency_of(chip, value, chip.fnum_latch, ch.key_code, ch.freq_step); mark(ch); break;
+        case 0x0:
+          frequency_of(chip, value, chip.fnum_latch, ch.key_code, ch.freq_step);
+          mark(ch);
+          break;
         case 0x4: chip.fnum_latch = value & 0x3F; break;
         case 0x8:
           frequency_of(chip, value, chip.ch3_fnum_latch, chip.ch3_key_code[c], chip.ch3_freq_step[c]);
@@ -339,8 +344,7 @@ void write_operator(Ym2203Chip& chip, uint32_t a, uint8_t value) {
         ch.target_delay = t[3];
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -391,10 +395,8 @@ void fm_reset(Ym2203Chip& chip) {
 
 void fm_write(Ym2203Chip& chip, uint8_t value) {
   const uint32_t a = chip.address;
-  if (a >= 0x20 && a < 0x30)
-    write_mode(chip, a, value);
-  else if (a >= 0x30 && a <= 0xB6)
-    write_operator(chip, a, value);
+  if (a >= 0x20 && a < 0x30) write_mode(chip, a, value);
+  else if (a >= 0x30 && a <= 0xB6) write_operator(chip, a, value);
 }
 
 void fm_update(Ym2203Chip& chip, int16_t* buffer, uint32_t count) {

@@ -52,7 +52,8 @@ bool build_trdos_tracks(FloppyDrive& d, const uint8_t* image, uint32_t size) {
       select_track(v, &d, c, s, 0);
       std::memset(track_buf, 0, sizeof track_buf);
       const uint32_t base = (c * 2 + s) * 16 * 256;
-      if (image && base < size) std::memcpy(track_buf, image + base, size - base < sizeof track_buf ? size - base : sizeof track_buf);
+      if (image && base < size)
+        std::memcpy(track_buf, image + base, size - base < sizeof track_buf ? size - base : sizeof track_buf);
       for (unsigned k = 0; k < 16; ++k) {
         SectorHeader& h = v.sectors[k];
         h = SectorHeader{};

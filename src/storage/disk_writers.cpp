@@ -216,14 +216,16 @@ bool save_fdi(FloppyDrive& d, FILE* file) {
       TrackView& v = parse(d, c, s);
       const uint32_t n = v.count > 255 ? 255 : v.count;
       for (uint32_t k = 0; k < n; ++k)
-        if (v.sectors[k].data && std::fwrite(v.sectors[k].data, 1, v.sectors[k].data_len, file) != v.sectors[k].data_len)
+        if (v.sectors[k].data &&
+            std::fwrite(v.sectors[k].data, 1, v.sectors[k].data_len, file) != v.sectors[k].data_len)
           return false;
     }
   return true;
 }
 
 bool save_udi(FloppyDrive& d, FILE* file) {
-  std::vector<uint8_t> b = {'U', 'D', 'I', '!', 0, 0, 0, 0, 0, uint8_t(d.cylinders - 1), uint8_t(d.sides - 1), 0, 0, 0, 0, 0};
+  std::vector<uint8_t> b = {'U', 'D', 'I', '!', 0, 0, 0, 0, 0, uint8_t(d.cylinders - 1), uint8_t(d.sides - 1),
+                            0,   0,   0,   0,   0};
   for (unsigned c = 0; c < d.cylinders; ++c)
     for (unsigned s = 0; s < d.sides; ++s) {
       const uint32_t len = d.track_len[c][s];

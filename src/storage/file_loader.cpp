@@ -39,14 +39,12 @@ int archive_depth = 0;
 
 // The key or click that closed a box must not reach the emulated machine.
 // Bounded, so a key that keeps repeating cannot hold the loader here.
-void drain_input()
-{
+void drain_input() {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   for (int i = 0; i < 100 && pump_messages(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-bool skipped_member(const char *name)
-{
+bool skipped_member(const char *name) {
   for (const char *mask = skip_file_masks; *mask; mask += std::strlen(mask) + 1)
     if (match_wildcard(name, mask)) return true;
   return false;
@@ -54,8 +52,7 @@ bool skipped_member(const char *name)
 
 // One archiver attempt: 0 not taken (try the next archiver), 1 a member
 // loaded, -1 the archive was handled but nothing loaded.
-int run_archiver(const char *command, const char *name)
-{
+int run_archiver(const char *command, const char *name) {
   const std::string folder = make_private_temp_folder();
   if (folder.empty()) {
     print_error("cannot create a folder to unpack the archive in");
@@ -67,8 +64,7 @@ int run_archiver(const char *command, const char *name)
   int result = 0;
   const int code = run_program(split_command_line(command, ec ? name : archive.c_str()), folder.c_str());
   bool go_on = code >= 0;
-  if (code > 0 && message_box("Broken archive", "", Buttons::OkCancel, BoxIcon::Error) == ANSWER_CANCEL)
-    go_on = false;
+  if (code > 0 && message_box("Broken archive", "", Buttons::OkCancel, BoxIcon::Error) == ANSWER_CANCEL) go_on = false;
   if (go_on) {
     archive_members = list_archive_members(folder);
     int chosen = -1;
@@ -89,8 +85,7 @@ int run_archiver(const char *command, const char *name)
   return result;
 }
 
-uint8_t load_disk(const char *name, FileType t)
-{
+uint8_t load_disk(const char *name, FileType t) {
   int32_t d = load_drive;
   if (d < 0 || d > 3) {
     int last = -1;
@@ -123,8 +118,7 @@ uint8_t load_disk(const char *name, FileType t)
 
 }  // namespace
 
-std::vector<std::string> list_archive_members(const std::string &folder)
-{
+std::vector<std::string> list_archive_members(const std::string &folder) {
   std::vector<std::string> members;
   std::error_code ec;
   for (const fs::directory_entry &entry : fs::directory_iterator(folder, ec)) {
@@ -136,8 +130,7 @@ std::vector<std::string> list_archive_members(const std::string &folder)
   return members;
 }
 
-int unpack_archive(const char *name)
-{
+int unpack_archive(const char *name) {
   const char *dot = std::strrchr(name, '.');
   if (dot && std::strchr(dot, '/')) dot = nullptr;  // a dot in a folder name is no extension
   if (!dot) return 0;
@@ -161,14 +154,12 @@ int unpack_archive(const char *name)
   return 0;
 }
 
-uint8_t load_any_file(const char *name)
-{
+uint8_t load_any_file(const char *name) {
   if (unpack_archive(name)) return 1;
   return load_detected_file(name, read_and_detect(name));
 }
 
-uint8_t load_detected_file(const char *name, FileType t)
-{
+uint8_t load_detected_file(const char *name, FileType t) {
   switch (t) {
     case FT_SP: return load_sp() ? 1 : 0;
     case FT_SNA48: return load_sna48() ? 1 : 0;

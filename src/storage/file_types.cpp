@@ -15,8 +15,7 @@ uint32_t u32_at(uint32_t at) { return u16_at(at) | u16_at(at + 2) << 16; }
 // Bytes behind the file count as zero (the buffer may hold an older file).
 uint8_t byte_at(uint64_t at) { return at < snapsize ? snbuf[at] : 0; }
 
-bool detect_scl()
-{
+bool detect_scl() {
   if (std::memcmp(snbuf, "SINCLAIR", 8) != 0) return false;
   const unsigned files = snbuf[8];
   uint64_t sectors = 0;
@@ -26,8 +25,7 @@ bool detect_scl()
 
 }  // namespace
 
-bool has_extension(const char *name, const char *ext3)
-{
+bool has_extension(const char *name, const char *ext3) {
   const char *dot = std::strrchr(name, '.');
   if (!dot) return false;
   // The four bytes behind the dot with the case bit set: the NUL at the end
@@ -41,8 +39,7 @@ bool has_extension(const char *name, const char *ext3)
   return true;
 }
 
-FileType detect_file_type(const char *name)
-{
+FileType detect_file_type(const char *name) {
   if (snapsize < 32) return FT_UNKNOWN;
   const uint32_t size = snapsize;
   FileType t = FT_UNKNOWN;
@@ -59,11 +56,9 @@ FileType detect_file_type(const char *name)
     }
     if (detect_scl()) t = FT_SCL;
     if (std::memcmp(snbuf, "FDI", 3) == 0 && u16_at(4) <= 86 && u16_at(6) <= 2) t = FT_FDI;
-    if ((snbuf[0] | 0x20) == 't' && (snbuf[1] | 0x20) == 'd' && snbuf[4] >= 10 && snbuf[4] <= 21 &&
-        snbuf[9] <= 2)
+    if ((snbuf[0] | 0x20) == 't' && (snbuf[1] | 0x20) == 'd' && snbuf[4] >= 10 && snbuf[4] <= 21 && snbuf[9] <= 2)
       t = FT_TD0;
-    if (std::memcmp(snbuf, "UDI!", 4) == 0 && u32_at(4) == size - 4 && snbuf[9] < 86 && snbuf[10] < 2 &&
-        snbuf[8] == 0)
+    if (std::memcmp(snbuf, "UDI!", 4) == 0 && u32_at(4) == size - 4 && snbuf[9] < 86 && snbuf[10] < 2 && snbuf[8] == 0)
       t = FT_UDI;
   }
   if (std::memcmp(snbuf, "ZXTape!\x1A", 8) == 0) t = FT_TZX;
@@ -72,8 +67,7 @@ FileType detect_file_type(const char *name)
   return t;
 }
 
-FileType read_and_detect(const char *name)
-{
+FileType read_and_detect(const char *name) {
   std::FILE *f = std::fopen(name, "rb");
   if (!f) return FT_CANT_OPEN;
   snapsize = uint32_t(std::fread(snbuf, 1, SNBUF_SIZE, f));
@@ -82,8 +76,7 @@ FileType read_and_detect(const char *name)
   return detect_file_type(name);
 }
 
-bool match_wildcard(const char *name, const char *mask)
-{
+bool match_wildcard(const char *name, const char *mask) {
   // One step back to the last '*' is enough: whatever an earlier star would
   // have taken, the last one can take as well. Trying every split of every
   // star instead takes exponential time on a mask of many stars.

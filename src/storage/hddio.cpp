@@ -24,22 +24,19 @@ namespace {
 constexpr int MAX_DRIVES_OF_A_KIND = 8;
 constexpr uint32_t LBA28_LIMIT = 0x0FFFFFFF;
 
-void put_word(uint8_t *block, unsigned word, uint32_t value)
-{
+void put_word(uint8_t *block, unsigned word, uint32_t value) {
   block[2 * word] = uint8_t(value);
   block[2 * word + 1] = uint8_t(value >> 8);
 }
 
 // An ATA string: space-padded, the two characters of each word swapped.
-void put_string(uint8_t *block, unsigned first_word, unsigned words, const char *text)
-{
+void put_string(uint8_t *block, unsigned first_word, unsigned words, const char *text) {
   const size_t n = std::strlen(text);
   for (unsigned i = 0; i < 2 * words; ++i) block[2 * first_word + (i ^ 1)] = i < n ? uint8_t(text[i]) : ' ';
 }
 
 // An identify string back in reading order, trimmed at both ends.
-std::string identify_string(const uint8_t *block, unsigned first_word, unsigned words)
-{
+std::string identify_string(const uint8_t *block, unsigned first_word, unsigned words) {
   std::string s;
   for (unsigned i = 0; i < 2 * words; ++i) s += char(block[2 * first_word + (i ^ 1)]);
   size_t a = 0, b = s.size();
@@ -51,8 +48,7 @@ std::string identify_string(const uint8_t *block, unsigned first_word, unsigned 
 uint32_t identify_word(const uint8_t *block, unsigned word) { return block[2 * word] | block[2 * word + 1] << 8; }
 
 // The identify block of a CD drive, as its INQUIRY data would give it.
-void fill_atapi_identify(uint8_t out[512], const char *model, const char *serial, const char *firmware)
-{
+void fill_atapi_identify(uint8_t out[512], const char *model, const char *serial, const char *firmware) {
   std::memset(out, 0, 512);
   put_word(out, 0, 0x85C0);
   put_string(out, 10, 10, serial);
@@ -65,29 +61,25 @@ void fill_atapi_identify(uint8_t out[512], const char *model, const char *serial
 
 void copy_text(char *out, size_t size, const std::string &text) { std::snprintf(out, size, "%s", text.c_str()); }
 
-void print_label(const char *format, int number)
-{
+void print_label(const char *format, int number) {
   set_console_color(CON_LABEL);
   std::printf(format, number);
 }
 
-void print_in(uint8_t color, const char *text)
-{
+void print_in(uint8_t color, const char *text) {
   set_console_color(color);
   std::fputs(text, stdout);
 }
 
-void print_drive_identity(uint8_t color, const DeviceDescriptor &d, const char *tail)
-{
+void print_drive_identity(uint8_t color, const DeviceDescriptor &d, const char *tail) {
   set_console_color(color);
-  std::printf("%-40s %-20s %s", identify_string(d.identify, 27, 20).c_str(), identify_string(d.identify, 10, 10).c_str(),
-              tail);
+  std::printf("%-40s %-20s %s", identify_string(d.identify, 27, 20).c_str(),
+              identify_string(d.identify, 10, 10).c_str(), tail);
 }
 
 // A drive whose size or identity the kernel did not give: reported and left
 // out of the table. True when it was.
-bool drive_unusable(const HostDrive &drive, bool identified)
-{
+bool drive_unusable(const HostDrive &drive, bool identified) {
   if (drive.error) {
     print_in(CON_ERROR, "access failed\n");
     print_win32_error(drive.error);
@@ -100,8 +92,7 @@ bool drive_unusable(const HostDrive &drive, bool identified)
   return false;
 }
 
-int scan_hard_disks(const std::vector<HostDrive> &drives, DeviceDescriptor *table, int room)
-{
+int scan_hard_disks(const std::vector<HostDrive> &drives, DeviceDescriptor *table, int room) {
   int n = 0, number = 0;
   for (const HostDrive &drive : drives) {
     if (drive.cd) continue;
@@ -125,17 +116,14 @@ int scan_hard_disks(const std::vector<HostDrive> &drives, DeviceDescriptor *tabl
     // all of it when the drive is opened for emulation.
     const uint32_t lba = drive.sectors > LBA28_LIMIT ? LBA28_LIMIT : uint32_t(drive.sectors);
     const uint32_t cylinders = lba / (16 * 63) > 16383 ? 16383 : lba / (16 * 63);
-    fill_ata_identify(d.identify, drive.model.c_str(), drive.serial.c_str(), drive.revision.c_str(), cylinders, 16,
-                      63, lba);
+    fill_ata_identify(d.identify, drive.model.c_str(), drive.serial.c_str(), drive.revision.c_str(), cylinders, 16, 63,
+                      lba);
     print_drive_identity(CON_VALUE, d, "");
     const uint64_t count = drive.sectors;
     set_console_color(CON_LABEL);
-    if (count < 200000)
-      std::printf("%8d %cb\n", int(count / 2), 'K');
-    else if (count < 204800000)
-      std::printf("%8d %cb\n", int(count / 2048), 'M');
-    else
-      std::printf("%8d %cb\n", int(count / 2097152), 'G');
+    if (count < 200000) std::printf("%8d %cb\n", int(count / 2), 'K');
+    else if (count < 204800000) std::printf("%8d %cb\n", int(count / 2048), 'M');
+    else std::printf("%8d %cb\n", int(count / 2097152), 'G');
     if (count > LBA28_LIMIT) {
       set_console_color(CON_WARNING);
       std::printf("     drive %d warning! LBA48 is not supported. only first 128GB visible\n", hd);
@@ -146,8 +134,7 @@ int scan_hard_disks(const std::vector<HostDrive> &drives, DeviceDescriptor *tabl
   return n;
 }
 
-int scan_cdroms(const std::vector<HostDrive> &drives, DeviceDescriptor *table, int room)
-{
+int scan_cdroms(const std::vector<HostDrive> &drives, DeviceDescriptor *table, int room) {
   int n = 0, number = 0;
   for (const HostDrive &drive : drives) {
     if (!drive.cd) continue;
@@ -174,14 +161,12 @@ int scan_cdroms(const std::vector<HostDrive> &drives, DeviceDescriptor *table, i
   return n;
 }
 
-void close_disk(DiskHandles &h)
-{
+void close_disk(DiskHandles &h) {
   disk_file_close(h.fd);
   h.descriptor = DeviceDescriptor{};
 }
 
-void close_request(ScsiRequest &r)
-{
+void close_request(ScsiRequest &r) {
   disk_file_close(r.fd);
   r.descriptor = DeviceDescriptor{};
   r.data_length = r.sense_length = 0;
@@ -190,8 +175,7 @@ void close_request(ScsiRequest &r)
 // Opens a hard-disk image or drive node. A host block device (one named by
 // its display name, or an image path that is a drive node) is refused while
 // it or a partition of it is in use, and is then claimed exclusively.
-int open_physical_drive(DiskHandles &h, const DeviceDescriptor &descriptor, bool read_only)
-{
+int open_physical_drive(DiskHandles &h, const DeviceDescriptor &descriptor, bool read_only) {
   close_disk(h);
   h.descriptor = descriptor;
   const std::string drive = host_drive_of_path(descriptor.path);
@@ -220,8 +204,7 @@ int open_physical_drive(DiskHandles &h, const DeviceDescriptor &descriptor, bool
 
 // Opens a CD image (read only: an ISO may well be write-protected) or a host
 // CD drive (without a disc in it, and read only where writing is refused).
-int open_device_file(ScsiRequest &r, const DeviceDescriptor &descriptor)
-{
+int open_device_file(ScsiRequest &r, const DeviceDescriptor &descriptor) {
   close_request(r);
   r.descriptor = descriptor;
   int error = 0;
@@ -239,14 +222,12 @@ int open_device_file(ScsiRequest &r, const DeviceDescriptor &descriptor)
   return 0;
 }
 
-void close_device(AtaDevice &dev)
-{
+void close_device(AtaDevice &dev) {
   close_request(dev.scsi);
   close_disk(dev.disk);
 }
 
-std::string without_spaces(const char *text)
-{
+std::string without_spaces(const char *text) {
   std::string s;
   for (; *text; ++text)
     if (*text != ' ') s += char(std::tolower(static_cast<unsigned char>(*text)));
@@ -256,8 +237,7 @@ std::string without_spaces(const char *text)
 }  // namespace
 
 void fill_ata_identify(uint8_t out[512], const char *model, const char *serial, const char *firmware,
-                       uint32_t cylinders, uint32_t heads, uint32_t sectors, uint32_t lba_count)
-{
+                       uint32_t cylinders, uint32_t heads, uint32_t sectors, uint32_t lba_count) {
   std::memset(out, 0, 512);
   put_word(out, 0, 0x045A);
   put_word(out, 1, cylinders);
@@ -281,22 +261,19 @@ void fill_ata_identify(uint8_t out[512], const char *model, const char *serial, 
   out[511] = uint8_t(0x5B - sum);
 }
 
-void make_device_name(char *out, size_t size, const DeviceDescriptor &descriptor)
-{
+void make_device_name(char *out, size_t size, const DeviceDescriptor &descriptor) {
   std::snprintf(out, size, "<%s,%s>", identify_string(descriptor.identify, 27, 20).c_str(),
                 identify_string(descriptor.identify, 10, 10).c_str());
 }
 
-int find_physical_device(const char *name)
-{
+int find_physical_device(const char *name) {
   const std::string wanted = without_spaces(name);
   for (int i = 0; i < phys_device_count; ++i)
     if (without_spaces(phys_devices[i].display_name) == wanted) return i;
   return -1;
 }
 
-void scan_physical_drives()
-{
+void scan_physical_drives() {
   for (DeviceDescriptor &d : phys_devices) d = DeviceDescriptor{};
   phys_device_count = 0;
   if (config.hdd_skip_real) return;
@@ -319,8 +296,7 @@ void scan_physical_drives()
   std::fflush(stdout);
 }
 
-void open_ata_device(AtaDevice &dev, HddDeviceConfig &settings)
-{
+void open_ata_device(AtaDevice &dev, HddDeviceConfig &settings) {
   close_device(dev);
   dev.cylinders = settings.cylinders;
   dev.heads = settings.heads;
@@ -377,8 +353,7 @@ void open_ata_device(AtaDevice &dev, HddDeviceConfig &settings)
   }
 }
 
-bool atapi_pass_through(ScsiRequest &request, uint8_t *data, uint32_t length)
-{
+bool atapi_pass_through(ScsiRequest &request, uint8_t *data, uint32_t length) {
   // [HDD] CDROM=ASPI takes the same path: there is no ASPI manager here.
   std::memset(data, 0, length);
   ScsiOutcome outcome;
@@ -389,8 +364,7 @@ bool atapi_pass_through(ScsiRequest &request, uint8_t *data, uint32_t length)
   return true;
 }
 
-void close_ide_devices()
-{
+void close_ide_devices() {
   close_device(ide[1]);
   close_device(ide[0]);
 }

@@ -29,14 +29,14 @@ enum : uint32_t {
 // One host drive or open image.
 struct DeviceDescriptor {
   uint32_t kind;
-  uint32_t use;             // 1 when opened for emulation, 0 in the start-up list
-  uint32_t sector_count;    // host hard disk: its size in 512-byte sectors (at most 0xFFFFFFFF)
-  uint32_t drive_number;    // the n of "hd%d: " or "cd%d: " in the start-up list
-  uint32_t adapter;         // ASPI adapter and target: 0 here
+  uint32_t use;           // 1 when opened for emulation, 0 in the start-up list
+  uint32_t sector_count;  // host hard disk: its size in 512-byte sectors (at most 0xFFFFFFFF)
+  uint32_t drive_number;  // the n of "hd%d: " or "cd%d: " in the start-up list
+  uint32_t adapter;       // ASPI adapter and target: 0 here
   uint32_t target;
-  uint8_t identify[512];    // ATA identify data: words 1, 3, 6 cylinders, heads, sectors; 60-61 LBA count
-  char path[512];           // the node or image that is opened ("/dev/sda" below the host root)
-  char display_name[512];   // "<model,serial>", as the [HDD] settings name the drive
+  uint8_t identify[512];   // ATA identify data: words 1, 3, 6 cylinders, heads, sectors; 60-61 LBA count
+  char path[512];          // the node or image that is opened ("/dev/sda" below the host root)
+  char display_name[512];  // "<model,serial>", as the [HDD] settings name the drive
 };
 
 // The host drives found at start-up: hard disks first, then CD drives.
@@ -57,8 +57,8 @@ struct DiskHandles {
 struct ScsiRequest {
   int fd = -1;
   DeviceDescriptor descriptor{};
-  uint8_t cdb[16]{};        // the 12 packet bytes, then four that stay 0
-  uint32_t data_length = 0; // bytes the drive returned
+  uint8_t cdb[16]{};         // the 12 packet bytes, then four that stay 0
+  uint32_t data_length = 0;  // bytes the drive returned
   uint8_t sense[64]{};
   uint32_t sense_length = 0;  // stored sense bytes, kept for the next REQUEST SENSE
 };

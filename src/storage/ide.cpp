@@ -12,17 +12,25 @@ AtaDevice ide[2];
 
 namespace {
 
-enum : unsigned { REG_ERROR = 1, REG_COUNT = 2, REG_SECTOR = 3, REG_CYL_LOW = 4, REG_CYL_HIGH = 5, REG_DRIVE = 6, REG_STATUS = 7 };
+enum : unsigned {
+  REG_ERROR = 1,
+  REG_COUNT = 2,
+  REG_SECTOR = 3,
+  REG_CYL_LOW = 4,
+  REG_CYL_HIGH = 5,
+  REG_DRIVE = 6,
+  REG_STATUS = 7
+};
 
 // Status values.
 enum : uint8_t {
-  ST_READY = 0x50,        // DRDY, DSC
-  ST_DATA_OUT = 0x58,     // ready with data to read
-  ST_DATA_IN = 0x18,      // data requested for writing
-  ST_PACKET = 0x08,       // ATAPI data or packet requested
+  ST_READY = 0x50,     // DRDY, DSC
+  ST_DATA_OUT = 0x58,  // ready with data to read
+  ST_DATA_IN = 0x18,   // data requested for writing
+  ST_PACKET = 0x08,    // ATAPI data or packet requested
   ST_ERROR = 0x51,
   ST_ADDRESS_ERROR = 0x61,
-  ST_FAULT = 0x71,        // parameter or flush error
+  ST_FAULT = 0x71,  // parameter or flush error
   ST_BUSY = 0x80,
   ST_DRDY = 0x40,
 };
@@ -38,30 +46,27 @@ bool selected(const AtaDevice &dev) { return (dev.regs[REG_DRIVE] & 0x10) == dev
 
 bool lba_mode(const AtaDevice &dev) { return dev.regs[REG_DRIVE] & 0x40; }
 
-uint32_t lba_address(const AtaDevice &dev)
-{
+uint32_t lba_address(const AtaDevice &dev) {
   return (uint32_t(dev.regs[3]) | uint32_t(dev.regs[4]) << 8 | uint32_t(dev.regs[5]) << 16 |
-          uint32_t(dev.regs[6]) << 24) & 0x0FFFFFFF;
+          uint32_t(dev.regs[6]) << 24) &
+         0x0FFFFFFF;
 }
 
 uint32_t cylinder(const AtaDevice &dev) { return dev.regs[REG_CYL_LOW] | dev.regs[REG_CYL_HIGH] << 8; }
 
-void set_cylinder(AtaDevice &dev, uint32_t value)
-{
+void set_cylinder(AtaDevice &dev, uint32_t value) {
   dev.regs[REG_CYL_LOW] = uint8_t(value);
   dev.regs[REG_CYL_HIGH] = uint8_t(value >> 8);
 }
 
-uint32_t big_endian(const uint8_t *p, unsigned bytes)
-{
+uint32_t big_endian(const uint8_t *p, unsigned bytes) {
   uint32_t v = 0;
   for (unsigned i = 0; i < bytes; ++i) v = v << 8 | p[i];
   return v;
 }
 
 // Phase 0 with no transfer in hand: the common end of every command.
-void go_idle(AtaDevice &dev, uint8_t status, uint8_t error)
-{
+void go_idle(AtaDevice &dev, uint8_t status, uint8_t error) {
   dev.phase = ATA_IDLE;
   dev.position = 0xFFFFFFFF;
   dev.regs[REG_ERROR] = error;
@@ -70,8 +75,7 @@ void go_idle(AtaDevice &dev, uint8_t status, uint8_t error)
 
 void complete(AtaDevice &dev) { go_idle(dev, ST_READY, 0); }
 
-void complete_with_interrupt(AtaDevice &dev)
-{
+void complete_with_interrupt(AtaDevice &dev) {
   complete(dev);
   dev.intrq = 1;
 }
@@ -79,8 +83,7 @@ void complete_with_interrupt(AtaDevice &dev)
 // A failed command leaves no data phase behind.
 void fail(AtaDevice &dev, uint8_t status, uint8_t error) { go_idle(dev, status, error); }
 
-void start_phase(AtaDevice &dev, uint32_t phase, uint32_t words, uint8_t status)
-{
+void start_phase(AtaDevice &dev, uint32_t phase, uint32_t words, uint8_t status) {
   dev.phase = phase;
   dev.position = 0;
   dev.length = words;
@@ -89,22 +92,19 @@ void start_phase(AtaDevice &dev, uint32_t phase, uint32_t words, uint8_t status)
 }
 
 // ATAPI data to the host: the byte count registers say how much.
-void start_atapi_data_out(AtaDevice &dev, uint32_t bytes)
-{
+void start_atapi_data_out(AtaDevice &dev, uint32_t bytes) {
   set_cylinder(dev, bytes);
   dev.regs[REG_COUNT] = 2;  // interrupt reason: data to the host
   start_phase(dev, ATAPI_DATA_OUT, (bytes + 1) / 2, ST_PACKET);
 }
 
-void reset_device(AtaDevice &dev)
-{
+void reset_device(AtaDevice &dev) {
   dev.device_control = 0;
   dev.intrq = 0;
   complete(dev);
 }
 
-void set_signature(AtaDevice &dev, SignatureReason reason)
-{
+void set_signature(AtaDevice &dev, SignatureReason reason) {
   dev.regs[REG_ERROR] = 1;
   dev.regs[REG_COUNT] = 1;
   dev.regs[REG_SECTOR] = 1;
@@ -115,8 +115,7 @@ void set_signature(AtaDevice &dev, SignatureReason reason)
 
 // The address in the task file as a sector of the disk, checked against the
 // geometry; a bad address ends the command with IDNF.
-bool ata_seek(AtaDevice &dev)
-{
+bool ata_seek(AtaDevice &dev) {
   bool ok;
   if (lba_mode(dev)) {
     dev.sector = lba_address(dev);
@@ -133,8 +132,7 @@ bool ata_seek(AtaDevice &dev)
   return ok;
 }
 
-void ata_next_sector(AtaDevice &dev)
-{
+void ata_next_sector(AtaDevice &dev) {
   if (lba_mode(dev)) {
     const uint32_t lba = (lba_address(dev) + 1) & 0x0FFFFFFF;
     dev.regs[3] = uint8_t(lba);
@@ -157,8 +155,7 @@ void ata_next_sector(AtaDevice &dev)
   set_cylinder(dev, cylinder(dev) + 1);
 }
 
-void ata_read_sector(AtaDevice &dev)
-{
+void ata_read_sector(AtaDevice &dev) {
   dev.intrq = 1;
   if (!ata_seek(dev)) return;
   const long n = disk_file_read(dev.disk.fd, dev.sector * 512, dev.buffer, 512);
@@ -170,8 +167,7 @@ void ata_read_sector(AtaDevice &dev)
   start_phase(dev, ATA_READ_OUT, 256, ST_DATA_OUT);
 }
 
-void ata_write_sector(AtaDevice &dev)
-{
+void ata_write_sector(AtaDevice &dev) {
   dev.intrq = 1;
   if (!ata_seek(dev)) return;
   if (!disk_file_write(dev.disk.fd, dev.sector * 512, dev.buffer, 512)) {
@@ -187,8 +183,7 @@ void ata_write_sector(AtaDevice &dev)
 }
 
 // READ VERIFY: the addresses are checked, nothing is read.
-void ata_verify_sectors(AtaDevice &dev)
-{
+void ata_verify_sectors(AtaDevice &dev) {
   dev.intrq = 1;
   for (;;) {
     --dev.regs[REG_COUNT];  // 8 bits: 0 stands for 256 sectors
@@ -201,8 +196,7 @@ void ata_verify_sectors(AtaDevice &dev)
   }
 }
 
-void build_identify(AtaDevice &dev)
-{
+void build_identify(AtaDevice &dev) {
   if (dev.host_device >= 0) {
     const DeviceDescriptor &d = dev.atapi ? dev.scsi.descriptor : dev.disk.descriptor;
     std::memcpy(dev.buffer, d.identify, 512);
@@ -216,15 +210,13 @@ void build_identify(AtaDevice &dev)
 }
 
 // IDENTIFY DEVICE on a CD: ATAPI hosts look for the signature after the abort.
-void atapi_signature_registers(AtaDevice &dev)
-{
+void atapi_signature_registers(AtaDevice &dev) {
   dev.regs[REG_COUNT] = 1;
   dev.regs[REG_SECTOR] = 1;
   set_cylinder(dev, ATAPI_SIGNATURE);
 }
 
-bool atapi_command(AtaDevice &dev, uint8_t cmd)
-{
+bool atapi_command(AtaDevice &dev, uint8_t cmd) {
   switch (cmd) {
     case 0x08:  // DEVICE RESET
       reset_device(dev);
@@ -242,8 +234,7 @@ bool atapi_command(AtaDevice &dev, uint8_t cmd)
       fail(dev, ST_ERROR, ERR_ABORT);
       dev.intrq = 1;
       return true;
-    case 0x90:
-      return false;
+    case 0x90: return false;
     default:
       std::printf("*** unknown atapi cmd %02X ***\n", cmd);
       atapi_signature_registers(dev);
@@ -251,8 +242,7 @@ bool atapi_command(AtaDevice &dev, uint8_t cmd)
   }
 }
 
-bool ata_command(AtaDevice &dev, uint8_t cmd)
-{
+bool ata_command(AtaDevice &dev, uint8_t cmd) {
   if (cmd == 0x90) {  // EXECUTE DEVICE DIAGNOSTIC
     dev.regs[REG_ERROR] = 1;
     dev.regs[REG_COUNT] = 1;
@@ -301,23 +291,18 @@ bool ata_command(AtaDevice &dev, uint8_t cmd)
       if (ata_seek(dev)) complete_with_interrupt(dev);
       return true;
     case 0xE7:  // FLUSH CACHE
-      if (disk_file_flush(dev.disk.fd))
-        complete_with_interrupt(dev);
-      else
-        dev.regs[REG_STATUS] = ST_FAULT;
+      if (disk_file_flush(dev.disk.fd)) complete_with_interrupt(dev);
+      else dev.regs[REG_STATUS] = ST_FAULT;
       return true;
     case 0xEC:  // IDENTIFY DEVICE
       build_identify(dev);
       return true;
-    default:
-      std::printf("*** unknown ata cmd %02X ***\n", cmd);
-      return false;
+    default: std::printf("*** unknown ata cmd %02X ***\n", cmd); return false;
   }
 }
 
 // A packet to a CD image.
-void atapi_image_command(AtaDevice &dev)
-{
+void atapi_image_command(AtaDevice &dev) {
   const uint8_t *cdb = dev.scsi.cdb;
   switch (cdb[0]) {
     case 0x00:  // TEST UNIT READY
@@ -363,8 +348,7 @@ void atapi_image_command(AtaDevice &dev)
 }
 
 // The 12th byte of a packet has arrived.
-void atapi_packet(AtaDevice &dev)
-{
+void atapi_packet(AtaDevice &dev) {
   ScsiRequest &rq = dev.scsi;
   std::memcpy(rq.cdb, dev.buffer, 12);
   std::memset(rq.cdb + 12, 0, 4);
@@ -395,17 +379,14 @@ void atapi_packet(AtaDevice &dev)
       return;
     }
   }
-  if (opcode != 0x00 && rq.data_length)
-    start_atapi_data_out(dev, rq.data_length);
-  else
-    complete(dev);
+  if (opcode != 0x00 && rq.data_length) start_atapi_data_out(dev, rq.data_length);
+  else complete(dev);
 }
 
 // The channel's static set-up: the slave answers to drive/head bit 4, and
 // the images and drives are closed when the process ends.
 struct IdeChannelSetup {
-  IdeChannelSetup()
-  {
+  IdeChannelSetup() {
     ide[1].device_bit = 0x10;
     ide_reset_channel();
     std::atexit(close_ide_devices);
@@ -416,8 +397,7 @@ struct IdeChannelSetup {
 
 bool ata_device_absent(const AtaDevice &dev) { return dev.disk.fd < 0 && dev.scsi.fd < 0; }
 
-void ata_write_reg(AtaDevice &dev, unsigned reg, uint8_t value)
-{
+void ata_write_reg(AtaDevice &dev, unsigned reg, uint8_t value) {
   if (ata_device_absent(dev)) return;
   if (reg == 1) {
     dev.features = value;
@@ -441,42 +421,32 @@ void ata_write_reg(AtaDevice &dev, unsigned reg, uint8_t value)
     }
     return;
   }
-  if (reg == 8)
-    dev.device_control = value;
-  else if (reg >= 2 && reg <= 6)
-    dev.regs[reg] = value;
-  else
-    return;
+  if (reg == 8) dev.device_control = value;
+  else if (reg >= 2 && reg <= 6) dev.regs[reg] = value;
+  else return;
   if (dev.device_control & 0x04) {  // SRST
     reset_device(dev);
     set_signature(dev, SOFT_RESET);
   }
 }
 
-void ata_write_data(AtaDevice &dev, uint16_t word)
-{
+void ata_write_data(AtaDevice &dev, uint16_t word) {
   if (ata_device_absent(dev) || !selected(dev) || dev.position >= dev.length) return;
   dev.buffer[2 * dev.position] = uint8_t(word);
   dev.buffer[2 * dev.position + 1] = uint8_t(word >> 8);
   if (++dev.position < dev.length) return;
   switch (dev.phase) {
-    case ATA_WRITE_IN:
-      ata_write_sector(dev);
-      break;
+    case ATA_WRITE_IN: ata_write_sector(dev); break;
     case ATA_FORMAT_IN:  // the format writes nothing
       dev.intrq = 1;
       if (ata_seek(dev)) complete(dev);
       break;
-    case ATAPI_PACKET_IN:
-      atapi_packet(dev);
-      break;
-    default:
-      break;
+    case ATAPI_PACKET_IN: atapi_packet(dev); break;
+    default: break;
   }
 }
 
-uint8_t ata_read_reg(AtaDevice &dev, unsigned reg)
-{
+uint8_t ata_read_reg(AtaDevice &dev, unsigned reg) {
   if (ata_device_absent(dev) || !selected(dev) || reg < 1 || reg > 8) return 0xFF;
   if (reg == REG_STATUS) {
     dev.intrq = 0;
@@ -486,16 +456,13 @@ uint8_t ata_read_reg(AtaDevice &dev, unsigned reg)
   return dev.regs[reg];
 }
 
-uint16_t ata_read_data(AtaDevice &dev)
-{
+uint16_t ata_read_data(AtaDevice &dev) {
   if (ata_device_absent(dev) || !selected(dev) || dev.position >= dev.length) return 0xFFFF;
   const uint16_t word = uint16_t(dev.buffer[2 * dev.position] | dev.buffer[2 * dev.position + 1] << 8);
   if (++dev.position < dev.length) return word;
   switch (dev.phase) {
     case ATA_IDENTIFY_OUT:
-    case ATAPI_DATA_OUT:
-      complete(dev);
-      break;
+    case ATAPI_DATA_OUT: complete(dev); break;
     case ATA_READ_OUT:
       if (--dev.regs[REG_COUNT] == 0) {
         complete(dev);
@@ -505,20 +472,17 @@ uint16_t ata_read_data(AtaDevice &dev)
         ata_read_sector(dev);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return word;
 }
 
-uint8_t ata_read_intrq(AtaDevice &dev)
-{
+uint8_t ata_read_intrq(AtaDevice &dev) {
   if (ata_device_absent(dev) || !selected(dev) || (dev.device_control & 0x02)) return 0xFF;
   return dev.intrq ? 0xFF : 0x00;
 }
 
-void ide_reset_channel()
-{
+void ide_reset_channel() {
   for (AtaDevice &dev : ide) {
     reset_device(dev);
     set_signature(dev, CHANNEL_RESET);

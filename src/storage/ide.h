@@ -25,17 +25,17 @@ enum : uint32_t {
 
 struct AtaDevice {
   uint32_t cylinders = 0, heads = 0, sectors = 0;  // geometry for CHS addressing
-  uint32_t lba_count = 0;    // addressable 512-byte sectors
+  uint32_t lba_count = 0;                          // addressable 512-byte sectors
   // Task file by register number: 1 error, 2 sector count (ATAPI:
   // interrupt reason), 3 sector number, 4-5 cylinder (ATAPI: byte count),
   // 6 drive/head, 7 status.
   uint8_t regs[8] = {};
   uint8_t device_control = 0;  // bit 1 nIEN, bit 2 SRST
   uint8_t features = 0;
-  uint8_t intrq = 0;           // interrupt pending
+  uint8_t intrq = 0;  // interrupt pending
   uint8_t read_only = 0;
-  uint8_t device_bit = 0;      // drive/head bit 4 that selects the device: 0x00 master, 0x10 slave
-  uint8_t atapi = 0;           // 1 for a CD device
+  uint8_t device_bit = 0;  // drive/head bit 4 that selects the device: 0x00 master, 0x10 slave
+  uint8_t atapi = 0;       // 1 for a CD device
   uint32_t phase = ATA_IDLE;
   uint32_t position = 0xFFFFFFFF;  // next 16-bit word of the phase
   uint32_t length = 0;             // words of the phase

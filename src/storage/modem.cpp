@@ -20,36 +20,30 @@ bool ring_full(uint32_t head, uint32_t tail) { return ((head + 1) & RING_MASK) =
 
 bool dlab() { return modem.regs[UART_LCR] & 0x80; }
 
-void apply_speed()
-{
+void apply_speed() {
   if (modem.handle < 0) return;
   const uint32_t divisor = modem.divisor ? modem.divisor : 1;
   serial_set_speed(modem.handle, 115200 / divisor);
 }
 
-void apply_line_control()
-{
+void apply_line_control() {
   if (modem.handle >= 0) serial_set_format(modem.handle, uart_line_format());
 }
 
-void transmit(uint8_t value)
-{
+void transmit(uint8_t value) {
   uint8_t &lsr = modem.regs[UART_LSR];
   if (ring_full(modem.tx_head, modem.tx_tail)) {
     lsr = uint8_t((lsr & ~(LSR_THRE | LSR_TEMT)) | LSR_OVERRUN);
   } else {
     modem.tx_ring[modem.tx_head] = value;
     modem.tx_head = (modem.tx_head + 1) & RING_MASK;
-    if (ring_full(modem.tx_head, modem.tx_tail))
-      lsr &= uint8_t(~(LSR_THRE | LSR_TEMT));
-    else
-      lsr |= LSR_THRE | LSR_TEMT;
+    if (ring_full(modem.tx_head, modem.tx_tail)) lsr &= uint8_t(~(LSR_THRE | LSR_TEMT));
+    else lsr |= LSR_THRE | LSR_TEMT;
   }
   uart_update_iir();
 }
 
-uint8_t receive()
-{
+uint8_t receive() {
   if (modem.rx_head != modem.rx_tail) {
     modem.regs[UART_RBR] = modem.rx_ring[modem.rx_tail];
     modem.rx_tail = (modem.rx_tail + 1) & RING_MASK;
@@ -61,8 +55,7 @@ uint8_t receive()
 }
 
 // A device without modem status (a pty) keeps the MSR as it is.
-uint8_t read_modem_status()
-{
+uint8_t read_modem_status() {
   uint8_t &msr = modem.regs[UART_MSR];
   bool cts = false;
   if (modem.handle >= 0 && serial_get_cts(modem.handle, cts)) {
@@ -73,8 +66,7 @@ uint8_t read_modem_status()
   return msr;
 }
 
-std::string device_path(unsigned port)
-{
+std::string device_path(unsigned port) {
   if (config.modem_path[0]) return config.modem_path;
   char name[32];
   std::snprintf(name, sizeof name, "/dev/ttyS%u", port - 1);
@@ -83,8 +75,7 @@ std::string device_path(unsigned port)
 
 }  // namespace
 
-SerialFormat uart_line_format()
-{
+SerialFormat uart_line_format() {
   const uint8_t lcr = modem.regs[UART_LCR];
   static const SerialParity parities[4] = {PARITY_ODD, PARITY_EVEN, PARITY_MARK, PARITY_SPACE};
   SerialFormat format;
@@ -95,30 +86,23 @@ SerialFormat uart_line_format()
   return format;
 }
 
-void uart_update_iir()
-{
+void uart_update_iir() {
   const uint8_t lsr = modem.regs[UART_LSR];
   uint8_t &msr = modem.regs[UART_MSR];
   msr = uint8_t((msr & ~MSR_CTS) | ((lsr & LSR_THRE) ? MSR_CTS : 0));
   uint8_t iir = 1;
-  if (lsr & (LSR_ERRORS | LSR_BREAK))
-    iir = 6;
-  else if (lsr & LSR_DATA_READY)
-    iir = 4;
-  else if (lsr & LSR_THRE)
-    iir = 2;
+  if (lsr & (LSR_ERRORS | LSR_BREAK)) iir = 6;
+  else if (lsr & LSR_DATA_READY) iir = 4;
+  else if (lsr & LSR_THRE) iir = 2;
   modem.regs[UART_IIR] = iir;
 }
 
-void uart_write_reg(unsigned reg, uint8_t value)
-{
+void uart_write_reg(unsigned reg, uint8_t value) {
   reg &= 7;
   if (reg == UART_IIR || reg == UART_LSR || reg == UART_MSR) return;
   if (reg <= UART_IER && dlab()) {
-    if (reg == 0)
-      modem.divisor = uint16_t((modem.divisor & 0xFF00) | value);
-    else
-      modem.divisor = uint16_t((modem.divisor & 0x00FF) | value << 8);
+    if (reg == 0) modem.divisor = uint16_t((modem.divisor & 0xFF00) | value);
+    else modem.divisor = uint16_t((modem.divisor & 0x00FF) | value << 8);
     apply_speed();
     return;
   }
@@ -131,28 +115,23 @@ void uart_write_reg(unsigned reg, uint8_t value)
   if (reg == UART_MCR && modem.handle >= 0) serial_set_lines(modem.handle, value & 1, value & 2);
 }
 
-uint8_t uart_read_reg(unsigned reg)
-{
+uint8_t uart_read_reg(unsigned reg) {
   reg &= 7;
   if (reg <= UART_IER && dlab()) return uint8_t(reg == 0 ? modem.divisor : modem.divisor >> 8);
   switch (reg) {
-    case UART_RBR:
-      return receive();
+    case UART_RBR: return receive();
     case UART_LSR: {
       const uint8_t lsr = modem.regs[UART_LSR];
       modem.regs[UART_LSR] = uint8_t(lsr & ~LSR_ERRORS);
       uart_update_iir();
       return lsr;
     }
-    case UART_MSR:
-      return read_modem_status();
-    default:
-      return modem.regs[reg];
+    case UART_MSR: return read_modem_status();
+    default: return modem.regs[reg];
   }
 }
 
-void open_com_port(unsigned port)
-{
+void open_com_port(unsigned port) {
   const std::string path = port ? device_path(port) : std::string();
   if (port == modem.port && path == modem.path) return;
   modem.rx_head = modem.rx_tail = modem.tx_head = modem.tx_tail = 0;
@@ -172,8 +151,7 @@ void open_com_port(unsigned port)
   }
 }
 
-void close_com_port()
-{
+void close_com_port() {
   serial_close(modem.handle);
   modem.handle = -1;
   modem.port = 0;
@@ -182,8 +160,7 @@ void close_com_port()
 
 bool modem_port_open() { return modem.port != 0 && modem.handle >= 0; }
 
-void pump_com_port()
-{
+void pump_com_port() {
   if (!modem_port_open()) return;
   uint8_t block[UART_RING_SIZE];
 

@@ -16,26 +16,37 @@
 constexpr uint32_t UART_RING_SIZE = 1024;  // a ring holds one byte less
 
 struct Uart {
-  int handle = -1;        // the host device, -1 none
-  uint8_t regs[8] = {};   // RBR, IER, IIR, LCR, MCR, LSR, MSR, scratch
-  uint16_t divisor = 0;   // reached through registers 0 and 1 with LCR.7
-  uint8_t port = 0;       // the COM port number, 0 = modem off
+  int handle = -1;       // the host device, -1 none
+  uint8_t regs[8] = {};  // RBR, IER, IIR, LCR, MCR, LSR, MSR, scratch
+  uint16_t divisor = 0;  // reached through registers 0 and 1 with LCR.7
+  uint8_t port = 0;      // the COM port number, 0 = modem off
   uint32_t rx_head = 0, rx_tail = 0;
   uint32_t tx_head = 0, tx_tail = 0;
   uint8_t rx_ring[UART_RING_SIZE] = {};
   uint8_t tx_ring[UART_RING_SIZE] = {};
-  std::string path;       // the host device the port resolved to
+  std::string path;  // the host device the port resolved to
 };
 
 extern Uart modem;
 
 enum : uint8_t {
-  UART_RBR = 0, UART_IER = 1, UART_IIR = 2, UART_LCR = 3,
-  UART_MCR = 4, UART_LSR = 5, UART_MSR = 6, UART_SCR = 7,
+  UART_RBR = 0,
+  UART_IER = 1,
+  UART_IIR = 2,
+  UART_LCR = 3,
+  UART_MCR = 4,
+  UART_LSR = 5,
+  UART_MSR = 6,
+  UART_SCR = 7,
 };
 enum : uint8_t {
-  LSR_DATA_READY = 0x01, LSR_OVERRUN = 0x02, LSR_PARITY = 0x04, LSR_FRAMING = 0x08,
-  LSR_BREAK = 0x10, LSR_THRE = 0x20, LSR_TEMT = 0x40,
+  LSR_DATA_READY = 0x01,
+  LSR_OVERRUN = 0x02,
+  LSR_PARITY = 0x04,
+  LSR_FRAMING = 0x08,
+  LSR_BREAK = 0x10,
+  LSR_THRE = 0x20,
+  LSR_TEMT = 0x40,
 };
 enum : uint8_t { MSR_DELTA_CTS = 0x01, MSR_CTS = 0x10 };
 

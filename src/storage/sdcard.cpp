@@ -36,8 +36,7 @@ constexpr uint8_t DATA_WRITE_ERROR = 0x0D;
 
 // A block of the image into buf; what lies past the image's end (or does
 // not read) is zeros, never the previous block.
-void read_block(SdCard &card, uint64_t offset)
-{
+void read_block(SdCard &card, uint64_t offset) {
   ssize_t got = pread(card.image, card.buf, sizeof card.buf, off_t(offset));
   if (got < 0) got = 0;
   std::memset(card.buf + got, 0, sizeof card.buf - size_t(got));
@@ -52,21 +51,33 @@ struct FixedAnswer {
 };
 const FixedAnswer fixed_answers[] = {
     {0, 3, 0, 0x01},  // idle
-    {1, 3, 0, 0x00},  {16, 3, 0, 0x00}, {41, 3, 0, 0x00}, {55, 3, 0, 0x00}, {59, 3, 0, 0x00},
+    {1, 3, 0, 0x00},
+    {16, 3, 0, 0x00},
+    {41, 3, 0, 0x00},
+    {55, 3, 0, 0x00},
+    {59, 3, 0, 0x00},
     {8, 7, 0, 0x05},  // illegal command: a card of the first generation
-    {12, 3, 4, 0x00}, {12, 4, 0, 0xFF},
+    {12, 3, 4, 0x00},
+    {12, 4, 0, 0xFF},
     {58, 3, 6, 0x00},  // then the OCR
     // The start token of a register or block; no R1 comes before it.
-    {9, 3, 9, 0xFE},  {9, 8, 9, 0xFE},  {10, 3, 9, 0xFE}, {10, 8, 9, 0xFE}, {17, 3, 9, 0xFE}, {17, 8, 9, 0xFE},
+    {9, 3, 9, 0xFE},
+    {9, 8, 9, 0xFE},
+    {10, 3, 9, 0xFE},
+    {10, 8, 9, 0xFE},
+    {17, 3, 9, 0xFE},
+    {17, 8, 9, 0xFE},
     // CMD18: the token, then the data phase (state 0); two CRC bytes after
     // each block lead to the next token.
-    {18, 3, 0, 0xFE}, {18, 8, 0, 0xFE}, {18, 10, 11, 0xFF}, {18, 11, 8, 0xFF},
+    {18, 3, 0, 0xFE},
+    {18, 8, 0, 0xFE},
+    {18, 10, 11, 0xFF},
+    {18, 11, 8, 0xFF},
 };
 
 // buf into the image in one call. Only a whole block that reached the file
 // is accepted: the host must never be told 0x05 for data that is not there.
-uint8_t write_block(SdCard &card, uint64_t offset)
-{
+uint8_t write_block(SdCard &card, uint64_t offset) {
   ssize_t put = pwrite(card.image, card.buf, sizeof card.buf, off_t(offset));
   if (put == ssize_t(sizeof card.buf)) return DATA_ACCEPTED;
   const int error = errno;
@@ -79,8 +90,7 @@ uint8_t write_block(SdCard &card, uint64_t offset)
 }
 
 // After the fourth argument byte: the block commands fetch or aim first.
-void end_of_argument(SdCard &card)
-{
+void end_of_argument(SdCard &card) {
   if (card.acmd) return;
   if (card.cmd == 17 || card.cmd == 18) {
     read_block(card, card.arg);
@@ -93,8 +103,7 @@ void end_of_argument(SdCard &card)
 }
 
 // The CRC byte ends the frame; the command decides what follows.
-uint32_t end_of_frame(SdCard &card)
-{
+uint32_t end_of_frame(SdCard &card) {
   if (card.acmd) {
     if (card.cmd == 41) {
       card.acmd = 0;
@@ -103,23 +112,24 @@ uint32_t end_of_frame(SdCard &card)
     return card.cmd == 55 ? 3 : 0;
   }
   switch (card.cmd) {
-    case 0: case 1: case 9: case 10: case 12: case 16: case 17: case 18: case 58: case 59:
-      return 3;
-    case 8:
-      return 7;
-    case 24:
-      card.r1_pending = 1;
-      return 12;
-    case 25:
-      card.r1_pending = 1;
-      return 18;
-    default:
-      return 0;  // not supported: no response
+    case 0:
+    case 1:
+    case 9:
+    case 10:
+    case 12:
+    case 16:
+    case 17:
+    case 18:
+    case 58:
+    case 59: return 3;
+    case 8: return 7;
+    case 24: card.r1_pending = 1; return 12;
+    case 25: card.r1_pending = 1; return 18;
+    default: return 0;  // not supported: no response
   }
 }
 
-void start_command(SdCard &card, uint8_t value)
-{
+void start_command(SdCard &card, uint8_t value) {
   if ((value & 0xC0) != 0x40) {
     card.state = 0;
     return;
@@ -142,8 +152,7 @@ void start_command(SdCard &card, uint8_t value)
 }
 
 // A byte of a block being written; the whole block goes to the image.
-void receive_data(SdCard &card, uint8_t value)
-{
+void receive_data(SdCard &card, uint8_t value) {
   card.buf[card.buf_index++] = value;
   if (card.buf_index < card.block_len) return;
   card.buf_index = 0;
@@ -162,8 +171,7 @@ void receive_data(SdCard &card, uint8_t value)
 }
 
 // The next byte of the block, CID or CSD being sent after a start token.
-uint8_t send_register_byte(SdCard &card)
-{
+uint8_t send_register_byte(SdCard &card) {
   uint8_t value;
   bool last;
   if (card.cmd == 9) {
@@ -187,8 +195,7 @@ uint8_t send_register_byte(SdCard &card)
 }
 
 // CMD18's data phase: a block, then two CRC bytes, then the next token.
-uint8_t send_stream_byte(SdCard &card)
-{
+uint8_t send_stream_byte(SdCard &card) {
   const uint8_t value = card.buf[card.buf_index];
   if (++card.buf_index == sizeof card.buf) {
     card.buf_index = 0;
@@ -201,14 +208,11 @@ uint8_t send_stream_byte(SdCard &card)
 
 }  // namespace
 
-void sd_spi_write(SdCard &card, uint8_t value)
-{
+void sd_spi_write(SdCard &card, uint8_t value) {
   if (card.image < 0) return;
   switch (card.state) {
     case 0:
-    case 8:
-      start_command(card, value);
-      break;
+    case 8: start_command(card, value); break;
     case 1:
       card.arg = card.arg << 8 | value;
       if (++card.arg_count == 4) {
@@ -217,9 +221,7 @@ void sd_spi_write(SdCard &card, uint8_t value)
         card.state = 2;
       }
       break;
-    case 2:
-      card.state = end_of_frame(card);
-      break;
+    case 2: card.state = end_of_frame(card); break;
     case 12:
       // Any byte starts the block (0xFE is expected), read R1 or not.
       card.r1_pending = 0;
@@ -227,9 +229,7 @@ void sd_spi_write(SdCard &card, uint8_t value)
       card.state = 13;
       break;
     case 13:
-    case 14:
-      receive_data(card, value);
-      break;
+    case 14: receive_data(card, value); break;
     case 18:
       card.r1_pending = 0;
       if (value == 0xFC) {
@@ -239,13 +239,11 @@ void sd_spi_write(SdCard &card, uint8_t value)
         card.state = 0;
       }
       break;
-    default:
-      break;  // a response is pending: the byte is lost
+    default: break;  // a response is pending: the byte is lost
   }
 }
 
-uint8_t sd_spi_read(SdCard &card)
-{
+uint8_t sd_spi_read(SdCard &card) {
   if (card.image < 0) return 0xFF;
   const uint32_t state = card.state;
   for (const FixedAnswer &a : fixed_answers) {
@@ -278,8 +276,7 @@ uint8_t sd_spi_read(SdCard &card)
   return 0xFF;
 }
 
-void open_sdcard_image(SdCard &card, const char *path)
-{
+void open_sdcard_image(SdCard &card, const char *path) {
   close_sdcard_image(card);
   if (!path || !*path) return;
   card.image = open(path, O_RDWR | O_CLOEXEC);
@@ -291,8 +288,7 @@ void open_sdcard_image(SdCard &card, const char *path)
   card.write_error_shown = 0;
 }
 
-void close_sdcard_image(SdCard &card)
-{
+void close_sdcard_image(SdCard &card) {
   if (card.image < 0) return;
   close(card.image);
   card.image = -1;

@@ -12,29 +12,29 @@
 #include <string>
 
 struct SdCard {
-  uint32_t state = 0;          // protocol state, numbered as in sdcard.cpp
-  uint32_t arg = 0;            // command argument, most significant byte first
-  uint32_t arg_count = 0;      // argument bytes received so far
-  uint32_t ocr = 0x80200000;   // powered up, 3.3-3.4 V, standard capacity
+  uint32_t state = 0;         // protocol state, numbered as in sdcard.cpp
+  uint32_t arg = 0;           // command argument, most significant byte first
+  uint32_t arg_count = 0;     // argument bytes received so far
+  uint32_t ocr = 0x80200000;  // powered up, 3.3-3.4 V, standard capacity
   uint32_t ocr_index = 0;
   uint8_t cid[16] = {0x00, 'V', 'P', 'V', 'P', '3', '7', '3', 0x37, 0, 0, 0, 0, 0x00, 0x04, 0x01};
   uint8_t csd[16] = {0x00, 0x40, 0x00, 0x32, 0x5B, 0x59, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0x01};
   uint32_t cid_index = 0;
   uint32_t csd_index = 0;
-  uint8_t acmd = 0;            // 1 after CMD55 until ACMD41
-  int32_t cmd = -1;            // current command, -1 none
-  uint32_t block_len = 512;    // CMD16 is accepted but changes nothing
+  uint8_t acmd = 0;          // 1 after CMD55 until ACMD41
+  int32_t cmd = -1;          // current command, -1 none
+  uint32_t block_len = 512;  // CMD16 is accepted but changes nothing
   uint32_t buf_index = 0;
   uint8_t buf[512] = {};
-  int image = -1;              // the image's file descriptor, -1 none
-  uint32_t write_addr = 0;     // CMD25: offset of the next block
+  int image = -1;           // the image's file descriptor, -1 none
+  uint32_t write_addr = 0;  // CMD25: offset of the next block
 
-  uint64_t read_addr = 0;      // CMD18: offset of the next block to fetch
-  uint8_t r1_pending = 0;      // CMD24/CMD25: their R1 0x00 not read yet
-  uint8_t data_response = 0x05;  // for the block just received
-  uint8_t write_run_ended = 0;   // CMD25 reached the end of the 32-bit offsets
-  uint8_t write_error_shown = 0; // the image's write error was printed
-  std::string path;            // the image, for messages
+  uint64_t read_addr = 0;         // CMD18: offset of the next block to fetch
+  uint8_t r1_pending = 0;         // CMD24/CMD25: their R1 0x00 not read yet
+  uint8_t data_response = 0x05;   // for the block just received
+  uint8_t write_run_ended = 0;    // CMD25 reached the end of the 32-bit offsets
+  uint8_t write_error_shown = 0;  // the image's write error was printed
+  std::string path;               // the image, for messages
 };
 
 extern SdCard sd_zc;

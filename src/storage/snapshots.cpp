@@ -20,23 +20,23 @@ constexpr uint32_t SNA48_SIZE = 49179;
 constexpr uint32_t SNA128_HEAD = 49183;
 
 uint16_t u16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
-void put16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+void put16(uint8_t *p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
 
-void set_r(uint8_t r)
-{
+void set_r(uint8_t r) {
   cpu.ir.l = r;
   cpu.r_hi = r & 0x80;
 }
 
-void finish_paging()
-{
+void finish_paging() {
   if (config.model == MODEL_IGROSOFT) set_banks_igrosoft();
   else set_banks();
 }
 
 // Registers and border shared by both SNA forms.
-void load_sna_header(const uint8_t *h)
-{
+void load_sna_header(const uint8_t *h) {
   cpu.ir.h = h[0];
   cpu.hl_alt.w = u16(h + 1);
   cpu.de_alt.w = u16(h + 3);
@@ -56,23 +56,21 @@ void load_sna_header(const uint8_t *h)
   comp.border_attr = h[26] & 7;
 }
 
-bool refuse(const char *what)
-{
+bool refuse(const char *what) {
   print_errorf("%s: the snapshot is refused, the machine is unchanged", what);
   return false;
 }
 
 // A checked walk over the memory blocks of a version 2/3 Z80 file.
 struct Z80Block {
-  uint32_t data;     // offset of the data in snbuf
-  uint32_t length;   // bytes of data in the file
-  bool raw;          // 16,384 plain bytes
+  uint32_t data;    // offset of the data in snbuf
+  uint32_t length;  // bytes of data in the file
+  bool raw;         // 16,384 plain bytes
   uint8_t page;
 };
 
 // Destination of a Z80 block page, or null when the page is invalid.
-uint8_t *z80_page_target(unsigned page, bool is128)
-{
+uint8_t *z80_page_target(unsigned page, bool is128) {
   if (page == 0) return rom_sos;
   if (is128) {
     if (page == 1) return rom_dos;
@@ -88,8 +86,7 @@ uint8_t *z80_page_target(unsigned page, bool is128)
 
 }  // namespace
 
-void unpack_z80_block(uint8_t *dest, uint32_t dest_size, const uint8_t *src, uint32_t src_size)
-{
+void unpack_z80_block(uint8_t *dest, uint32_t dest_size, const uint8_t *src, uint32_t src_size) {
   std::memset(dest, 0, dest_size);
   uint32_t out = 0, in = 0;
   while (in < src_size && out < dest_size) {
@@ -106,8 +103,7 @@ void unpack_z80_block(uint8_t *dest, uint32_t dest_size, const uint8_t *src, uin
   }
 }
 
-bool load_sna48()
-{
+bool load_sna48() {
   if (snapsize != SNA48_SIZE) return refuse("SNA (48K)");
   reset_machine(ROM_MODE_SOS);
   load_sna_header(snbuf);
@@ -125,8 +121,7 @@ bool load_sna48()
   return true;
 }
 
-bool load_sna128()
-{
+bool load_sna128() {
   if (snapsize != 131103 && snapsize != 147487) return refuse("SNA (128K)");
   const uint8_t port_7ffd = snbuf[49181];
   const unsigned top = port_7ffd & 7;
@@ -153,8 +148,7 @@ bool load_sna128()
   return true;
 }
 
-bool load_z80()
-{
+bool load_z80() {
   const uint8_t *h = snbuf;
   if (snapsize < 30) return refuse("Z80: the header is cut short");
   const bool v1 = u16(h + 6) != 0;
@@ -237,8 +231,7 @@ bool load_z80()
   return true;
 }
 
-bool load_sp()
-{
+bool load_sp() {
   if (snapsize < 38 || u16(snbuf + 2) + 38u != snapsize) return refuse("SP");
   const uint8_t *h = snbuf;
   reset_machine(ROM_MODE_SOS);
@@ -270,8 +263,7 @@ bool load_sp()
   return true;
 }
 
-bool save_sna(std::FILE *file)
-{
+bool save_sna(std::FILE *file) {
   uint8_t *h = snbuf;
   h[0] = cpu.ir.h;
   put16(h + 1, cpu.hl_alt.w);

@@ -28,63 +28,52 @@ struct Bytes {
   uint32_t u16(uint64_t at) const { return u8(at) | u8(at + 1) << 8; }
   uint32_t u24(uint64_t at) const { return u16(at) | u8(at + 2) << 16; }
   uint32_t u32(uint64_t at) const { return u24(at) | uint32_t(u8(at + 3)) << 24; }
-  std::string text(uint64_t at, uint64_t n) const
-  {
+  std::string text(uint64_t at, uint64_t n) const {
     std::string s;
     for (uint64_t i = 0; i < n; ++i) s += char(u8(at + i));
     return s;
   }
   // At most n bytes from `at`, none at or beyond `end` (an item's length
   // may claim more than its block holds, and its start may lie past it).
-  std::string text_before(uint64_t at, uint64_t n, uint64_t end) const
-  {
+  std::string text_before(uint64_t at, uint64_t n, uint64_t end) const {
     return text(at, at >= end ? 0 : n < end - at ? n : end - at);
   }
 };
 
 TapeImage staging;
 
-void start_staging()
-{
-  staging.clear();
-}
+void start_staging() { staging.clear(); }
 
 // Replaces the loaded tape by the staged one and rewinds the player.
-void commit_staging()
-{
+void commit_staging() {
   std::swap(tape_image, staging);
   staging.clear();
   reset_tape_player();
 }
 
-bool refuse(const char *kind, const char *why, uint64_t at)
-{
+bool refuse(const char *kind, const char *why, uint64_t at) {
   print_errorf("%s: %s at offset %llu; the tape is not loaded, the previous tape stays", kind, why,
                static_cast<unsigned long long>(at));
   staging.clear();
   return false;
 }
 
-void cut_description(std::string &s)
-{
+void cut_description(std::string &s) {
   if (s.size() > TAPE_DESCRIPTION_SIZE - 1) s.resize(TAPE_DESCRIPTION_SIZE - 1);
 }
 
-void text_entry(const std::string &s)
-{
+void text_entry(const std::string &s) {
   std::string t = s;
   cut_description(t);
   staging.add_text_entry(t.c_str(), uint32_t(t.size()));
 }
 
-void standard_entry(const uint8_t *data, uint32_t n)
-{
+void standard_entry(const uint8_t *data, uint32_t n) {
   staging.append_block();
   describe_tape_block(data, n, staging.blocks.back().description);
 }
 
-void finish_descriptions()
-{
+void finish_descriptions() {
   for (TapeBlock &b : staging.blocks) {
     char *d = b.description;
     if (d[0] == '*' && d[1] == ' ') {
@@ -101,8 +90,7 @@ void finish_descriptions()
 
 // The pulses of a direct recording: one code per run of equal samples.
 void add_direct_recording(const uint8_t *samples, uint32_t n, uint32_t t_per_sample, unsigned last_bits,
-                          uint32_t pause_ms)
-{
+                          uint32_t pause_ms) {
   if (last_bits > 8) last_bits = 8;
   unsigned level = 0;
   uint32_t run = 0;
@@ -122,8 +110,7 @@ void add_direct_recording(const uint8_t *samples, uint32_t n, uint32_t t_per_sam
   if (pause_ms) staging.add_pulse(pause_ms * TAPE_MS);
 }
 
-void add_poke_entries(const Bytes &f, uint64_t at, uint64_t end)
-{
+void add_poke_entries(const Bytes &f, uint64_t at, uint64_t end) {
   text_entry("- POKEs block ");
   const unsigned desc_len = f.u8(at);
   text_entry(f.text(at + 1, desc_len));
@@ -155,8 +142,7 @@ void add_poke_entries(const Bytes &f, uint64_t at, uint64_t end)
 
 }  // namespace
 
-bool load_tap_from(const uint8_t *data, uint32_t size)
-{
+bool load_tap_from(const uint8_t *data, uint32_t size) {
   start_staging();
   const Bytes f{data, size};
   uint64_t pos = 0;
@@ -179,8 +165,7 @@ bool load_tap_from(const uint8_t *data, uint32_t size)
   return true;
 }
 
-bool load_tzx_from(const uint8_t *data, uint32_t size)
-{
+bool load_tzx_from(const uint8_t *data, uint32_t size) {
   start_staging();
   const Bytes f{data, size};
   uint64_t pos = 0;
@@ -198,11 +183,17 @@ bool load_tzx_from(const uint8_t *data, uint32_t size)
       case 0x13: len = 1 + 2 * uint64_t(f.u8(b)); break;
       case 0x14: len = 10 + uint64_t(f.u24(b + 7)); break;
       case 0x15: len = 8 + uint64_t(f.u24(b + 5)); break;
-      case 0x20: case 0x23: case 0x24: len = 2; break;
-      case 0x21: case 0x30: len = 1 + uint64_t(f.u8(b)); break;
-      case 0x22: case 0x25: case 0x27: len = 0; break;
+      case 0x20:
+      case 0x23:
+      case 0x24: len = 2; break;
+      case 0x21:
+      case 0x30: len = 1 + uint64_t(f.u8(b)); break;
+      case 0x22:
+      case 0x25:
+      case 0x27: len = 0; break;
       case 0x26: len = 2 + 2 * uint64_t(f.u16(b)); break;
-      case 0x28: case 0x32: len = 2 + uint64_t(f.u16(b)); break;
+      case 0x28:
+      case 0x32: len = 2 + uint64_t(f.u16(b)); break;
       case 0x2A: len = 4 + uint64_t(f.u32(b)); break;
       case 0x31: len = 2 + uint64_t(f.u8(b + 1)); break;
       case 0x33: len = 1 + 3 * uint64_t(f.u8(b)); break;
@@ -226,8 +217,7 @@ bool load_tzx_from(const uint8_t *data, uint32_t size)
       case 0x10: {
         const uint32_t n = f.u16(b + 2);
         standard_entry(body + 4, n);
-        staging.add_data_block(body + 4, n, 2168, 667, 735, 855, 1710, n && body[4] < 4 ? 8064 : 3220,
-                               f.u16(b), 8);
+        staging.add_data_block(body + 4, n, 2168, 667, 735, 855, 1710, n && body[4] < 4 ? 8064 : 3220, f.u16(b), 8);
         break;
       }
       case 0x11: {
@@ -249,8 +239,7 @@ bool load_tzx_from(const uint8_t *data, uint32_t size)
         break;
       case 0x14:
         staging.add_pulse_set_entry();
-        staging.add_data_block(body + 10, f.u24(b + 7), 0, 0, 0, f.u16(b), f.u16(b + 2), -1, f.u16(b + 5),
-                               body[4]);
+        staging.add_data_block(body + 10, f.u24(b + 7), 0, 0, 0, f.u16(b), f.u16(b + 2), -1, f.u16(b + 5), body[4]);
         break;
       case 0x15:
         text_entry("direct recording");
@@ -268,7 +257,8 @@ bool load_tzx_from(const uint8_t *data, uint32_t size)
         }
         break;
       }
-      case 0x21: case 0x30:
+      case 0x21:
+      case 0x30:
         text_entry(f.text(b + 1, body[0]));
         staging.pulse_set = 1;
         break;
@@ -320,7 +310,7 @@ bool load_tzx_from(const uint8_t *data, uint32_t size)
         break;
       }
       case 0x32: {
-        static const char *const names[] = {"Title", "Publisher", "Author", "Year", "Language",
+        static const char *const names[] = {"Title", "Publisher", "Author",     "Year",  "Language",
                                             "Type",  "Price",     "Protection", "Origin"};
         text_entry("- ARCHIVE INFO ");
         const uint64_t end = b + len;
@@ -356,8 +346,7 @@ bool load_tzx_from(const uint8_t *data, uint32_t size)
   return true;
 }
 
-bool load_csw_from(const uint8_t *data, uint32_t size)
-{
+bool load_csw_from(const uint8_t *data, uint32_t size) {
   start_staging();
   const Bytes f{data, size};
   if (size < 0x20) return refuse("CSW", "the header is cut short", size);

@@ -10,8 +10,7 @@
 
 TapeImage tape_image;
 
-void TapeImage::clear()
-{
+void TapeImage::clear() {
   pulse_count = 0;
   table_full_shown = 0;
   stream.clear();
@@ -21,8 +20,7 @@ void TapeImage::clear()
   pulse_set = 0;
 }
 
-uint8_t TapeImage::find_pulse_code(uint32_t d)
-{
+uint8_t TapeImage::find_pulse_code(uint32_t d) {
   for (uint32_t i = 0; i < pulse_count; ++i)
     if (pulses[i] == d) return uint8_t(i);
   if (pulse_count < 256) {
@@ -47,8 +45,7 @@ uint8_t TapeImage::find_pulse_code(uint32_t d)
 
 void TapeImage::add_data_block(const uint8_t *data, uint32_t n, uint32_t pilot, uint32_t sync1, uint32_t sync2,
                                uint32_t zero, uint32_t one, int32_t pilot_count, uint32_t pause_ms,
-                               unsigned last_bits)
-{
+                               unsigned last_bits) {
   if (pilot_count != -1) {
     const uint8_t code = find_pulse_code(pilot);
     stream.insert(stream.end(), uint32_t(pilot_count), code);
@@ -70,16 +67,14 @@ void TapeImage::add_data_block(const uint8_t *data, uint32_t n, uint32_t pilot, 
   if (pause_ms) add_pulse(pause_ms * TAPE_MS);
 }
 
-void TapeImage::append_block()
-{
+void TapeImage::append_block() {
   TapeBlock block{};
   block.stream_offset = uint32_t(stream.size());
   blocks.push_back(block);
   pulse_set = 0;
 }
 
-void TapeImage::add_text_entry(const char *text, uint32_t n)
-{
+void TapeImage::add_text_entry(const char *text, uint32_t n) {
   append_block();
   if (!n) n = uint32_t(std::strlen(text));
   if (n > TAPE_DESCRIPTION_SIZE - 1) n = TAPE_DESCRIPTION_SIZE - 1;
@@ -87,14 +82,12 @@ void TapeImage::add_text_entry(const char *text, uint32_t n)
   blocks.back().description[n] = 0;
 }
 
-void TapeImage::add_pulse_set_entry()
-{
+void TapeImage::add_pulse_set_entry() {
   if (!blocks.empty() && !pulse_set) add_text_entry("set of pulses");
   pulse_set = 1;
 }
 
-void TapeImage::add_hardware_info_entries(const uint8_t *data)
-{
+void TapeImage::add_hardware_info_entries(const uint8_t *data) {
   static const char *const relations[] = {"compatible with", "uses", "compatible, but doesn't use",
                                           "incompatible with"};
   const unsigned count = data[0];
@@ -110,8 +103,7 @@ void TapeImage::add_hardware_info_entries(const uint8_t *data)
   add_text_entry("-");
 }
 
-void TapeImage::sum_block_times()
-{
+void TapeImage::sum_block_times() {
   for (size_t i = 0; i < blocks.size(); ++i) {
     const uint32_t end = i + 1 < blocks.size() ? blocks[i + 1].stream_offset : uint32_t(stream.size());
     uint32_t sum = 0;
@@ -120,8 +112,7 @@ void TapeImage::sum_block_times()
   }
 }
 
-void describe_tape_block(const uint8_t *data, uint32_t n, char *text)
-{
+void describe_tape_block(const uint8_t *data, uint32_t n, char *text) {
   uint8_t check = 0;
   for (uint32_t i = 0; i < n; ++i) check ^= data[i];
   const uint8_t flag = n ? data[0] : 0;
@@ -146,8 +137,7 @@ void describe_tape_block(const uint8_t *data, uint32_t n, char *text)
   std::snprintf(text + used, TAPE_DESCRIPTION_SIZE - used, ", crc %s", check ? "bad" : "ok");
 }
 
-std::string format_tape_image(const TapeImage &image)
-{
+std::string format_tape_image(const TapeImage &image) {
   std::string out;
   char line[TAPE_DESCRIPTION_SIZE + 64];
   for (uint32_t i = 0; i < image.pulse_count; ++i) {

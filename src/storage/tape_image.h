@@ -31,9 +31,8 @@ struct TapeImage {
   uint8_t find_pulse_code(uint32_t duration);
   void add_pulse(uint32_t duration) { stream.push_back(find_pulse_code(duration)); }
   // Pulses of one data block; pilot_count -1 = no pilot and no sync pulses.
-  void add_data_block(const uint8_t *data, uint32_t n, uint32_t pilot, uint32_t sync1, uint32_t sync2,
-                      uint32_t zero, uint32_t one, int32_t pilot_count, uint32_t pause_ms,
-                      unsigned last_bits);
+  void add_data_block(const uint8_t *data, uint32_t n, uint32_t pilot, uint32_t sync1, uint32_t sync2, uint32_t zero,
+                      uint32_t one, int32_t pilot_count, uint32_t pause_ms, unsigned last_bits);
   void append_block();
   void add_text_entry(const char *text, uint32_t n = 0);
   void add_pulse_set_entry();

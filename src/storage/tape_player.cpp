@@ -19,8 +19,7 @@ TapePlayer &tape_player = comp.tape;
 
 namespace {
 
-void show_status(const char *text)
-{
+void show_status(const char *text) {
   std::snprintf(status_text, STATUS_TEXT_SIZE, "%s", text);
   status_frames = 40;
 }
@@ -33,8 +32,7 @@ uint8_t read_window(uint16_t a) { return bank_read[a >> 14][a & 0x3FFF]; }
 
 bool tape_stream_loaded() { return !tape_image.stream.empty(); }
 
-void play_tape()
-{
+void play_tape() {
   if (tape_image.stream.empty()) return;
   TapePlayer &tp = comp.tape;
   const uint8_t *base = tape_image.stream.data();
@@ -48,8 +46,7 @@ void play_tape()
   show_status("tape started");
 }
 
-void find_tape_block()
-{
+void find_tape_block() {
   TapePlayer &tp = comp.tape;
   if (tp.play_ptr) {
     const size_t pos = size_t(tp.play_ptr - tape_image.stream.data());
@@ -59,8 +56,7 @@ void find_tape_block()
   tape_led_base_t = TAPE_LED_RESTART;
 }
 
-void stop_tape()
-{
+void stop_tape() {
   TapePlayer &tp = comp.tape;
   find_tape_block();
   const char *message = "tape stopped";
@@ -78,8 +74,7 @@ namespace {
 
 // The next pulse of the stream into `d`; at the end of the stream or at a
 // stop marker the tape is stopped instead and there is none.
-bool next_pulse(TapePlayer &tp, uint32_t &d)
-{
+bool next_pulse(TapePlayer &tp, uint32_t &d) {
   if (tp.play_ptr >= tp.end_ptr) {
     tp.play_ptr = tp.end_ptr;  // so that stopping says "end of tape"
     stop_tape();
@@ -95,8 +90,7 @@ bool next_pulse(TapePlayer &tp, uint32_t &d)
 
 }  // namespace
 
-uint32_t sample_tape_level()
-{
+uint32_t sample_tape_level() {
   TapePlayer &tp = comp.tape;
   const uint64_t t_now = now();
   while (tp.next_edge < t_now) {
@@ -111,16 +105,14 @@ uint32_t sample_tape_level()
   return tp.level;
 }
 
-void reset_tape_player()
-{
+void reset_tape_player() {
   comp.tape.play_ptr = nullptr;
   comp.tape.block_index = 0;
   comp.tape.next_edge = TAPE_NO_EDGE;
   comp.tape.level = 0xFFFFFFFFu;
 }
 
-void free_tape()
-{
+void free_tape() {
   tape_image.clear();
   reset_tape_player();
 }
@@ -132,8 +124,7 @@ constexpr uint32_t TRAP_LOADED = 0x05DF;
 
 // One byte from the pulse stream, two codes a bit; false at the end of the
 // stream or a stop marker (the tape is then stopped).
-bool trap_read_byte(uint8_t &out)
-{
+bool trap_read_byte(uint8_t &out) {
   TapePlayer &tp = comp.tape;
   unsigned value = 0;
   for (int bit = 0; bit < 8; ++bit) {
@@ -155,8 +146,7 @@ bool trap_read_byte(uint8_t &out)
 
 }  // namespace
 
-void tape_load_trap()
-{
+void tape_load_trap() {
   TapePlayer &tp = comp.tape;
   if (!tp.play_ptr) return;
   for (;;) {
@@ -220,19 +210,16 @@ const BusyLoop busy_loops[] = {
     {{0x3E, X, 0xDB, 0xFE, 0xA9, 0xE6, 0x40, 0x20, X, 0x05, 0x20, 0xF4, E}, LoopKind::CountDown, 0x40, 52},
 };
 
-bool matches(const BusyLoop &loop, uint16_t pc)
-{
+bool matches(const BusyLoop &loop, uint16_t pc) {
   for (int i = 0; loop.bytes[i] != E; ++i)
     if (loop.bytes[i] != X && read_window(uint16_t(pc + i)) != loop.bytes[i]) return false;
-  if (loop.kind == LoopKind::DecAJp)
-    return (read_window(uint16_t(pc + 2)) | read_window(uint16_t(pc + 3)) << 8) == pc;
+  if (loop.kind == LoopKind::DecAJp) return (read_window(uint16_t(pc + 2)) | read_window(uint16_t(pc + 3)) << 8) == pc;
   return true;
 }
 
 }  // namespace
 
-void skip_busy_loops()
-{
+void skip_busy_loops() {
   const uint16_t pc = cpu.pc.w;
   for (const BusyLoop &loop : busy_loops) {
     if (!matches(loop, pc)) continue;

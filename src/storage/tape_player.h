@@ -10,8 +10,8 @@ struct TapePlayer {
   uint64_t next_edge = 0x7FFFFFFFFFFFFFFFull;  // time of the next level change
   const uint8_t *play_ptr = nullptr;           // next code; null while stopped
   const uint8_t *end_ptr = nullptr;
-  uint32_t block_index = 0;                    // where the next start begins
-  uint32_t level = 0xFFFFFFFFu;                // 0 or all ones
+  uint32_t block_index = 0;      // where the next start begins
+  uint32_t level = 0xFFFFFFFFu;  // 0 or all ones
 };
 
 inline constexpr uint64_t TAPE_NO_EDGE = 0x7FFFFFFFFFFFFFFFull;

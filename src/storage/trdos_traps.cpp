@@ -21,9 +21,7 @@ void ret() {
   cpu.pc.w = uint16_t(lo | hi << 8);
 }
 
-bool controller_in(uint32_t s) {
-  return fdc.state == s || (fdc.state == FDC_WAIT && fdc.next_state == s);
-}
+bool controller_in(uint32_t s) { return fdc.state == s || (fdc.state == FDC_WAIT && fdc.next_state == s); }
 
 void fast_read() {
   fdc_led_read = 16;

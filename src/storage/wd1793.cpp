@@ -362,9 +362,7 @@ void format_byte() {
       put(0xA1, true);
       f.crc_start = f.rw_offset;
       break;
-    case 0xF6:
-      put(0xC2, true);
-      break;
+    case 0xF6: put(0xC2, true); break;
     case 0xF7: {
       uint16_t crc = MFM_CRC_PRESET;
       if (f.crc_start < f.rw_offset) crc = mfm_crc(v.data + f.crc_start, f.rw_offset - f.crc_start);
@@ -372,8 +370,7 @@ void format_byte() {
       put(uint8_t(crc), false);
       break;
     }
-    default:
-      put(f.data, false);
+    default: put(f.data, false);
   }
   if (f.rw_count <= 0) {
     f.state = FDC_IDLE;

@@ -20,9 +20,9 @@ enum : uint8_t {
   WDS_HEAD_LOADED = 0x20,  // RECORD TYPE (deleted mark) for types II, III
   WDS_NOT_FOUND = 0x10,    // SEEK ERROR for type I
   WDS_CRC_ERROR = 0x08,
-  WDS_TRACK0 = 0x04,       // LOST DATA for types II, III
+  WDS_TRACK0 = 0x04,  // LOST DATA for types II, III
   WDS_LOST_DATA = 0x04,
-  WDS_INDEX = 0x02,        // DRQ for types II, III
+  WDS_INDEX = 0x02,  // DRQ for types II, III
   WDS_DRQ = 0x02,
   WDS_BUSY = 0x01,
 };
@@ -56,7 +56,7 @@ struct FloppyController {
   uint32_t rotation_phase = 0;
   uint32_t state = FDC_IDLE, next_state = FDC_IDLE;
   uint8_t cmd = 0, data = 0, track = 0, sector = 0;
-  uint8_t rqs = 0;               // bit 7 INTRQ, bit 6 DRQ
+  uint8_t rqs = 0;  // bit 7 INTRQ, bit 6 DRQ
   uint8_t status = 0;
   uint32_t drive_no = 0, side = 0;
   int8_t step_dir = 0;

@@ -11,11 +11,11 @@
 #include <cstdint>
 
 constexpr unsigned MAX_CYLS = 86;
-constexpr unsigned MAX_SECTORS = 256;            // IDs a view lists per track
-constexpr uint32_t STD_TRACK_LEN = 6250;         // one 200 ms revolution at 250 kbit/s
+constexpr unsigned MAX_SECTORS = 256;     // IDs a view lists per track
+constexpr uint32_t STD_TRACK_LEN = 6250;  // one 200 ms revolution at 250 kbit/s
 constexpr uint32_t STD_MARKS_LEN = (STD_TRACK_LEN + 7) / 8;
 constexpr uint32_t TRACK_SLOT = STD_TRACK_LEN + STD_MARKS_LEN;  // 7032
-constexpr uint16_t MFM_CRC_PRESET = 0xCDB4;      // 0xFFFF after three A1 syncs
+constexpr uint16_t MFM_CRC_PRESET = 0xCDB4;                     // 0xFFFF after three A1 syncs
 
 // format_track's CRC modes (the id_ok / data_ok bytes of its input).
 enum : uint8_t { CRC_COMPUTED = 0, CRC_STORED = 1, CRC_BAD = 2 };
@@ -24,13 +24,13 @@ struct FloppyDrive;
 
 struct SectorHeader {
   uint8_t c, h, r, n;
-  uint16_t id_crc;      // the two bytes behind the ID, first byte in the low half
-  uint8_t id_ok;        // parsed: ID CRC right; format_track input: CRC mode
-  uint8_t data_ok;      // parsed: data CRC right; format_track input: CRC mode
-  uint8_t* data;        // first data byte; null = no data field; input only: ZERO_DATA
-  uint8_t* id;          // the c byte in the track (parsing only)
-  uint32_t data_len;    // 128 << (n & 3) with a data field, else 0
-  uint32_t data_crc;    // format_track input for CRC_STORED
+  uint16_t id_crc;    // the two bytes behind the ID, first byte in the low half
+  uint8_t id_ok;      // parsed: ID CRC right; format_track input: CRC mode
+  uint8_t data_ok;    // parsed: data CRC right; format_track input: CRC mode
+  uint8_t* data;      // first data byte; null = no data field; input only: ZERO_DATA
+  uint8_t* id;        // the c byte in the track (parsing only)
+  uint32_t data_len;  // 128 << (n & 3) with a data field, else 0
+  uint32_t data_crc;  // format_track input for CRC_STORED
 };
 
 // format_track input: a data field of zeros.
@@ -40,27 +40,27 @@ struct TrackView {
   FloppyDrive* drive = nullptr;
   uint32_t cyl = 0, side = 0;
   uint32_t length = 0;
-  uint8_t* data = nullptr;   // null: no disk, cylinder beyond the disk, or empty track
+  uint8_t* data = nullptr;  // null: no disk, cylinder beyond the disk, or empty track
   uint8_t* marks = nullptr;
   uint32_t t_per_byte = 112;
   uint32_t parsed = 0;
   uint32_t count = 0;
-  uint8_t overflow = 0;      // the track held more IDs than MAX_SECTORS; the rest are not listed
+  uint8_t overflow = 0;  // the track held more IDs than MAX_SECTORS; the rest are not listed
   SectorHeader sectors[MAX_SECTORS];
 };
 
 struct FloppyDrive {
-  uint8_t number = 0;              // 0-3, A-D
-  uint64_t motor_off_t = 0;        // 0 = motor stopped
+  uint8_t number = 0;        // 0-3, A-D
+  uint64_t motor_off_t = 0;  // 0 = motor stopped
   uint8_t head_cyl = 0;
-  uint8_t* track_memory = nullptr; // null = no disk
+  uint8_t* track_memory = nullptr;  // null = no disk
   uint32_t track_memory_size = 0;
   uint32_t cylinders = 0, sides = 0;
   uint32_t track_len[MAX_CYLS][2] = {};
   uint8_t* track_data[MAX_CYLS][2] = {};
   uint8_t* track_marks[MAX_CYLS][2] = {};
-  uint8_t modified = 0;            // bit 0 sector written, bit 1 track formatted
-  uint8_t save_format = 0;         // FileType
+  uint8_t modified = 0;     // bit 0 sector written, bit 1 track formatted
+  uint8_t save_format = 0;  // FileType
   TrackView view;
   char file_name[512] = {};
   char description[512] = {};

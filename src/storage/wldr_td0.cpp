@@ -28,7 +28,7 @@ constexpr unsigned RING = 4096;
 constexpr unsigned MAX_MATCH = 60;
 constexpr unsigned THRESHOLD = 2;
 constexpr unsigned N_CHAR = 256 - THRESHOLD + MAX_MATCH;  // 314
-constexpr unsigned T = N_CHAR * 2 - 1;                     // 627 nodes
+constexpr unsigned T = N_CHAR * 2 - 1;                    // 627 nodes
 constexpr unsigned ROOT = T - 1;
 constexpr unsigned MAX_FREQ = 0x8000;
 
@@ -38,7 +38,9 @@ struct PositionTables {
   uint8_t code[256];
   uint8_t len[256];
   constexpr PositionTables() : code{}, len{} {
-    struct Run { unsigned values_per_code, codes, bits; };
+    struct Run {
+      unsigned values_per_code, codes, bits;
+    };
     // P: 0 for 32 values, 1-3 for 16 each, 4-11 for 8, 12-23 for 4,
     // 24-47 for 2, 48-63 for 1.
     const Run p_runs[] = {{32, 1, 0}, {16, 3, 0}, {8, 8, 0}, {4, 12, 0}, {2, 24, 0}, {1, 16, 0}};
@@ -137,7 +139,8 @@ class LzhufDecoder {
       }
     for (unsigned i = 0, k, n = N_CHAR; n < T; i += 2, ++n) {
       const uint16_t f = uint16_t(freq_[i] + freq_[i + 1]);
-      for (k = n; k > 0 && f < freq_[k - 1]; --k) {}
+      for (k = n; k > 0 && f < freq_[k - 1]; --k) {
+      }
       std::memmove(&freq_[k + 1], &freq_[k], (n - k) * sizeof freq_[0]);
       freq_[k] = f;
       std::memmove(&son_[k + 1], &son_[k], (n - k) * sizeof son_[0]);
@@ -157,7 +160,8 @@ class LzhufDecoder {
       const unsigned k = ++freq_[c];
       unsigned l = c + 1;
       if (k > freq_[l]) {
-        while (k > freq_[++l]) {}
+        while (k > freq_[++l]) {
+        }
         --l;
         freq_[c] = freq_[l];
         freq_[l] = uint16_t(k);
@@ -389,8 +393,8 @@ bool save_td0(FloppyDrive& d, FILE* file) {
         const uint8_t* data = s.data ? s.data : zeros;
         const uint32_t len = s.data ? s.data_len : 256;
         const uint8_t n = s.data ? s.n : 1;
-        uint8_t sh[9] = {s.c, s.h, s.r, n, 0, uint8_t(td0_crc16(data, len)), uint8_t((len + 1) & 0xFF),
-                         uint8_t((len + 1) >> 8), 0};
+        uint8_t sh[9] = {
+            s.c, s.h, s.r, n, 0, uint8_t(td0_crc16(data, len)), uint8_t((len + 1) & 0xFF), uint8_t((len + 1) >> 8), 0};
         std::fwrite(sh, 1, 9, file);
         if (std::fwrite(data, 1, len, file) != len) return false;
       }

@@ -67,7 +67,7 @@ TEST_F(AyMixer, ShortPresetGivesTheDefault) {
 }
 
 TEST_F(AyMixer, VolumeFormulaAndPseudoSwap) {
-  use(levels(15, 0x100));  // the default table: level 31 is 0xFFFF
+  use(levels(15, 0x100));                       // the default table: level 31 is 0xFFFF
   EXPECT_EQ(ay_volume_table[0][0][31], 1333u);  // 4000 x 100 x 65535 / 19660500
   EXPECT_EQ(ay_volume_table[0][1][31], 133u);   // 4000 x 10 x 65535 / 19660500
   EXPECT_EQ(ay_volume_table[1][0][31], 1333u);  // one chip's scheme: the same table

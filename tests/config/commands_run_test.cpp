@@ -54,8 +54,8 @@ std::string chord(unsigned &poll, std::initializer_list<const char *> keys) {
 TEST_F(CommandsOnXvfb, WindowSizeQuickSaveAndExitFromTheirKeys) {
   unsigned poll = 100;
   std::string script = chord(poll, {"Left Alt", "2"});  // main.size2
-  script += chord(poll, {"F5"});                       // main.qsave1
-  script += chord(poll, {"F10"});                      // main.exit
+  script += chord(poll, {"F5"});                        // main.qsave1
+  script += chord(poll, {"F10"});                       // main.exit
   const RunResult r = run(script);
   ASSERT_EQ(0, r.exit_code) << r.output;
   ASSERT_TRUE(fs::exists(folder.file("qsave1.sna"))) << r.output;

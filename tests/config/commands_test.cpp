@@ -304,7 +304,8 @@ TEST_F(Commands, FailedQuickSaveKeepsTheOldFile) {
   std::ofstream(old_file) << "the previous quick save";
   // A file size limit below a snapshot's size makes every write past it fail,
   // as a full disk would.
-  struct sigaction ignore {}, saved {};
+  struct sigaction ignore {
+  }, saved{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &saved);
   rlimit limit{}, saved_limit{};
@@ -482,7 +483,9 @@ TEST_F(Commands, HotKeysRunThroughTheHostLoop) {
   cpu.dbg_cursor = -1;
   const uint32_t at = host_input.poll_count + 1;
   const uint32_t escape = scancode_from_name("Escape");
-  set_key_script({{at, escape, true, false}, {at + 1, escape, false, false}, {at + 3, escape, true, false},
+  set_key_script({{at, escape, true, false},
+                  {at + 1, escape, false, false},
+                  {at + 3, escape, true, false},
                   {at + 4, escape, false, false}});
   volatile uint8_t flag = 0;
   for (int i = 0; i < 3; ++i) host_loop_pass(&flag);
@@ -493,7 +496,7 @@ TEST_F(Commands, HotKeysRunThroughTheHostLoop) {
   dialog_script = DialogScript{};
   dialog_script.active = true;
   dialog_script.saves.push_back({false, "", 0});  // cancelled
-  press_keys({"Left Alt", "F7"});  // main.savesound
+  press_keys({"Left Alt", "F7"});                 // main.savesound
   ASSERT_EQ(dialog_script.requests.size(), 1u);
   EXPECT_STREQ(dialog_script.requests[0].title, "Save Sound");
   dialog_script = saved;

@@ -8,9 +8,9 @@
 
 namespace {
 
-const std::vector<const char *> filter_keys = {"normal", "double", "triple", "quad", "text",
-                                               "resampler", "tv", "bilinear", "scale", "advmame",
-                                               "ch_ov", "ch_hw", "ch_bl", "ch_b", "ch4true"};
+const std::vector<const char *> filter_keys = {"normal",    "double", "triple",   "quad",  "text",
+                                               "resampler", "tv",     "bilinear", "scale", "advmame",
+                                               "ch_ov",     "ch_hw",  "ch_bl",    "ch_b",  "ch4true"};
 
 std::vector<size_t> removed_rows;
 void note_removal(size_t row) { removed_rows.push_back(row); }
@@ -21,8 +21,7 @@ struct HideCase {
   std::vector<size_t> rows_removed;  // as the real table sees them, in order
 };
 
-TEST(FilterNames, HideRemovesNamedRows)
-{
+TEST(FilterNames, HideRemovesNamedRows) {
   const HideCase cases[] = {
       {"text tv", {"text", "tv"}, {4, 5}},
       {"tv,text", {"tv", "text"}, {6, 4}},
@@ -30,7 +29,7 @@ TEST(FilterNames, HideRemovesNamedRows)
       {"ch_blx", {}, {}},                           // a letter behind the key: no match
       {"tv;text", {"tv"}, {6}},                     // the value ends at ';'
       {"", {}, {}},
-      {"xtv", {"tv"}, {6}},                         // the character before a key is not looked at
+      {"xtv", {"tv"}, {6}},  // the character before a key is not looked at
       {"quadtv", {"tv"}, {6}},
       {"TV", {"tv"}, {6}},
   };
@@ -46,8 +45,7 @@ TEST(FilterNames, HideRemovesNamedRows)
   }
 }
 
-TEST(FilterNames, SelectionAfterHideNamesTheReducedTable)
-{
+TEST(FilterNames, SelectionAfterHideNamesTheReducedTable) {
   std::vector<const char *> keys = filter_keys;
   size_t count = hide_named_rows("text tv", keys.data(), keys.size(), nullptr);
   EXPECT_EQ(select_row_by_key("bilinear", keys.data(), count, true), 5u);
@@ -59,28 +57,21 @@ struct SelectCase {
   uint32_t expected;
 };
 
-TEST(FilterNames, SelectByKey)
-{
+TEST(FilterNames, SelectByKey) {
   const SelectCase filters[] = {
-      {"ch_bl", true, 12}, {"ch_b", true, 13}, {"tv ; comment", true, 6}, {"tv;x", true, 6},
-      {"tvx", true, 0},    {"unknown", true, 0}, {"DOUBLE", true, 1},    {"", true, 0},
+      {"ch_bl", true, 12}, {"ch_b", true, 13},   {"tv ; comment", true, 6}, {"tv;x", true, 6},
+      {"tvx", true, 0},    {"unknown", true, 0}, {"DOUBLE", true, 1},       {"", true, 0},
   };
   for (const auto &c : filters)
-    EXPECT_EQ(select_row_by_key(c.value, filter_keys.data(), filter_keys.size(), c.whole_word),
-              c.expected)
-        << c.value;
+    EXPECT_EQ(select_row_by_key(c.value, filter_keys.data(), filter_keys.size(), c.whole_word), c.expected) << c.value;
 
   const std::vector<const char *> drivers = {"ddraw", "ddrawh", "ddrawt", "gdi", "ovr", "blt", "d3d"};
   const SelectCase driver_cases[] = {
       {"ddrawh", false, 1},  // the later, longer key wins
-      {"ddraw", false, 0},
-      {"ddrawt32", false, 2},
-      {"gdi", false, 3},
-      {"opengl", false, 0},
+      {"ddraw", false, 0},  {"ddrawt32", false, 2}, {"gdi", false, 3}, {"opengl", false, 0},
   };
   for (const auto &c : driver_cases)
-    EXPECT_EQ(select_row_by_key(c.value, drivers.data(), drivers.size(), c.whole_word), c.expected)
-        << c.value;
+    EXPECT_EQ(select_row_by_key(c.value, drivers.data(), drivers.size(), c.whole_word), c.expected) << c.value;
 }
 
 }  // namespace

@@ -70,13 +70,15 @@ TEST_F(KeyBindings, ValuesBecomeKeyCodesAndMessages) {
       {"t.a=ALT X", {298, 45, 0, 0}, 2, ""},
       {"t.a=control shift f1", {299, 300, 59, 0}, 3, ""},  // names in any case
       {"t.a=SHIFT+F1", {300, 59, 0, 0}, 2, "bad key: +\n"},
-      {"t.a=F1 F2 F3 F4 F5 F6", {59, 60, 61, 62}, 6,
+      {"t.a=F1 F2 F3 F4 F5 F6",
+       {59, 60, 61, 62},
+       6,
        "warning: too many keys in t.a=F1 F2 F3 F4 F5 F6\nwarning: too many keys in t.a=F1 F2 F3 F4 F5 F6\n"},
       {"t.a=FOO BAR", {254, 255, 253, 0}, 0, "bad key: FOO\nbad key: BAR\n"},
       {"t.a=JB0", {266, 0, 0, 0}, 1, ""},
       {"t.a=JFIRE", {266, 0, 0, 0}, 1, ""},
-      {"t.a=F1", {59, 0, 0, 0}, 1, ""},    // not the row F10
-      {"t.a=F10", {68, 0, 0, 0}, 1, ""},   // not F1 followed by a 0
+      {"t.a=F1", {59, 0, 0, 0}, 1, ""},   // not the row F10
+      {"t.a=F10", {68, 0, 0, 0}, 1, ""},  // not F1 followed by a 0
       {"t.a=F1 ; F2 is the help", {59, 0, 0, 0}, 1, ""},
       {"t.a=", {254, 255, 253, 0}, 0, ""},  // present but empty: unbound, silently
       {nullptr, {254, 255, 253, 0}, 0, "error: keydef for t.a not found\n"},
@@ -131,8 +133,10 @@ TEST_F(KeyBindings, EitherModifierCountsAndIsNotWrittenBack) {
 
 TEST_F(KeyBindings, OnlyOneActionPerCallAndUnboundNeverRuns) {
   use_keys("t.one=F2\nt.two=F2\nt.none=NOSUCHKEY\n");
-  ActionRecord table[] = {{"t.one", record<1>, {}, 0}, {"t.two", record<2>, {}, 0},
-                          {"t.none", record<3>, {}, 0}, {nullptr, nullptr, {}, 0}};
+  ActionRecord table[] = {{"t.one", record<1>, {}, 0},
+                          {"t.two", record<2>, {}, 0},
+                          {"t.none", record<3>, {}, 0},
+                          {nullptr, nullptr, {}, 0}};
   bind(table);
   press({60});
   EXPECT_TRUE(match_action_keys(table));
@@ -149,8 +153,10 @@ TEST_F(KeyBindings, ShippedIniBindsEveryTableSilently) {
   struct Table {
     ActionRecord *records;
     size_t count;
-  } tables[] = {{main_actions, MAIN_ACTION_COUNT}, {xtkbd_actions, XTKBD_ACTION_COUNT},
-                {reg_actions, REG_ACTION_COUNT}, {cpu_actions, CPU_ACTION_COUNT},
+  } tables[] = {{main_actions, MAIN_ACTION_COUNT},
+                {xtkbd_actions, XTKBD_ACTION_COUNT},
+                {reg_actions, REG_ACTION_COUNT},
+                {cpu_actions, CPU_ACTION_COUNT},
                 {mem_actions, MEM_ACTION_COUNT}};
   for (const Table &t : tables) {
     EXPECT_EQ(bind(t.records), "") << t.records[0].name;

@@ -54,7 +54,8 @@ TEST_F(IniFixture, LayoutsHoldTheirKeys) {
 }
 
 TEST_F(IniFixture, OneOrTwoZxKeysPerPcKey) {
-  use_ini("[ZX.KEYS.test]\nENTER=ENT SPC\nA=a\nQ=Q;W;E\nZ=NOSUCH X\nCONTROL=CAP\nLCONTROL=SYM\nSHIFT=NOSUCH\nLSHIFT=CAP\n");
+  use_ini(
+      "[ZX.KEYS.test]\nENTER=ENT SPC\nA=a\nQ=Q;W;E\nZ=NOSUCH X\nCONTROL=CAP\nLCONTROL=SYM\nSHIFT=NOSUCH\nLSHIFT=CAP\n");
   load_zx_key_layout(config);
   const ZxKeyLayout& l = zx_key_layouts[0];
   EXPECT_TRUE(maps(28, 0, key(l, "ENT").byte, key(l, "ENT").mask));

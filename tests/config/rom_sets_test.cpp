@@ -77,7 +77,12 @@ class RomSets : public ::testing::Test {
 
 // Runs `statement` in a death-test child with the console on stderr.
 #define EXPECT_FATAL(statement, message) \
-  EXPECT_EXIT({ dup2(2, 1); statement; }, ::testing::ExitedWithCode(1), message)
+  EXPECT_EXIT(                           \
+      {                                  \
+        dup2(2, 1);                      \
+        statement;                       \
+      },                                 \
+      ::testing::ExitedWithCode(1), message)
 
 TEST_F(RomSets, FullSetLoadsEachPage) {
   full_set();
@@ -124,9 +129,13 @@ TEST_F(RomSets, MissingDosSwitchesBeta128Off) {
 }
 
 TEST_F(RomSets, MissingPiecesAdjustTheResetRom) {
-  struct { int piece; uint8_t reset_before, reset_after; } cases[] = {
-      {ROMSET_128, ROM_MODE_128, ROM_MODE_SOS}, {ROMSET_128, ROM_MODE_SYS, ROM_MODE_SYS},
-      {ROMSET_SYS, ROM_MODE_SYS, ROM_MODE_SOS}, {ROMSET_SYS, ROM_MODE_128, ROM_MODE_128}};
+  struct {
+    int piece;
+    uint8_t reset_before, reset_after;
+  } cases[] = {{ROMSET_128, ROM_MODE_128, ROM_MODE_SOS},
+               {ROMSET_128, ROM_MODE_SYS, ROM_MODE_SYS},
+               {ROMSET_SYS, ROM_MODE_SYS, ROM_MODE_SOS},
+               {ROMSET_SYS, ROM_MODE_128, ROM_MODE_128}};
   for (auto& c : cases) {
     full_set();
     set_path(c.piece, "");  // an empty path counts as missing, without a message
@@ -163,7 +172,12 @@ TEST_F(RomSets, Basic48IsRequired) {
 }
 
 TEST_F(RomSets, SingleImageSizeRules) {
-  struct { uint32_t model; char* path; unsigned pages; const char* fatal; } cases[] = {
+  struct {
+    uint32_t model;
+    char* path;
+    unsigned pages;
+    const char* fatal;
+  } cases[] = {
       {MODEL_SCORPION, config.rom_scorp, 2, "invalid ROM filesize"},
       {MODEL_PROFI, config.rom_profi, 8, "invalid ROM filesize"},
       {MODEL_PROFSCORP, config.rom_profrom, 12, "invalid PROF-ROM size"},
@@ -231,13 +245,14 @@ TEST_F(RomSets, RamSizeOutsideTheModelFallsBack) {
 
 TEST_F(RomSets, GeneralSoundRomNeeds512K) {
   full_set();
-  struct { unsigned pages; uint8_t type_after; } cases[] = {{32, GS_Z80}, {16, GS_NONE}, {0, GS_NONE}};
+  struct {
+    unsigned pages;
+    uint8_t type_after;
+  } cases[] = {{32, GS_Z80}, {16, GS_NONE}, {0, GS_NONE}};
   for (auto& c : cases) {
     config.gs_type = GS_Z80;
-    if (c.pages)
-      std::snprintf(config.rom_gs, PATH_LEN, "%s", image("gs.rom", c.pages, 1).c_str());
-    else
-      config.rom_gs[0] = 0;
+    if (c.pages) std::snprintf(config.rom_gs, PATH_LEN, "%s", image("gs.rom", c.pages, 1).c_str());
+    else config.rom_gs[0] = 0;
     testing::internal::CaptureStdout();
     load_rom_set();
     std::string out = testing::internal::GetCapturedStdout();

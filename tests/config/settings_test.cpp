@@ -22,8 +22,7 @@ const std::string version = "[*]\nVANTOR=0.37.6\n";
 
 class LoadConfigTest : public ::testing::Test {
  protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     char cwd[4096];
     ASSERT_TRUE(getcwd(cwd, sizeof cwd));
     start_folder = cwd;
@@ -32,8 +31,7 @@ class LoadConfigTest : public ::testing::Test {
   void TearDown() override { ASSERT_EQ(chdir(start_folder.c_str()), 0); }
 
   // Writes the program's own INI and loads it; returns what it printed.
-  std::string load(const std::string &text)
-  {
+  std::string load(const std::string &text) {
     folder.write("vantor.ini", text);
     ::testing::internal::CaptureStdout();
     load_config(nullptr);
@@ -44,8 +42,7 @@ class LoadConfigTest : public ::testing::Test {
   std::string start_folder;
 };
 
-TEST_F(LoadConfigTest, VersionOnlyGivesEveryDefault)
-{
+TEST_F(LoadConfigTest, VersionOnlyGivesEveryDefault) {
   std::string out = load(version);
   EXPECT_EQ(out.rfind("ini: " + folder.file("vantor.ini") + "\n", 0), 0u) << out;
   EXPECT_STREQ(ini_path, folder.file("vantor.ini").c_str());
@@ -151,14 +148,15 @@ TEST_F(LoadConfigTest, VersionOnlyGivesEveryDefault)
   EXPECT_STREQ(hdd_dialog_folder, start_folder.c_str());
 }
 
-TEST_F(LoadConfigTest, EveryKeyReachesItsField)
-{
+TEST_F(LoadConfigTest, EveryKeyReachesItsField) {
   folder.write("hdd.img", std::string(5120, '\0'));
   folder.write("dirs/work/.keep", "");
   load(version +
        "[MISC]\nHelp=/doc/h.html\nConfirmExit=1\nShareCPU=1\nHighPriority=1\nTapeTraps=0\n"
        "TapeAutoStart=0\nEFF7mask=255\nSMUC=1\nCMOS=512Bu1\nCache=32\nHIMEM=ATM3\nRamSize=1024\n"
-       "DIR=" + folder.file("dirs/work") + "\nRESET=SYS\nModem=COM3\nModemPath=/dev/pts/7\nZC=1\n"
+       "DIR=" +
+       folder.file("dirs/work") +
+       "\nRESET=SYS\nModem=COM3\nModemPath=/dev/pts/7\nZC=1\n"
        "[ROM]\nATM1=a1.rom\nATM2=/r/a2.rom\nATM3=a3.rom\nSCORP=s.rom\nPROFROM=p.rom:2\nPROFI=pf.rom\n"
        "PLUS3=p3.rom\nQUORUM=q.rom\nIGROSOFT=i.rom\nGS=gs.rom\nROMSET=mine\n"
        "[ROM.mine]\nsos=sos.rom\ndos=/roms/dos.rom\n128=?ignored\nsys=\n"
@@ -274,7 +272,7 @@ TEST_F(LoadConfigTest, EveryKeyReachesItsField)
   EXPECT_EQ(c.led_positions[LED_LOAD], 0xFFFEFFFFu);  // y -2 in 15 bits, x -1 in 16
   EXPECT_EQ(c.led_positions[LED_INPUT], 0x80000000u);
   EXPECT_EQ(c.led_positions[LED_TIME], 0u);
-  EXPECT_EQ(c.led_positions[LED_OSW], 0u);            // two numbers only: off
+  EXPECT_EQ(c.led_positions[LED_OSW], 0u);  // two numbers only: off
   EXPECT_EQ(c.led_positions[LED_MEMBAND], 0x8014000Au);
 
   EXPECT_EQ(c.sound_output, wave_output_frame);
@@ -286,8 +284,8 @@ TEST_F(LoadConfigTest, EveryKeyReachesItsField)
   EXPECT_EQ(c.reject_dc, 0);
   EXPECT_EQ(c.sound_fq, 48000u);
   EXPECT_EQ(c.gs_type, GS_Z80);
-  const uint32_t volumes[] = {c.beeper_vol, c.mic_out_vol, c.mic_in_vol, c.ay_vol, c.covox_fb_vol,
-                              c.covox_dd_vol, c.sd_vol, c.gs_vol, c.bass_vol};
+  const uint32_t volumes[] = {c.beeper_vol,   c.mic_out_vol, c.mic_in_vol, c.ay_vol,  c.covox_fb_vol,
+                              c.covox_dd_vol, c.sd_vol,      c.gs_vol,     c.bass_vol};
   for (uint32_t i = 0; i < 9; ++i) EXPECT_EQ(volumes[i], i + 1);
   EXPECT_EQ(c.covox_fb, 1u);
   EXPECT_EQ(c.covox_dd, 1u);
@@ -338,10 +336,10 @@ TEST_F(LoadConfigTest, EveryKeyReachesItsField)
   EXPECT_EQ(c.hdd[1].sectors, 3u);
 }
 
-TEST_F(LoadConfigTest, SdCardLinesAndTheirConditions)
-{
-  std::string out = load(version + "[SOUND]\nGSTYPE=BASS\n[NGS]\nSDCARD=n.img\n[MISC]\nZC=1\n"
-                                   "[ZC]\nSDCARD=/z.img\n");
+TEST_F(LoadConfigTest, SdCardLinesAndTheirConditions) {
+  std::string out = load(version +
+                         "[SOUND]\nGSTYPE=BASS\n[NGS]\nSDCARD=n.img\n[MISC]\nZC=1\n"
+                         "[ZC]\nSDCARD=/z.img\n");
   EXPECT_STREQ(config.ngs_sdcard, "");  // only for the Z80-level card
   EXPECT_NE(out.find("ZC SDCARD=`/z.img'\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("NGS SDCARD"), std::string::npos);
@@ -357,8 +355,7 @@ struct KeyCase {
   uint32_t expected;
 };
 
-TEST_F(LoadConfigTest, KeywordsAndFallbacks)
-{
+TEST_F(LoadConfigTest, KeywordsAndFallbacks) {
   auto model = [] { return config.model; };
   auto scheme = [] { return uint32_t(config.ay_scheme); };
   auto chip = [] { return uint32_t(config.ay_chip); };
@@ -367,15 +364,15 @@ TEST_F(LoadConfigTest, KeywordsAndFallbacks)
       {"MISC", "HIMEM", "ATM710 with a note", model, MODEL_ATM710},  // a prefix is enough
       {"MISC", "HIMEM", "profscorp", model, MODEL_PROFSCORP},
       {"MISC", "HIMEM", "PROFI", model, MODEL_PROFI},
-      {"MISC", "HIMEM", "ZX81", model, MODEL_PENTAGON},              // no name: Pentagon
+      {"MISC", "HIMEM", "ZX81", model, MODEL_PENTAGON},  // no name: Pentagon
       {"MISC", "HIMEM", "igrosoft", model, MODEL_IGROSOFT},
-      {"AY", "Scheme", "", scheme, AY_SCHEME_NONE},                  // empty: no sound chip
+      {"AY", "Scheme", "", scheme, AY_SCHEME_NONE},  // empty: no sound chip
       {"AY", "Scheme", "dwep", scheme, AY_SCHEME_DWEP},
       {"AY", "Scheme", "Default", scheme, AY_SCHEME_DEFAULT},
       {"AY", "Chip", "YM2203", chip, CHIP_YM2203},
       {"AY", "Chip", "ym", chip, CHIP_YM},
       {"AY", "Chip", "SAA", chip, CHIP_YM},
-      {"HDD", "SCHEME", "TARN-A8", hdd, HDD_TARN_A8},                // the first match wins
+      {"HDD", "SCHEME", "TARN-A8", hdd, HDD_TARN_A8},  // the first match wins
       {"HDD", "SCHEME", "TARN-DIVIDE", hdd, HDD_TARN_DIVIDE},
       {"HDD", "SCHEME", "tarn", hdd, HDD_TARN},
       {"HDD", "SCHEME", "ide", hdd, HDD_NONE},
@@ -419,8 +416,7 @@ TEST_F(LoadConfigTest, KeywordsAndFallbacks)
   }
 }
 
-TEST_F(LoadConfigTest, SoundDriverAndItsBufferCount)
-{
+TEST_F(LoadConfigTest, SoundDriverAndItsBufferCount) {
   const struct {
     const char *lines;
     SoundOutputFn routine;
@@ -440,8 +436,7 @@ TEST_F(LoadConfigTest, SoundDriverAndItsBufferCount)
   }
 }
 
-TEST_F(LoadConfigTest, LayoutNamesAndKeybLayoutToken)
-{
+TEST_F(LoadConfigTest, LayoutNamesAndKeybLayoutToken) {
   const struct {
     const char *map, *keyb;
     int layout;
@@ -460,8 +455,7 @@ TEST_F(LoadConfigTest, LayoutNamesAndKeybLayoutToken)
   }
 }
 
-TEST_F(LoadConfigTest, FireKeyIsAWholeKeyNameOfTheLayout)
-{
+TEST_F(LoadConfigTest, FireKeyIsAWholeKeyNameOfTheLayout) {
   const ZxKeyLayout &layout = zx_key_layouts[0];
   if (layout.key_count < 2) GTEST_SKIP() << "the key layouts are not built in yet";
   uint32_t last = layout.key_count - 1;
@@ -478,8 +472,7 @@ TEST_F(LoadConfigTest, FireKeyIsAWholeKeyNameOfTheLayout)
   }
 }
 
-TEST_F(LoadConfigTest, PresetListsAndSelection)
-{
+TEST_F(LoadConfigTest, PresetListsAndSelection) {
   load(version +
        "[ULA]\npreset=48k ; the classic\nPRESET.128K=70908,14428,228,50,36,0,1,1,0,1\n"
        "preset.48K=69888,14336,224\nFrame=1\n"
@@ -496,8 +489,7 @@ TEST_F(LoadConfigTest, PresetListsAndSelection)
 
   ::testing::internal::CaptureStdout();
   read_ula_preset();  // fields missing at the end of the line are 0, but for int
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "warning: PRESET.48K: int=0 is no frame rate, 50 is used\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "warning: PRESET.48K: int=0 is no frame rate, 50 is used\n");
   EXPECT_EQ(ula_frame_setting, 69888u);
   EXPECT_EQ(config.paper, 14336u);
   EXPECT_EQ(config.line, 224u);
@@ -512,8 +504,7 @@ TEST_F(LoadConfigTest, PresetListsAndSelection)
   EXPECT_EQ(config.port_ff, 1);
 }
 
-TEST_F(LoadConfigTest, AtMostSixtyFourPresetsOfAKind)
-{
+TEST_F(LoadConfigTest, AtMostSixtyFourPresetsOfAKind) {
   std::string lines = "[ULA]\npreset=p64\n";
   for (int i = 0; i < 66; ++i) lines += "preset.p" + std::to_string(i) + "=1\n";
   load(version + lines);
@@ -522,8 +513,7 @@ TEST_F(LoadConfigTest, AtMostSixtyFourPresetsOfAKind)
   EXPECT_EQ(config.ula_preset, 255);  // p64 lies beyond the kept presets
 }
 
-TEST_F(LoadConfigTest, PalettePresets)
-{
+TEST_F(LoadConfigTest, PalettePresets) {
   load(version +
        "[COLORS]\ncolor=warm tones\n"
        "warm=00,10,20,30,40,50:100,0,0;0,101,0;0,0,FFF\n"
@@ -546,8 +536,7 @@ TEST_F(LoadConfigTest, PalettePresets)
   EXPECT_EQ(palette_presets[3].matrix[8], 9u);
 }
 
-TEST_F(LoadConfigTest, PaletteTableKeepsThirtyOnePresets)
-{
+TEST_F(LoadConfigTest, PaletteTableKeepsThirtyOnePresets) {
   std::string lines = "[COLORS]\ncolor=p32\n";
   for (int i = 1; i <= 33; ++i) lines += "p" + std::to_string(i) + "=01,02,03,04,05,06:1,2,3;4,5,6;7,8,9\n";
   load(version + lines);
@@ -556,26 +545,21 @@ TEST_F(LoadConfigTest, PaletteTableKeepsThirtyOnePresets)
   EXPECT_EQ(config.palette_index, 3u);  // p3 is a prefix of "p32"; p32 itself was not kept
 }
 
-TEST_F(LoadConfigTest, HddGeometryLimitsAccepted)
-{
+TEST_F(LoadConfigTest, HddGeometryLimitsAccepted) {
   load(version + "[HDD]\nCHS0=16383/16/63\nCHS1=junk\n");
   EXPECT_EQ(config.hdd[0].cylinders, 16383u);
   EXPECT_EQ(config.hdd[1].heads, 0u);
 }
 
-TEST_F(LoadConfigTest, HddGeometryOutOfRangeIsFatal)
-{
-  const struct {
-    const char *chs;
-  } cases[] = {{"CHS0=1/17/1"}, {"CHS1=1/1/64"}, {"CHS0=16384/1/1"}};
+TEST_F(LoadConfigTest, HddGeometryOutOfRangeIsFatal) {
+  const struct { const char *chs; } cases[] = {{"CHS0=1/17/1"}, {"CHS1=1/1/64"}, {"CHS0=16384/1/1"}};
   for (const auto &c : cases) {
     folder.write("vantor.ini", version + "[HDD]\n" + c.chs + "\n");
     EXPECT_EXIT(load_config(nullptr), ::testing::ExitedWithCode(1), "") << c.chs;
   }
 }
 
-TEST_F(LoadConfigTest, CmosAndNvramImages)
-{
+TEST_F(LoadConfigTest, CmosAndNvramImages) {
   load(version);
   EXPECT_EQ(cmos_ram[17], 0xAA);
   int others = 0;
@@ -596,16 +580,14 @@ TEST_F(LoadConfigTest, CmosAndNvramImages)
   EXPECT_EQ(nvram_file_ok, 1);
 }
 
-TEST_F(LoadConfigTest, UnreadableCmosIsNotToBeOverwritten)
-{
+TEST_F(LoadConfigTest, UnreadableCmosIsNotToBeOverwritten) {
   folder.write("CMOS/inside", "a folder where the file should be");
   load(version);
   EXPECT_EQ(cmos_ram[17], 0xAA);
   EXPECT_EQ(cmos_file_ok, 0);
 }
 
-TEST_F(LoadConfigTest, IniNameFromTheCommandLine)
-{
+TEST_F(LoadConfigTest, IniNameFromTheCommandLine) {
   folder.write("other.ini", version + "[MISC]\nRamSize=256\n");
   folder.write("sub/third.ini", version + "[MISC]\nRamSize=512\n");
   ::testing::internal::CaptureStdout();
@@ -619,8 +601,7 @@ TEST_F(LoadConfigTest, IniNameFromTheCommandLine)
   EXPECT_STREQ(ini_path, "sub/third.ini");
 }
 
-TEST_F(LoadConfigTest, DirThatCannotBeEnteredGivesTheCurrentFolder)
-{
+TEST_F(LoadConfigTest, DirThatCannotBeEnteredGivesTheCurrentFolder) {
   load(version + "[MISC]\nDIR=/no/such/folder\n");
   EXPECT_STREQ(config.dir, "/no/such/folder");
   EXPECT_STREQ(hdd_dialog_folder, start_folder.c_str());
@@ -629,16 +610,14 @@ TEST_F(LoadConfigTest, DirThatCannotBeEnteredGivesTheCurrentFolder)
   EXPECT_EQ(start_folder, cwd);
 }
 
-TEST_F(LoadConfigTest, ArchiverSettings)
-{
+TEST_F(LoadConfigTest, ArchiverSettings) {
   load(version + "[ARC]\nzip=unzip %s\nSkipFiles=*.txt;*.diz\nnot a pair\nrar=unrar x %s\n");
   EXPECT_EQ(std::string(skip_file_masks, 14), std::string("*.txt\0*.diz\0\0", 13) + '\0');
   const char expected[] = "zip\0unzip %s\0rar\0unrar x %s\0";
   EXPECT_EQ(std::memcmp(archiver_commands, expected, sizeof expected), 0);
 }
 
-TEST_F(LoadConfigTest, ExternalAtmFont)
-{
+TEST_F(LoadConfigTest, ExternalAtmFont) {
   std::string font(2048, '\0');
   for (int i = 0; i < 2048; ++i) font[i] = char(i * 7);
   folder.write("SGEN.ROM", font);
@@ -662,8 +641,7 @@ struct ResolveCase {
   const char *name, *expected;  // "@" stands for the program folder
 };
 
-TEST(ResolveProgramPath, Rules)
-{
+TEST(ResolveProgramPath, Rules) {
   set_program_path("/opt/vantor/bin/vantor");
   const ResolveCase cases[] = {
       {"", ""},
@@ -684,8 +662,7 @@ TEST(ResolveProgramPath, Rules)
   char small[16] = "long-name.rom";
   ::testing::internal::CaptureStdout();
   resolve_program_path(small, nullptr, sizeof small);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "error: file name too long: /opt/vantor/bin/long-name.rom\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "error: file name too long: /opt/vantor/bin/long-name.rom\n");
   EXPECT_STREQ(small, "");
 }
 

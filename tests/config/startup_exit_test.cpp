@@ -23,32 +23,25 @@ const std::string version = "[*]\nVANTOR=0.37.6\n" + rom_set;
 
 class ProgramRun : public ::testing::Test {
  protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     std::filesystem::copy_file(std::string(VANTOR_BIN_DIR) + "/vantor", folder.file("vantor"));
     // The Basic ROM's labels ship beside the program.
     std::filesystem::copy_file(std::string(VANTOR_BIN_DIR) + "/sos.l", folder.file("sos.l"));
   }
   // Fatal start-ups end by themselves; a start-up that succeeds runs until
   // the user's Ctrl+C, sent once the INI line is out.
-  RunResult run(const std::vector<std::string> &arguments = {})
-  {
+  RunResult run(const std::vector<std::string> &arguments = {}) {
     return run_until_interrupted(folder.path(), folder.file("vantor"), arguments, "ini: ");
   }
   TestFolder folder;
 };
 
-bool contains(const std::string &text, const std::string &part)
-{
-  return text.find(part) != std::string::npos;
-}
+bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
-TEST_F(ProgramRun, MissingIniIsFatal)
-{
+TEST_F(ProgramRun, MissingIniIsFatal) {
   RunResult r = run();
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_TRUE(contains(r.output, "ini: " + folder.file("vantor.ini") + "\n" +
-                                     "error: config file not found\n"))
+  EXPECT_TRUE(contains(r.output, "ini: " + folder.file("vantor.ini") + "\n" + "error: config file not found\n"))
       << r.output;
   EXPECT_TRUE(contains(r.output, "\nsee you later!\n")) << r.output;
   EXPECT_FALSE(contains(r.output, "\033[")) << "colour escapes on a pipe";
@@ -69,22 +62,19 @@ TEST_F(ProgramRun, MissingIniIsFatal)
   }
 }
 
-TEST_F(ProgramRun, WrongVersionIsFatal)
-{
-  const std::string versions[] = {"[*]\nVANTOR=0.37.5\n", "[*]\nVANTOR=1.0\n", "[*]\n",
-                                  "[MISC]\nVANTOR=0.37.6\n", "[*]\nVANTOR=0.37.6x\n" + rom_set};
+TEST_F(ProgramRun, WrongVersionIsFatal) {
+  const std::string versions[] = {"[*]\nVANTOR=0.37.5\n", "[*]\nVANTOR=1.0\n", "[*]\n", "[MISC]\nVANTOR=0.37.6\n",
+                                  "[*]\nVANTOR=0.37.6x\n" + rom_set};
   const int expected_codes[] = {1, 1, 1, 1, 0};  // "%u.%u.%u" reads 0.37.6 from the last
   for (size_t i = 0; i < std::size(versions); ++i) {
     folder.write("vantor.ini", versions[i]);
     RunResult r = run();
     EXPECT_EQ(r.exit_code, expected_codes[i]) << versions[i] << r.output;
-    EXPECT_EQ(contains(r.output, "error: wrong ini-file version\n"), expected_codes[i] == 1)
-        << versions[i] << r.output;
+    EXPECT_EQ(contains(r.output, "error: wrong ini-file version\n"), expected_codes[i] == 1) << versions[i] << r.output;
   }
 }
 
-TEST_F(ProgramRun, HddGeometryMessages)
-{
+TEST_F(ProgramRun, HddGeometryMessages) {
   const struct {
     const char *line, *message;
   } cases[] = {
@@ -100,8 +90,7 @@ TEST_F(ProgramRun, HddGeometryMessages)
   }
 }
 
-TEST_F(ProgramRun, StartupLinesAndNormalEnd)
-{
+TEST_F(ProgramRun, StartupLinesAndNormalEnd) {
   // The host's drives differ from machine to machine: their list stays out.
   folder.write("cfg/mine.ini", version + "[HDD]\nSkipReal=1\n");
   RunResult r = run({"-I", "cfg/mine.ini"});
@@ -124,8 +113,7 @@ TEST_F(ProgramRun, StartupLinesAndNormalEnd)
   EXPECT_FALSE(contains(rest, "error")) << rest;
 }
 
-TEST_F(ProgramRun, FatalErrorBeforeTheImagesLeavesTheirFilesAlone)
-{
+TEST_F(ProgramRun, FatalErrorBeforeTheImagesLeavesTheirFilesAlone) {
   const std::string cmos(256, '\x5A');
   folder.write("CMOS", cmos);
   folder.write("vantor.ini", "[*]\nVANTOR=0.0.1\n");
@@ -134,8 +122,7 @@ TEST_F(ProgramRun, FatalErrorBeforeTheImagesLeavesTheirFilesAlone)
   EXPECT_FALSE(std::filesystem::exists(folder.file("NVRAM")));
 }
 
-TEST_F(ProgramRun, MissingImagesAreCreatedAtANormalEnd)
-{
+TEST_F(ProgramRun, MissingImagesAreCreatedAtANormalEnd) {
   folder.write("vantor.ini", version);
   ASSERT_EQ(run().exit_code, 0);
   std::string cmos = folder.read("CMOS");
@@ -144,21 +131,18 @@ TEST_F(ProgramRun, MissingImagesAreCreatedAtANormalEnd)
   EXPECT_EQ(folder.read("NVRAM"), std::string(2048, '\0'));
 }
 
-TEST_F(ProgramRun, ShippedIniLoadsWithoutWarnings)
-{
-  std::filesystem::copy_file(std::string(VANTOR_SOURCE_DIR) + "/res/vantor.ini",
-                             folder.file("vantor.ini"));
+TEST_F(ProgramRun, ShippedIniLoadsWithoutWarnings) {
+  std::filesystem::copy_file(std::string(VANTOR_SOURCE_DIR) + "/res/vantor.ini", folder.file("vantor.ini"));
   RunResult r = run();
   EXPECT_EQ(r.exit_code, 0) << r.output;
   // What loading and applying the settings may complain of (the host's
   // devices have lines of their own, which depend on the machine running us).
-  for (const char *complaint : {"warning", "error: ", "bad key", "keydef", "not found",
-                                "invalid RAM", "invalid ROM", "Incorrect ROM"})
+  for (const char *complaint :
+       {"warning", "error: ", "bad key", "keydef", "not found", "invalid RAM", "invalid ROM", "Incorrect ROM"})
     EXPECT_FALSE(contains(r.output, complaint)) << complaint << " in:\n" << r.output;
 }
 
-TEST(ShippedIni, NextToTheProgramAndItsSettings)
-{
+TEST(ShippedIni, NextToTheProgramAndItsSettings) {
   // The build puts the shipped INI next to the program, where it is the
   // default, and keeps that copy current.
   TestFolder folder;
@@ -169,8 +153,7 @@ TEST(ShippedIni, NextToTheProgramAndItsSettings)
             std::string(std::istreambuf_iterator<char>(beside), {}));
   struct stat st {};
 
-  std::filesystem::copy_file(std::string(VANTOR_SOURCE_DIR) + "/res/vantor.ini",
-                             folder.file("vantor.ini"));
+  std::filesystem::copy_file(std::string(VANTOR_SOURCE_DIR) + "/res/vantor.ini", folder.file("vantor.ini"));
   set_program_path(folder.file("vantor").c_str());
   ::testing::internal::CaptureStdout();
   load_config(nullptr);
@@ -186,7 +169,7 @@ TEST(ShippedIni, NextToTheProgramAndItsSettings)
   EXPECT_EQ(config.sound_output, ds_output_frame);
   EXPECT_EQ(config.driver_index, 3u);  // gdi: a windowed driver
   EXPECT_EQ(config.full_scr, 0);
-  EXPECT_EQ(config.beta128, 0);        // no TR-DOS ROM in the set
+  EXPECT_EQ(config.beta128, 0);  // no TR-DOS ROM in the set
   EXPECT_STREQ(config.keyb_layout, "default");
 
   // A layout section for the keyboard, archivers for Linux.

@@ -19,8 +19,7 @@
 
 class TestFolder {
  public:
-  TestFolder()
-  {
+  TestFolder() {
     char pattern[] = "/tmp/vantor-test-XXXXXX";
     const char *made = mkdtemp(pattern);
     if (!made) {
@@ -29,8 +28,7 @@ class TestFolder {
     }
     path_ = made;
   }
-  ~TestFolder()
-  {
+  ~TestFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
@@ -40,15 +38,13 @@ class TestFolder {
   const std::string &path() const { return path_; }
   std::string file(const std::string &name) const { return path_ + "/" + name; }
 
-  void write(const std::string &name, const std::string &text) const
-  {
+  void write(const std::string &name, const std::string &text) const {
     std::filesystem::create_directories(std::filesystem::path(file(name)).parent_path());
     std::ofstream out(file(name), std::ios::binary);
     out << text;
   }
 
-  std::string read(const std::string &name) const
-  {
+  std::string read(const std::string &name) const {
     std::ifstream in(file(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
@@ -63,8 +59,7 @@ struct RunResult {
 };
 
 // Runs a shell command line and collects what it prints.
-inline RunResult run_command(const std::string &command)
-{
+inline RunResult run_command(const std::string &command) {
   RunResult result;
   std::FILE *pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
   if (!pipe) return result;
@@ -76,8 +71,7 @@ inline RunResult run_command(const std::string &command)
   return result;
 }
 
-inline long long monotonic_ms()
-{
+inline long long monotonic_ms() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
@@ -88,9 +82,8 @@ inline long long monotonic_ms()
 // Ctrl+C (SIGINT), the user's way to end it; one that is still running after
 // `limit_ms` is killed and reported with exit code -1.
 inline RunResult run_until_interrupted(const std::string &folder, const std::string &program,
-                                       const std::vector<std::string> &arguments,
-                                       const std::string &ready, long long limit_ms = 30000)
-{
+                                       const std::vector<std::string> &arguments, const std::string &ready,
+                                       long long limit_ms = 30000) {
   RunResult result;
   int out[2];
   if (pipe(out) != 0) return result;
@@ -125,10 +118,8 @@ inline RunResult run_until_interrupted(const std::string &folder, const std::str
       if (poll(&p, 1, 100) > 0) {
         char buffer[4096];
         ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n > 0)
-          result.output.append(buffer, size_t(n));
-        else
-          open_pipe = false;
+        if (n > 0) result.output.append(buffer, size_t(n));
+        else open_pipe = false;
       }
     } else {
       usleep(20000);

@@ -89,17 +89,16 @@ TEST(AssembleLine, Forms) {
 TEST(AssembleLine, RefusesFormsWithoutBytesOfTheirOwn) {
   // Each of these would come out as bytes that read as another instruction.
   const AsmCase cases[] = {
-      {"ld xh,(hl)", 0, {}},        // DD 66 with no displacement: the next byte would be one
-      {"ld (hl),xl", 0, {}},        // DD 75 likewise
-      {"ld (ix+5),xh", 0, {}},      // DD 74 05 is ld (ix+05),h
-      {"ld xh,(ix+5)", 0, {}},      // DD 66 05 is ld h,(ix+05)
-      {"ld xh,h", 0, {}},           // DD 64 is ld xh,xh
-      {"ld l,yl", 0, {}},           // FD 6D is ld yl,yl
-      {"ld (hl),(hl)", 0, {}},      // 76 is HALT
-      {"ld (ix+1),(ix+2)", 0, {}},  // DD 76 is HALT as well
-      {"rlc xh", 0, {}},            // DD CB with no displacement
-      {"rlc b,(hl)", 0, {}},
-      {"add a,(1x)", 0, {}},        // the slot of the indexed operand names nothing
+      {"ld xh,(hl)", 0, {}},                               // DD 66 with no displacement: the next byte would be one
+      {"ld (hl),xl", 0, {}},                               // DD 75 likewise
+      {"ld (ix+5),xh", 0, {}},                             // DD 74 05 is ld (ix+05),h
+      {"ld xh,(ix+5)", 0, {}},                             // DD 66 05 is ld h,(ix+05)
+      {"ld xh,h", 0, {}},                                  // DD 64 is ld xh,xh
+      {"ld l,yl", 0, {}},                                  // FD 6D is ld yl,yl
+      {"ld (hl),(hl)", 0, {}},                             // 76 is HALT
+      {"ld (ix+1),(ix+2)", 0, {}},                         // DD 76 is HALT as well
+      {"rlc xh", 0, {}},                                   // DD CB with no displacement
+      {"rlc b,(hl)", 0, {}},       {"add a,(1x)", 0, {}},  // the slot of the indexed operand names nothing
       {"ld xh,yl", 0, {}},
   };
   for (const AsmCase &c : cases) check(c);

@@ -386,7 +386,7 @@ TEST_F(BlockCommands, TheSectorTransfersStops) {
       {0xFF, 0, 1, 0, "track #FF not found"},
       {0x02, 0, 0x10000, 512, "track #02, sector #02 is not 256 bytes"},
       {0xAB, 0x0E, 0x10000, 512, "track #AC not found"},  // runs off the last track
-      {0x10, 0x00, 0x10000, 0x10000, ""},  // the whole 64K: 256 sectors, the count ends
+      {0x10, 0x00, 0x10000, 0x10000, ""},                 // the whole 64K: 256 sectors, the count ends
   };
   for (const Case &c : cases) {
     const SectorTransfer t = transfer_sectors(a, c.track, c.sector, buffer.data(), c.length, false);

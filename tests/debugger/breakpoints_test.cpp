@@ -102,8 +102,7 @@ TEST_F(BreakpointFile, WrittenPerCpuAndLetterInRuns) {
   cpu.access_map[0x0000] = AM_BPW;
   cpu.access_map[0xFFFF] = AM_BPW;
   gscpu.access_map[0x0010] = AM_BPX;
-  EXPECT_EQ(breakpoint_file_text(),
-            "r0=0x8000\nw0=0x0000\nw0=0x8001\nw0=0xFFFF\nx0=0x8000\nx1=0x0010\n");
+  EXPECT_EQ(breakpoint_file_text(), "r0=0x8000\nw0=0x0000\nw0=0x8001\nw0=0xFFFF\nx0=0x8000\nx1=0x0010\n");
   // What is written reads back to the same breakpoints.
   const std::string text = breakpoint_file_text();
   clear_maps();

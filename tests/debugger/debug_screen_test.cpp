@@ -130,8 +130,12 @@ TEST(DebugScreen, TransparentCellsKeepThePixelsUnderThem) {
 void draw_sample_screen() {
   clear_screen();
   for (unsigned y = 0; y < DEBUG_HEIGHT; ++y)
-    for (unsigned x = 0; x < DEBUG_WIDTH; ++x) debug_screen.pixels[y * DEBUG_WIDTH + x] = uint8_t(((x + y) / 8 % 16) * 0x11);
-  static MenuItem items[] = {{"not this one", MENU_DISABLED}, {"first", 0}, {"right", MENU_RIGHT}, {"", MENU_DISABLED},
+    for (unsigned x = 0; x < DEBUG_WIDTH; ++x)
+      debug_screen.pixels[y * DEBUG_WIDTH + x] = uint8_t(((x + y) / 8 % 16) * 0x11);
+  static MenuItem items[] = {{"not this one", MENU_DISABLED},
+                             {"first", 0},
+                             {"right", MENU_RIGHT},
+                             {"", MENU_DISABLED},
                              {"CANCEL", MENU_CENTRE}};
   PopupMenu menu{items, 5, "a menu", 2};
   draw_popup_menu(menu);
@@ -258,17 +262,24 @@ struct EditCase {
   const char *prefill;
   unsigned length;
   bool hex;
-  std::vector<Key> keys;  // the last one ends the edit
+  std::vector<Key> keys;    // the last one ends the edit
   const char *before_last;  // the field before the last key
   unsigned cursor;          // cursor cell before the last key (field at column 10)
   bool result;
-  const char *text;         // edit_buffer afterwards
+  const char *text;  // edit_buffer afterwards
 };
 
 TEST_F(Prompts, LineEditorKeys) {
   const EditCase cases[] = {
       {"end on a full field", "4000", 4, true, {K(END), K('8'), K(ENTER)}, "4008", 3, true, "4008"},
-      {"backspace deletes before the cursor", "4000", 4, true, {K(END), K('8'), K(BACK), K(ENTER)}, "408 ", 2, true,
+      {"backspace deletes before the cursor",
+       "4000",
+       4,
+       true,
+       {K(END), K('8'), K(BACK), K(ENTER)},
+       "408 ",
+       2,
+       true,
        "408"},
       {"backspace at the start", "12", 2, true, {K(BACK), K(ENTER)}, "12", 0, true, "12"},
       {"enter on blanks", "", 4, false, {K(ENTER)}, "    ", 0, true, ""},
@@ -277,11 +288,24 @@ TEST_F(Prompts, LineEditorKeys) {
       {"insert opens a blank", "ABCD", 4, false, {K(RIGHT), K(INS), K(ENTER)}, "A BC", 1, true, "A BC"},
       {"insert at the last cell", "ABCD", 4, false, {K(END), K(INS), K(ENTER)}, "ABC ", 3, true, "ABC"},
       {"delete closes up", "ABCD", 4, false, {K(RIGHT), K(DEL), K(ENTER)}, "ACD ", 1, true, "ACD"},
-      {"home, left and right stop at the ends", "ABCD", 4, false,
-       {K(LEFT), K(RIGHT), K(RIGHT), K(RIGHT), K(RIGHT), K(RIGHT), K(HOME), K(RIGHT), K(ENTER)}, "ABCD", 1, true,
+      {"home, left and right stop at the ends",
+       "ABCD",
+       4,
+       false,
+       {K(LEFT), K(RIGHT), K(RIGHT), K(RIGHT), K(RIGHT), K(RIGHT), K(HOME), K(RIGHT), K(ENTER)},
+       "ABCD",
+       1,
+       true,
        "ABCD"},
-      {"typing overwrites and stays on the last cell", "ABCD", 4, false,
-       {K('W', 'w'), K('X', 'x'), K('Y', 'y'), K('Z', 'z'), K('Q', 'q'), K(ENTER)}, "wxyq", 3, true, "wxyq"},
+      {"typing overwrites and stays on the last cell",
+       "ABCD",
+       4,
+       false,
+       {K('W', 'w'), K('X', 'x'), K('Y', 'y'), K('Z', 'z'), K('Q', 'q'), K(ENTER)},
+       "wxyq",
+       3,
+       true,
+       "wxyq"},
       {"hex mode takes only 0-9 and A-F", "00", 2, true, {K('G', 'g'), K('A', 'a'), K(ENTER)}, "A0", 1, true, "A0"},
       {"text mode takes the typed character", "", 3, false, {K('9', '('), K(0x74), K(ENTER)}, "(  ", 1, true, "("},
       {"escape", "1234", 4, true, {K('5'), K(ESC)}, "5234", 1, false, "5234"},

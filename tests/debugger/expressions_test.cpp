@@ -79,8 +79,8 @@ class Expressions : public ::testing::Test {
 struct Case {
   const char *text;
   bool compiles;
-  uint32_t value;        // when it compiles
-  const char *printed;   // when it compiles
+  uint32_t value;       // when it compiles
+  const char *printed;  // when it compiles
 };
 
 TEST_F(Expressions, CompileValueAndPrintedText) {
@@ -165,15 +165,40 @@ TEST_F(Expressions, OperatorsAndPriorities) {
     const char *text;
     uint32_t value;
   } cases[] = {
-      {"1-2", 0xFFFFFFFF},      {"2*3", 6},           {"7/2", 3},           {"7%2", 1},
-      {"0FFFFFFFF/2", 0x7FFFFFFF}, {"1<<21", 2},       {"80>>1", 0x40},      {"1<<1F", 0x80000000},
-      {"0FFFFFFFF>1", 1},       {"1<0FFFFFFFF", 1},   {"3>=3", 1},          {"2<=1", 0},
-      {"5=5", 1},               {"5==6", 0},          {"5!=5", 0},          {"0C&0A", 8},
-      {"0C|3", 0xF},            {"0C^0A", 6},         {"2&&0", 0},          {"0||3", 1},
-      {"2&&3", 1},              {"~0", 0xFFFFFFFF},   {"!5", 0},            {"!0", 1},
-      {"1+2*3", 7},             {"(1+2)*3", 9},       {"8-2-1", 5},         {"1+2==3", 1},
-      {"1|2&&0", 0},            {"1==1&&2==2", 1},    {"M(0FFFF+2)", 0x77}, {"0FFFF->2", 0x77},
-      {"100000000", 0},         {"123456789", 0x23456789},  // kept in 32 bits
+      {"1-2", 0xFFFFFFFF},
+      {"2*3", 6},
+      {"7/2", 3},
+      {"7%2", 1},
+      {"0FFFFFFFF/2", 0x7FFFFFFF},
+      {"1<<21", 2},
+      {"80>>1", 0x40},
+      {"1<<1F", 0x80000000},
+      {"0FFFFFFFF>1", 1},
+      {"1<0FFFFFFFF", 1},
+      {"3>=3", 1},
+      {"2<=1", 0},
+      {"5=5", 1},
+      {"5==6", 0},
+      {"5!=5", 0},
+      {"0C&0A", 8},
+      {"0C|3", 0xF},
+      {"0C^0A", 6},
+      {"2&&0", 0},
+      {"0||3", 1},
+      {"2&&3", 1},
+      {"~0", 0xFFFFFFFF},
+      {"!5", 0},
+      {"!0", 1},
+      {"1+2*3", 7},
+      {"(1+2)*3", 9},
+      {"8-2-1", 5},
+      {"1+2==3", 1},
+      {"1|2&&0", 0},
+      {"1==1&&2==2", 1},
+      {"M(0FFFF+2)", 0x77},
+      {"0FFFF->2", 0x77},
+      {"100000000", 0},
+      {"123456789", 0x23456789},  // kept in 32 bits
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
@@ -235,9 +260,7 @@ std::string ones(unsigned n, const char *op = "+") {
 }
 
 TEST_F(Expressions, PostfixFormMustFitItsSlot) {
-  const struct {
-    unsigned words, fitting;
-  } slots[] = {{COND_BP_WORDS, 42}, {WATCH_WORDS, 21}};
+  const struct { unsigned words, fitting; } slots[] = {{COND_BP_WORDS, 42}, {WATCH_WORDS, 21}};
   for (const auto &s : slots) {
     SCOPED_TRACE(s.words);
     std::fill(std::begin(slot), std::end(slot), 0xA5A5A5A5u);
@@ -280,11 +303,20 @@ TEST(AddressRanges, ParseTable) {
     bool ok;
     uint32_t start, end;
   } cases[] = {
-      {"8000", true, 0x8000, 0x8000},  {"4000-7fff", true, 0x4000, 0x7FFF}, {"  4000-7FFF  ", true, 0x4000, 0x7FFF},
-      {"-5", true, 0, 5},              {"   ", true, 0, 0},                  {"", true, 0, 0},
-      {"FFFF", true, 0xFFFF, 0xFFFF},  {"10000", false, 0, 0},              {"8000-7FFF", false, 0, 0},
-      {"4000-10000", false, 0, 0},     {"4000 -5000", false, 0, 0},         {"40g0", false, 0, 0},
-      {"4000-", false, 0, 0},          {"000000000000004000", true, 0x4000, 0x4000},
+      {"8000", true, 0x8000, 0x8000},
+      {"4000-7fff", true, 0x4000, 0x7FFF},
+      {"  4000-7FFF  ", true, 0x4000, 0x7FFF},
+      {"-5", true, 0, 5},
+      {"   ", true, 0, 0},
+      {"", true, 0, 0},
+      {"FFFF", true, 0xFFFF, 0xFFFF},
+      {"10000", false, 0, 0},
+      {"8000-7FFF", false, 0, 0},
+      {"4000-10000", false, 0, 0},
+      {"4000 -5000", false, 0, 0},
+      {"40g0", false, 0, 0},
+      {"4000-", false, 0, 0},
+      {"000000000000004000", true, 0x4000, 0x4000},
       {"FFFFFFFFFFFF", false, 0, 0},
   };
   for (const auto &c : cases) {
@@ -302,10 +334,10 @@ TEST(AddressRanges, ParseTable) {
 
 // A random expression that compiles (as long as it fits its slot).
 std::string random_expression(std::mt19937 &random, int depth) {
-  static const char *const operands[] = {"PC", "HL", "A", "F'", "AF'", "OUT", "VAL", "DOS", "R", "0", "7F", "0FD",
-                                         "8000", "'x'", "'''"};
-  static const char *const binary[] = {"->", "==", "!=", "&&", "||", "<<", ">>", "<=", ">=", "+", "-",
-                                       "*",  "/",  "%",  "&",  "|",  "^",  "<",  ">",  "="};
+  static const char *const operands[] = {"PC", "HL", "A",  "F'",  "AF'",  "OUT", "VAL", "DOS",
+                                         "R",  "0",  "7F", "0FD", "8000", "'x'", "'''"};
+  static const char *const binary[] = {"->", "==", "!=", "&&", "||", "<<", ">>", "<=", ">=", "+",
+                                       "-",  "*",  "/",  "%",  "&",  "|",  "^",  "<",  ">",  "="};
   static const char *const prefix[] = {"!", "~", "M"};
   const unsigned pick = random() % 8;
   if (depth <= 0 || pick < 3) return operands[random() % (sizeof operands / sizeof *operands)];
@@ -320,9 +352,10 @@ std::string random_expression(std::mt19937 &random, int depth) {
 // and what compiles prints back as a text that compiles to the same form.
 TEST_F(Expressions, SeededRandomTexts) {
   static const char *const pieces[] = {
-      "PC", "SP", "HL", "A", "F'", "AF'", "OUT", "IN", "VAL", "DOS", "FD", "R", "I", "M", "->", "==", "!=", "&&",
-      "||", "<<", ">>", "<=", ">=", "+", "-", "*", "/", "%", "&", "|", "^", "!", "~", "(", ")", "(", ")", "'",
-      "'x'", "0", "1", "7F", "0FD", "8000", "0FFFFFFFF", " ", " ", "a", "z", "G", "=", "<", ">", "#"};
+      "PC",  "SP",   "HL",        "A",  "F'", "AF'", "OUT", "IN", "VAL", "DOS", "FD",  "R", "I", "M",
+      "->",  "==",   "!=",        "&&", "||", "<<",  ">>",  "<=", ">=",  "+",   "-",   "*", "/", "%",
+      "&",   "|",    "^",         "!",  "~",  "(",   ")",   "(",  ")",   "'",   "'x'", "0", "1", "7F",
+      "0FD", "8000", "0FFFFFFFF", " ",  " ",  "a",   "z",   "G",  "=",   "<",   ">",   "#"};
   std::mt19937 random(27);
   char text[EXPR_TEXT_MAX + 1];
   unsigned compiled = 0;

@@ -53,17 +53,17 @@ class Labels : public ::testing::Test {
 TEST_F(Labels, LabelFileLines) {
   int count = 0;
   const std::string out = load(
-      "8000 start\n"                  // 1: RAM offset 8000
-      "05:C123 page_five\n"           // 2: page 5, top bits of the address dropped
-      "12345 five\n"                  // 3: error: the fifth character is no blank
-      "C000 trailing \t\xA0\xFF\n"    // 4: blanks and characters above 7F cut
-      "\n"                            // 5: skipped
-      "7ffe two words\n"              // 6: either case of hex digits
-      "XYZW bad\n"                    // 7: error: not hex
-      "08:0000 past_the_ram\n"        // 8: beyond 128K: skipped without a word
-      "1f 0000 name\n"                // 9: error: no colon, no blank
-      "   \n"                         // 10: blank: skipped
-      "8001\n",                       // 11: error: too short
+      "8000 start\n"                // 1: RAM offset 8000
+      "05:C123 page_five\n"         // 2: page 5, top bits of the address dropped
+      "12345 five\n"                // 3: error: the fifth character is no blank
+      "C000 trailing \t\xA0\xFF\n"  // 4: blanks and characters above 7F cut
+      "\n"                          // 5: skipped
+      "7ffe two words\n"            // 6: either case of hex digits
+      "XYZW bad\n"                  // 7: error: not hex
+      "08:0000 past_the_ram\n"      // 8: beyond 128K: skipped without a word
+      "1f 0000 name\n"              // 9: error: no colon, no blank
+      "   \n"                       // 10: blank: skipped
+      "8001\n",                     // 11: error: too short
       ram, 128 * 1024, &count);
   EXPECT_EQ(count, 4);
   EXPECT_EQ(name_at(ram + 0x8000), "start");

@@ -127,8 +127,8 @@ TEST_F(MemoryPanel, TypingIntoARomWindowChangesTheRomPage) {
 
 TEST_F(MemoryPanel, SwitchDumpCyclesTheFiveViews) {
   open_monitor();
-  static const char *const headers[6] = {"memory:", "disk A, trk 00, offs", "disk A, trk 00, sec", "cmos:",
-                                         "nvram:", "memory:"};
+  static const char *const headers[6] = {
+      "memory:", "disk A, trk 00, offs", "disk A, trk 00, sec", "cmos:", "nvram:", "memory:"};
   for (unsigned i = 0; i < 6; ++i) {
     keys.add(check([i] {
       EXPECT_EQ(header().substr(0, std::strlen(headers[i])), headers[i]) << i;
@@ -388,11 +388,11 @@ TEST_F(MemoryPanel, ClicksOnTheCells) {
     uint8_t text;
   };
   static const Case cases[] = {
-      {39, 15, 0x00, 0, 0},   // high digit of the first byte
-      {43, 16, 0x09, 1, 0},   // low digit of line 1's second byte
-      {44, 16, 0x09, 1, 0},   // the blank between bytes: nothing moves
-      {70, 18, 0x1F, 1, 1},   // the last character of line 3
-      {36, 17, 0x1F, 1, 1},   // the address: nothing
+      {39, 15, 0x00, 0, 0},  // high digit of the first byte
+      {43, 16, 0x09, 1, 0},  // low digit of line 1's second byte
+      {44, 16, 0x09, 1, 0},  // the blank between bytes: nothing moves
+      {70, 18, 0x1F, 1, 1},  // the last character of line 3
+      {36, 17, 0x1F, 1, 1},  // the address: nothing
   };
   for (const Case &c : cases) {
     keys.add(click(c.column, c.row));

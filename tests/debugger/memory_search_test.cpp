@@ -97,8 +97,8 @@ TEST(MemorySearchEngine, TheValueText) {
     bool hex;
     uint32_t value;
   } cases[] = {
-      {"1F", true, 31},  {"1F", false, 1},   {"", false, 0},       {"x", true, 0},      {" 42", false, 42},
-      {"-1", false, 0xFFFFFFFFu}, {"0x1f", true, 31}, {"ff", true, 255},
+      {"1F", true, 31},   {"1F", false, 1},           {"", false, 0},     {"x", true, 0},
+      {" 42", false, 42}, {"-1", false, 0xFFFFFFFFu}, {"0x1f", true, 31}, {"ff", true, 255},
   };
   for (const Case &c : cases)
     EXPECT_EQ(parse_search_value(c.text, std::strlen(c.text), c.hex), c.value) << c.text << (c.hex ? " hex" : "");
@@ -195,9 +195,12 @@ class MemorySearchDialog : public MonitorMachine {
     EXPECT_EQ(d.control(IDC_SEARCH_BYTE).enabled, d.control(IDC_SEARCH_WORD).enabled);
     EXPECT_EQ(d.control(IDC_SEARCH_VALUE).enabled, d.control(IDC_SEARCH_HEX).enabled);
     EXPECT_NE(d.control(IDC_SEARCH_RESULTS).visible, d.control(IDC_SEARCH_TEXT).visible);
-    return {d.control(IDC_SEARCH_EXACT).enabled, d.control(IDC_SEARCH_INCREASED).enabled,
-            d.control(IDC_SEARCH_BYTE).enabled,  d.control(IDC_SEARCH_VALUE).enabled,
-            d.control(IDC_SEARCH_RESULTS).visible, mode,
+    return {d.control(IDC_SEARCH_EXACT).enabled,
+            d.control(IDC_SEARCH_INCREASED).enabled,
+            d.control(IDC_SEARCH_BYTE).enabled,
+            d.control(IDC_SEARCH_VALUE).enabled,
+            d.control(IDC_SEARCH_RESULTS).visible,
+            mode,
             d.control(IDC_SEARCH_TEXT).visible ? d.text(IDC_SEARCH_TEXT) : ""};
   }
 };
@@ -256,7 +259,8 @@ void bind_memory_search_key(const std::filesystem::path &folder) {
   std::ifstream in(std::filesystem::path(VANTOR_SOURCE_DIR) / "res" / "vantor.ini");
   std::stringstream text;
   std::string line;
-  while (std::getline(in, line)) text << (line.rfind("main.memsearch=", 0) == 0 ? "main.memsearch=ALT U" : line) << "\n";
+  while (std::getline(in, line))
+    text << (line.rfind("main.memsearch=", 0) == 0 ? "main.memsearch=ALT U" : line) << "\n";
   const std::string path = (folder / "keys.ini").string();
   std::ofstream(path) << text.str();
   std::snprintf(ini_path, sizeof ini_path, "%s", path.c_str());

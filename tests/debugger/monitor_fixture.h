@@ -40,6 +40,7 @@
 #include "host/host_services.h"
 #include "host/main_window.h"
 #include "host/temp_state.h"
+#include "host/video_mode.h"
 #include "machine/frame.h"
 #include "machine/machine_state.h"
 #include "machine/main_cpu.h"
@@ -50,7 +51,6 @@
 #include "platform/sdl_input.h"
 #include "platform/sdl_video.h"
 #include "screen/filters.h"
-#include "host/video_mode.h"
 #include "screen/palette.h"
 #include "screen/screen_tables.h"
 #include "storage/wd1793.h"
@@ -87,7 +87,8 @@ inline std::vector<Press> type_text(const std::string &text) {
     if (c >= 'a' && c <= 'z') key = std::string(1, char(c - 'a' + 'A'));
     else if (c >= 'A' && c <= 'Z') key = std::string(1, c), shift = true;
     else if (c == ' ') key = "Space";
-    else if (shifted_from.find(c) != std::string::npos) key = std::string(1, shifted_keys[shifted_from.find(c)]), shift = true;
+    else if (shifted_from.find(c) != std::string::npos)
+      key = std::string(1, shifted_keys[shifted_from.find(c)]), shift = true;
     else key = std::string(1, c);
     out.push_back(shift ? press({"Left Shift", key}) : press({key}));
   }
@@ -266,9 +267,7 @@ class MonitorMachine : public ShippedMachineTest {
     keys.add(press({"Escape"}));
     run_frames(1);
   }
-  static uint16_t word_at(uint16_t a) {
-    return uint16_t(*cpu.get_mem_ptr(a) | *cpu.get_mem_ptr(uint16_t(a + 1)) << 8);
-  }
+  static uint16_t word_at(uint16_t a) { return uint16_t(*cpu.get_mem_ptr(a) | *cpu.get_mem_ptr(uint16_t(a + 1)) << 8); }
   static void run_frames(unsigned n) {
     for (unsigned i = 0; i < n; ++i) emulate_frame();
   }

@@ -83,8 +83,8 @@ std::string counter_snapshot() {
   const std::string program(std::istreambuf_iterator<char>(in), {});
   std::string sna(27 + 49152, '\0');
   sna[23] = 0x00, sna[24] = char(0xFF);  // SP
-  sna[25] = 1;                            // IM 1
-  sna[26] = 7;                            // border
+  sna[25] = 1;                           // IM 1
+  sna[26] = 7;                           // border
   sna.replace(27 + 0x4000, program.size(), program);
   sna[27 + 0xFF00 - 0x4000] = 0x00, sna[27 + 0xFF01 - 0x4000] = char(0x80);
   return program.empty() ? std::string() : sna;

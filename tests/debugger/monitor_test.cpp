@@ -184,8 +184,12 @@ TEST_F(Monitor, PanelsCycleBothWays) {
   start_at(0x0160);
   enter_monitor();
   const std::vector<std::pair<std::vector<std::string>, uint32_t>> steps = {
-      {{"Tab"}, PANEL_MEMORY},        {{"Tab"}, PANEL_REGISTERS},        {{"Tab"}, PANEL_DISASM},
-      {{"Left Shift", "Tab"}, PANEL_REGISTERS}, {{"Left Shift", "Tab"}, PANEL_MEMORY}, {{"Left Shift", "Tab"}, PANEL_DISASM},
+      {{"Tab"}, PANEL_MEMORY},
+      {{"Tab"}, PANEL_REGISTERS},
+      {{"Tab"}, PANEL_DISASM},
+      {{"Left Shift", "Tab"}, PANEL_REGISTERS},
+      {{"Left Shift", "Tab"}, PANEL_MEMORY},
+      {{"Left Shift", "Tab"}, PANEL_DISASM},
   };
   for (const auto &s : steps) {
     keys.add(press(s.first));

@@ -45,9 +45,7 @@ inline std::string sweep_image(const std::vector<SweepSlot> &slots) {
   return image;
 }
 
-inline bool tool_installed(const char *name) {
-  return run_command(std::string("command -v ") + name).exit_code == 0;
-}
+inline bool tool_installed(const char *name) { return run_command(std::string("command -v ") + name).exit_code == 0; }
 
 inline std::string hex_bytes(const uint8_t *bytes, unsigned n) {
   std::string text;

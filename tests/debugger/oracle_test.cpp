@@ -87,7 +87,7 @@ std::string normalise_z80dasm(std::string text, unsigned address) {
   if (std::regex_match(text, m, store_form)) {
     // BIT only reads: z80dasm names a register copy for every code.
     text = m[1].str().rfind("bit", 0) == 0 ? m[1].str() + "(" + m[2].str() + ")"
-                                            : m[1].str() + m[3].str() + ",(" + m[2].str() + ")";
+                                           : m[1].str() + m[3].str() + ",(" + m[2].str() + ")";
   }
   text = std::regex_replace(text, halves, "$1");
   if (text == "in f,(c)") text = "in (c)";
@@ -170,8 +170,7 @@ TEST_F(OpcodeSweep, MatchesZ80dasm) {
       unsigned expected = 0;
       if (s.bytes[p] == 0xED)
         expected = p + (s.bytes[p + 1] == 0x63 || s.bytes[p + 1] == 0x6B ? 4 : 2);  // LD (nn),HL copies
-      else if (p > 0)
-        expected = p + plain_length[s.bytes[p]];
+      else if (p > 0) expected = p + plain_length[s.bytes[p]];
       ASSERT_NE(expected, 0u) << "unexpected defb for " << where << ": " << it->second;
       EXPECT_EQ(ours.length, expected) << where;
       continue;
@@ -256,9 +255,9 @@ std::vector<uint8_t> main_form(const uint8_t *bytes, unsigned length, const std:
     const bool known = (op >= 0x40 && op <= 0x7F && op != 0x77 && op != 0x7F) || ((op & 0xE4) == 0xA0);
     if (!known) return {0xED, 0x00};  // nop*
     if (op == 0x63 || op == 0x6B) return {uint8_t(op == 0x63 ? 0x22 : 0x2A), b[2], b[3]};
-    if ((op & 0xC7) == 0x44) op = 0x44;                   // neg
+    if ((op & 0xC7) == 0x44) op = 0x44;                       // neg
     if ((op & 0xC7) == 0x45) op = (op & 0x08) ? 0x4D : 0x45;  // reti, retn
-    if ((op & 0xC7) == 0x46) op &= 0xDF;                  // im 0, im 0/1, im 1, im 2
+    if ((op & 0xC7) == 0x46) op &= 0xDF;                      // im 0, im 0/1, im 1, im 2
   }
   // DD CB d op: BIT only reads, every register code is code 6.
   if (b.size() == 4 && b[1] == 0xCB && (b[3] & 0xC0) == 0x40) b[3] = uint8_t((b[3] & 0xF8) | 6);

@@ -40,18 +40,18 @@ TEST_F(Tools, DisasmWithLabels) {
   folder.write("prog.l", "8000 begin\nbad line\n8003 a_rather_long_label_name\n");
   RunResult r = run_command(kDisasm + " -l " + quoted(folder.file("prog.l")) + " " + quoted(program()) + " 8000");
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_EQ(r.output,
-            "error in " + folder.file("prog.l") + ", line 2\n"
-            "8000 begin      ld   bc,1234\n"
-            "8003 a_rather_l call begin\n"
-            "8006            jr   a_rather_long_label_\n"
-            "8008            ld   ix,0000\n"
-            "800D            nop\n");
+  EXPECT_EQ(r.output, "error in " + folder.file("prog.l") +
+                          ", line 2\n"
+                          "8000 begin      ld   bc,1234\n"
+                          "8003 a_rather_l call begin\n"
+                          "8006            jr   a_rather_long_label_\n"
+                          "8008            ld   ix,0000\n"
+                          "800D            nop\n");
 
   // On a terminal the error line is bright red.
   if (!tool_installed("script")) GTEST_SKIP() << "script (util-linux) is not installed: colour not checked";
-  r = run_command("cd " + quoted(folder.path()) + " && script -qec " +
-                  quoted(kDisasm + " -l prog.l prog.bin 8000") + " /dev/null");
+  r = run_command("cd " + quoted(folder.path()) + " && script -qec " + quoted(kDisasm + " -l prog.l prog.bin 8000") +
+                  " /dev/null");
   EXPECT_NE(r.output.find(std::string(ansi_color_sequence(CON_ERROR)) + "error in prog.l, line 2"), std::string::npos)
       << r.output;
 }

@@ -12,20 +12,24 @@
 
 namespace {
 
-const DialogResource sample = {
-    42, "Sample", "MS Sans Serif", 8, 100, 100,
-    {
-        {10, ControlKind::Edit, "", 0, 0, 50, 12},
-        {11, ControlKind::CheckBox, "&Check", 0, 14, 50, 10},
-        {12, ControlKind::ComboBox, "", 0, 26, 50, 12},
-        {13, ControlKind::ListBox, "", 0, 40, 50, 30},
-        {14, ControlKind::Button, "Go", 0, 72, 30, 14, CS_DEFAULT},
-        {15, ControlKind::UpDown, "", 40, 72, 10, 14},
-        {16, ControlKind::ListView, "", 50, 0, 50, 50},
-        {17, ControlKind::Static, "label", 50, 60, 40, 10},
-        {18, ControlKind::Button, "Off", 50, 72, 30, 14, CS_DISABLED},
-        {19, ControlKind::ListBox, "", 50, 80, 40, 20, CS_WANTKEYS},
-    }};
+const DialogResource sample = {42,
+                               "Sample",
+                               "MS Sans Serif",
+                               8,
+                               100,
+                               100,
+                               {
+                                   {10, ControlKind::Edit, "", 0, 0, 50, 12},
+                                   {11, ControlKind::CheckBox, "&Check", 0, 14, 50, 10},
+                                   {12, ControlKind::ComboBox, "", 0, 26, 50, 12},
+                                   {13, ControlKind::ListBox, "", 0, 40, 50, 30},
+                                   {14, ControlKind::Button, "Go", 0, 72, 30, 14, CS_DEFAULT},
+                                   {15, ControlKind::UpDown, "", 40, 72, 10, 14},
+                                   {16, ControlKind::ListView, "", 50, 0, 50, 50},
+                                   {17, ControlKind::Static, "label", 50, 60, 40, 10},
+                                   {18, ControlKind::Button, "Off", 50, 72, 30, 14, CS_DISABLED},
+                                   {19, ControlKind::ListBox, "", 50, 80, 40, 20, CS_WANTKEYS},
+                               }};
 
 std::vector<std::string> log;
 intptr_t recorder(Dialog& d, const DialogEvent& e) {
@@ -89,15 +93,40 @@ TEST_F(DialogModel, UserActionsSendWhatTheSystemSends) {
     Log expected;
   } cases[] = {
       {"type", [](Dialog& d) { d.user_type(10, "12"); }, {"cmd 10 768"}},
-      {"check", [](Dialog& d) { d.user_click(11); EXPECT_TRUE(d.checked(11)); }, {"cmd 11 0"}},
-      {"combo", [](Dialog& d) { d.user_select(12, 1); EXPECT_EQ(d.selection(12), 1); }, {"cmd 12 1"}},
+      {"check",
+       [](Dialog& d) {
+         d.user_click(11);
+         EXPECT_TRUE(d.checked(11));
+       },
+       {"cmd 11 0"}},
+      {"combo",
+       [](Dialog& d) {
+         d.user_select(12, 1);
+         EXPECT_EQ(d.selection(12), 1);
+       },
+       {"cmd 12 1"}},
       {"double click", [](Dialog& d) { d.user_double_click(13, 1); }, {"cmd 13 1", "cmd 13 2"}},
-      {"up-down", [](Dialog& d) { d.user_updown(15, -1); d.user_updown(15, 1); }, {"updown 15 -1", "updown 15 1"}},
+      {"up-down",
+       [](Dialog& d) {
+         d.user_updown(15, -1);
+         d.user_updown(15, 1);
+       },
+       {"updown 15 -1", "updown 15 1"}},
       {"list view", [](Dialog& d) { d.user_select(16, 0); }, {"notify 16 5"}},
       {"enter", [](Dialog& d) { d.user_enter(); }, {"cmd 14 0"}},
       {"disabled", [](Dialog& d) { d.user_click(18); }, {}},
-      {"close box", [](Dialog& d) { d.user_close(); EXPECT_EQ(d.result, IDCANCEL); }, {"close", "cmd 2 0"}},
-      {"resize", [](Dialog& d) { d.user_resize(120, 90); EXPECT_EQ(d.w, 120); }, {"size"}},
+      {"close box",
+       [](Dialog& d) {
+         d.user_close();
+         EXPECT_EQ(d.result, IDCANCEL);
+       },
+       {"close", "cmd 2 0"}},
+      {"resize",
+       [](Dialog& d) {
+         d.user_resize(120, 90);
+         EXPECT_EQ(d.w, 120);
+       },
+       {"size"}},
   };
   for (Case& c : cases) EXPECT_EQ(run(c.step), c.expected) << c.what;
 }
@@ -218,7 +247,12 @@ TEST_F(DialogModel, ListDialogsAnswerTheChosenRow) {
   } cases[] = {
       {"OK at once takes the first", [](Dialog& d) { d.user_enter(); }, 0},
       {"double click", [](Dialog& d) { d.user_double_click(1070, 2); }, 2},
-      {"select then OK", [](Dialog& d) { d.user_select(1070, 1); d.user_click(IDOK); }, 1},
+      {"select then OK",
+       [](Dialog& d) {
+         d.user_select(1070, 1);
+         d.user_click(IDOK);
+       },
+       1},
       {"cancel", [](Dialog& d) { d.user_close(); }, -1},
   };
   for (Case& c : cases) {
@@ -240,27 +274,31 @@ TEST_F(DialogModel, ListDialogsAnswerTheChosenRow) {
 
 // Two radio groups side by side (the second starts with CS_GROUP) and a
 // third after a label, a trackbar, and a button to anchor a menu at.
-const DialogResource radios = {
-    43, "Radios", "MS Sans Serif", 8, 100, 100,
-    {
-        {20, ControlKind::Radio, "&a", 0, 0, 20, 10, CS_GROUP},
-        {21, ControlKind::Radio, "&b", 20, 0, 20, 10},
-        {22, ControlKind::Radio, "&c", 40, 0, 20, 10, CS_GROUP},
-        {23, ControlKind::Radio, "&d", 60, 0, 20, 10},
-        {24, ControlKind::Static, "label", 0, 12, 20, 10},
-        {25, ControlKind::Radio, "&e", 0, 24, 20, 10},
-        {26, ControlKind::Radio, "&f", 20, 24, 20, 10, CS_DISABLED},
-        {30, ControlKind::Trackbar, "", 0, 40, 80, 12},
-        {31, ControlKind::Button, "...", 0, 60, 20, 12},
-    }};
+const DialogResource radios = {43,
+                               "Radios",
+                               "MS Sans Serif",
+                               8,
+                               100,
+                               100,
+                               {
+                                   {20, ControlKind::Radio, "&a", 0, 0, 20, 10, CS_GROUP},
+                                   {21, ControlKind::Radio, "&b", 20, 0, 20, 10},
+                                   {22, ControlKind::Radio, "&c", 40, 0, 20, 10, CS_GROUP},
+                                   {23, ControlKind::Radio, "&d", 60, 0, 20, 10},
+                                   {24, ControlKind::Static, "label", 0, 12, 20, 10},
+                                   {25, ControlKind::Radio, "&e", 0, 24, 20, 10},
+                                   {26, ControlKind::Radio, "&f", 20, 24, 20, 10, CS_DISABLED},
+                                   {30, ControlKind::Trackbar, "", 0, 40, 80, 12},
+                                   {31, ControlKind::Button, "...", 0, 60, 20, 12},
+                               }};
 
 TEST_F(DialogModel, RadioClicksCheckOneOfTheirGroupOnly) {
   std::vector<std::string> checked;
   dialog_steps.steps.push_back([&](Dialog& d) {
     d.set_check(20, true), d.set_check(22, true), d.set_check(25, true);
-    d.user_click(21);  // clears 20, leaves 22 and 25
-    d.user_click(23);  // clears 22
-    d.user_click(26);  // disabled: nothing
+    d.user_click(21);           // clears 20, leaves 22 and 25
+    d.user_click(23);           // clears 22
+    d.user_click(26);           // disabled: nothing
     d.check_radio(20, 21, 20);  // code: 20 on, 21 off
     for (int id : {20, 21, 22, 23, 25, 26}) checked.push_back(std::to_string(id) + (d.checked(id) ? "+" : "-"));
     d.end(0);
@@ -300,7 +338,13 @@ TEST_F(DialogModel, PopUpMenusAnswerTheCommandAndSkipSeparators) {
   } cases[] = {
       {"first", [](Dialog& m) { m.user_select(POPUP_MENU, 0); }, 1},
       {"host drive", [](Dialog& m) { m.user_select(POPUP_MENU, 3); }, 8},
-      {"separator, then Escape", [](Dialog& m) { m.user_select(POPUP_MENU, 2); EXPECT_FALSE(m.ended); m.user_close(); }, 0},
+      {"separator, then Escape",
+       [](Dialog& m) {
+         m.user_select(POPUP_MENU, 2);
+         EXPECT_FALSE(m.ended);
+         m.user_close();
+       },
+       0},
       {"Enter without a choice", [](Dialog& m) { m.user_enter(); }, 0},
   };
   for (Case& c : cases) {
@@ -312,7 +356,8 @@ TEST_F(DialogModel, PopUpMenusAnswerTheCommandAndSkipSeparators) {
     dialog_steps.steps.push_back([&](Dialog& m) {
       EXPECT_EQ(m.anchor, modal_stack().front());
       EXPECT_EQ(m.anchor_id, 31);
-      EXPECT_EQ(m.control(POPUP_MENU).items, (std::vector<std::string>{"Select image file...", "Remove device", "", "HDD 0: <a,b>"}));
+      EXPECT_EQ(m.control(POPUP_MENU).items,
+                (std::vector<std::string>{"Select image file...", "Remove device", "", "HDD 0: <a,b>"}));
       c.step(m);
     });
     run_modal_dialog(radios, nullptr);
@@ -324,12 +369,16 @@ TEST_F(DialogModel, PopUpMenusAnswerTheCommandAndSkipSeparators) {
 // the order they came in (data and selection move with them); a choice puts
 // the entry's text in the box, typing any text is the value, and a typed
 // entry's text selects it.
-const DialogResource combos = {
-    44, "Combos", "MS Sans Serif", 8, 100, 60,
-    {
-        {40, ControlKind::ComboBox, "", 0, 0, 80, 12, CS_EDITABLE | CS_SORT},
-        {41, ControlKind::Trackbar, "", 0, 20, 80, 12},
-    }};
+const DialogResource combos = {44,
+                               "Combos",
+                               "MS Sans Serif",
+                               8,
+                               100,
+                               60,
+                               {
+                                   {40, ControlKind::ComboBox, "", 0, 0, 80, 12, CS_EDITABLE | CS_SORT},
+                                   {41, ControlKind::Trackbar, "", 0, 20, 80, 12},
+                               }};
 
 TEST_F(DialogModel, EditableSortedCombosTakeTypedTextAsTheirValue) {
   std::vector<std::string> texts;
@@ -431,8 +480,7 @@ TEST_F(PropertySheet, ManyTabsTakeMoreRows) {
   run_property_sheet("Two", pages());
   EXPECT_EQ(layout, (std::vector<int>{SHEET_TAB_ROW_H, 16, 100, 82}));
   std::vector<SheetPage> many;
-  for (const char* title : {"MEMORY", "VIDEO", "ULA", "HDD", "EFF7"})
-    many.push_back({title, &page_a, nullptr});
+  for (const char* title : {"MEMORY", "VIDEO", "ULA", "HDD", "EFF7"}) many.push_back({title, &page_a, nullptr});
   dialog_steps.steps.push_back(note_layout);
   run_property_sheet("Many", many);
   EXPECT_EQ(layout, (std::vector<int>{2 * SHEET_TAB_ROW_H, 28, 112, 94}));

@@ -21,7 +21,6 @@
 #include "../config/test_folder.h"
 #include "../support/port_machine.h"
 #include "../support/xvfb_display.h"
-#include "view_helpers.h"
 #include "config/file_dialog.h"
 #include "config/live_keys.h"
 #include "config/poke_dialog.h"
@@ -36,6 +35,7 @@
 #include "platform/dialog_view.h"
 #include "platform/monitor_resources.h"
 #include "platform/sdl_video.h"
+#include "view_helpers.h"
 
 namespace {
 
@@ -126,7 +126,8 @@ TEST_F(DialogView, FileDialogAndListChoiceAreDrawn) {
   frame_actions[3] = [&](Dialog& d) {
     EXPECT_EQ(d.caption, "Load Snapshot / Disk / Tape");
     for (const Control& c : d.controls)
-      if (c.visible && !(c.res.kind == ControlKind::Static && c.text.empty()) && !drawn(c.res.id, shot("file_dialog.bmp")))
+      if (c.visible && !(c.res.kind == ControlKind::Static && c.text.empty()) &&
+          !drawn(c.res.id, shot("file_dialog.bmp")))
         missing.push_back(c.res.id);
     click_on(IDC_SHOW_ERASED);
   };
@@ -182,7 +183,8 @@ TEST_F(DialogView, TheMainWindowOutlivesTheDialog) {
 }
 
 TEST_F(DialogView, SheetTabsAndPageControlsTakeTheMouse) {
-  static const DialogResource page_a = {0, "", "MS Sans Serif", 8, 160, 60, {{10, ControlKind::Edit, "", 4, 4, 100, 12}}};
+  static const DialogResource page_a = {
+      0, "", "MS Sans Serif", 8, 160, 60, {{10, ControlKind::Edit, "", 4, 4, 100, 12}}};
   static const DialogResource page_b = {
       0, "", "MS Sans Serif", 8, 160, 60, {{10, ControlKind::CheckBox, "&Fast", 4, 4, 80, 12}}};
   std::string typed;

@@ -96,7 +96,10 @@ class FileDialog : public ::testing::Test {
 };
 
 TEST_F(FileDialog, FiltersFollowBeta128AndTheArchivers) {
-  static const char arc[] = "zip\0unzip -o -qq %s\0" "7z\0" "7z x -y -bd %s\0";
+  static const char arc[] =
+      "zip\0unzip -o -qq %s\0"
+      "7z\0"
+      "7z x -y -bd %s\0";
   std::memcpy(archiver_commands, arc, sizeof arc);
   std::vector<FileFilter> f = load_dialog_filters();
   ASSERT_EQ(f.size(), 4u);
@@ -300,9 +303,8 @@ TEST(SkipFiles, MasksMatchWithoutCaseAndWholeNames) {
     const char* name;
     bool kept;
   } cases[] = {
-      {"FILE.TXT", false}, {"file.txt.gz", true}, {"readme", false}, {"READ", false}, {"threadme", true},
-      {"x", false},        {"xy", true},          {"ab", false},     {"axyb", false}, {"abx", true},
-      {"game.tap", true},
+      {"FILE.TXT", false}, {"file.txt.gz", true}, {"readme", false}, {"READ", false}, {"threadme", true}, {"x", false},
+      {"xy", true},        {"ab", false},         {"axyb", false},   {"abx", true},   {"game.tap", true},
   };
   for (const Case& c : cases) EXPECT_EQ(is_file_kept(c.name), c.kept) << c.name;
   skip_file_masks[0] = skip_file_masks[1] = 0;

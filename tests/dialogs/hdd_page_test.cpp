@@ -50,8 +50,8 @@ TEST_F(HddPage, TheSchemeEnablesTheDevicesAndTypingShowsBytes) {
   dialog_steps.steps.push_back([&image](Dialog &frame) {
     Dialog &h = hdd(frame);
     EXPECT_EQ(h.selection(IDC_HDD_SCHEME), 0);  // SCHEME=none
-    for (int id : {IDC_HDD_CHOOSE[0], IDC_HDD_CHS[0], IDC_HDD_LBA[0], IDC_HDD_RO[0], IDC_HDD_CHOOSE[1],
-                   IDC_HDD_CHS[1], IDC_HDD_LBA[1], IDC_HDD_RO[1]})
+    for (int id : {IDC_HDD_CHOOSE[0], IDC_HDD_CHS[0], IDC_HDD_LBA[0], IDC_HDD_RO[0], IDC_HDD_CHOOSE[1], IDC_HDD_CHS[1],
+                   IDC_HDD_LBA[1], IDC_HDD_RO[1]})
       EXPECT_FALSE(h.control(id).enabled) << id;
     EXPECT_EQ(h.text(IDC_HDD_PATH[1]), image) << "paths stay visible";
     EXPECT_EQ(h.text(IDC_HDD_CHS_BYTES[1]), "- 3,481,600 bytes");
@@ -124,7 +124,7 @@ TEST_F(HddPage, HostDrivesFromTheTable) {
   add_drive(DEV_HOST_HDD, 0, 2048 * 500, "<WDC WD5000,WX 123>", 16383, 16, 63, 976773168u);
   add_drive(DEV_HOST_CD, 1, 0, "<HL-DT-ST DVD,K1>");
   add_drive(DEV_ASPI_CD, 3, 0, "<TSST,9>");
-  add_drive(DEV_HDD_IMAGE, 0, 0, "<image,0>");  // not a host drive: not offered
+  add_drive(DEV_HDD_IMAGE, 0, 0, "<image,0>");                      // not a host drive: not offered
   add_drive(DEV_HOST_HDD, 2, 2048, "<OLD DISK,77>", 20, 4, 26, 0);  // LBA 0: from CHS
   boot({{"HDD", "SCHEME=ATM\nCHS0=1/1/1\nLBA0=1\n"}});
   // As [HDD] Image0 would have it; the fake drives cannot be opened, so
@@ -139,9 +139,9 @@ TEST_F(HddPage, HostDrivesFromTheTable) {
 
     dialog_steps.steps.push_back([](Dialog &menu) {
       EXPECT_EQ(menu.control(POPUP_MENU).items,
-                (std::vector<std::string>{"Select image file...", "Remove device", "", "HDD 0: <WDC WD5000,WX 123>, 500 Mb",
-                                          "CD-ROM 1: <HL-DT-ST DVD,K1>", "CD-ROM 1.3: <TSST,9>",
-                                          "HDD 2: <OLD DISK,77>, 1 Mb"}));
+                (std::vector<std::string>{"Select image file...", "Remove device", "",
+                                          "HDD 0: <WDC WD5000,WX 123>, 500 Mb", "CD-ROM 1: <HL-DT-ST DVD,K1>",
+                                          "CD-ROM 1.3: <TSST,9>", "HDD 2: <OLD DISK,77>, 1 Mb"}));
       menu.user_select(POPUP_MENU, 6);
     });
     dialog_steps.steps.push_back([](Dialog &box) {

@@ -45,8 +45,11 @@ class Help : public ::testing::Test {
     std::snprintf(ini_path, sizeof ini_path, "%s", (folder / "test.ini").c_str());
     // The opener records its argument and the page it was given.
     std::ofstream(folder / "opener.sh") << "#!/bin/sh\n"
-                                           "echo \"$1\" > '" << (folder / "url.txt").string() << "'\n"
-                                           "f=${1#file://}; cp \"${f%%#*}\" '" << (folder / "page.htm").string() << "'\n";
+                                           "echo \"$1\" > '"
+                                        << (folder / "url.txt").string()
+                                        << "'\n"
+                                           "f=${1#file://}; cp \"${f%%#*}\" '"
+                                        << (folder / "page.htm").string() << "'\n";
     fs::permissions(folder / "opener.sh", fs::perms::owner_all);
     help_opener = (folder / "opener.sh").string() + " %s";
     help_window_size = [](int& w, int& h) { w = 800, h = 600; };

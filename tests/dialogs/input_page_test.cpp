@@ -5,9 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "settings_fixture.h"
 #include "config/rom_sets.h"
 #include "platform/serial_port.h"
+#include "settings_fixture.h"
 #include "storage/modem.h"
 
 namespace {
@@ -147,8 +147,7 @@ TEST_F(InputPage, TheComListComesFromTheTtyTree) {
   ASSERT_TRUE(modem_port_open());
   dialog_steps.steps.push_back([](Dialog &frame) {
     Dialog &in = input(frame);
-    EXPECT_EQ(in.control(IDC_IN_MODEM).items,
-              (std::vector<std::string>{"NONE", "COM1:", "COM4:", "COM7:", "COM201:"}));
+    EXPECT_EQ(in.control(IDC_IN_MODEM).items, (std::vector<std::string>{"NONE", "COM1:", "COM4:", "COM7:", "COM201:"}));
     EXPECT_EQ(in.selection(IDC_IN_MODEM), 3);
     choose(in, IDC_IN_MODEM, "COM4:");
     to_tab(frame, "AY");

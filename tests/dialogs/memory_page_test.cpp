@@ -1,9 +1,9 @@
 // The MEMORY page: RAM sizes forced by the model, the single ROM file and
 // the ROM set with their size checks (the loader's rules), PROFSCORP bank
 // steps and ROM-set page steps.
-#include "settings_fixture.h"
 #include "config/rom_sets.h"
 #include "machine/models.h"
+#include "settings_fixture.h"
 
 namespace {
 
@@ -38,13 +38,10 @@ TEST_F(MemoryPage, TheModelForcesAnAllowedRamSize) {
     uint32_t ram;
   } cases[] = {
       {"PENTAGON", IDC_RAM_128, "ATM-TURBO 3", 4096},  // the only size ATM3 has
-      {"ATM-TURBO 3", IDC_RAM_4096, "PENTAGON", 128},
-      {"PENTAGON", IDC_RAM_512, "ZS SCORPION", 256},
+      {"ATM-TURBO 3", IDC_RAM_4096, "PENTAGON", 128},   {"PENTAGON", IDC_RAM_512, "ZS SCORPION", 256},
       {"PENTAGON", IDC_RAM_1024, "ZS SCORPION", 1024},  // allowed: kept
-      {"PENTAGON", IDC_RAM_256, "ZX-Spectrum +3", 128},
-      {"ATM-TURBO 2+ v7.10", IDC_RAM_256, "QUORUM", 1024},
-      {"PENTAGON", IDC_RAM_128, "QUORUM", 128},
-      {"PENTAGON", IDC_RAM_512, "Igrosoft", 128},
+      {"PENTAGON", IDC_RAM_256, "ZX-Spectrum +3", 128}, {"ATM-TURBO 2+ v7.10", IDC_RAM_256, "QUORUM", 1024},
+      {"PENTAGON", IDC_RAM_128, "QUORUM", 128},         {"PENTAGON", IDC_RAM_512, "Igrosoft", 128},
   };
   on_page([&](Dialog &m) {
     for (const Case &c : cases) {
@@ -203,8 +200,8 @@ TEST_F(MemoryPage, RomSetPagesStepWithinTheFile) {
     matched.push_back(m.selection(IDC_ROMSET_LIST));
     seen.push_back(m.text(IDC_ROMSET_PATH));
   });
-  EXPECT_EQ(seen, (std::vector<std::string>{rom64, rom64 + ":0", rom64 + ":1", rom64 + ":2", rom64 + ":3",
-                                            rom64 + ":3", rom64 + ":2", "/usr/share/spectrum-roms/opense.rom"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{rom64, rom64 + ":0", rom64 + ":1", rom64 + ":2", rom64 + ":3", rom64 + ":3",
+                                            rom64 + ":2", "/usr/share/spectrum-roms/opense.rom"}));
   EXPECT_EQ(matched, (std::vector<int>{0, -1, 0}));
   EXPECT_EQ(std::string(config.romset_paths[ROMSET_SOS]), "/usr/share/spectrum-roms/opense.rom") << "cancelled";
 }

@@ -82,16 +82,16 @@ TEST_F(PokeDialog, BadListsShowTheBoxWithTheCaretAndWriteNothing) {
     const char* text;
     int caret;
   } cases[] = {
-      {"16383,1", 6},               // address below RAM: behind the ',' after it
+      {"16383,1", 6},  // address below RAM: behind the ',' after it
       {"65536,1", 6},
-      {"40000,256", 9},             // value too big at the end: caret at the end
+      {"40000,256", 9},  // value too big at the end: caret at the end
       {"40000,256 ", 10},
-      {"40000,20x", 9},             // a letter straight after a value: behind it
+      {"40000,20x", 9},  // a letter straight after a value: behind it
       {"x", 1},
-      {"   ", 3},                   // blanks only
-      {"40000,1 50000,2 6x", 18},   // one bad pair at the end: nothing written
-      {"4294983680,1", 11},         // 2^32 + 16384 does not wrap into range
-      {"40000,4294967297", 16},     // nor does a value
+      {"   ", 3},                  // blanks only
+      {"40000,1 50000,2 6x", 18},  // one bad pair at the end: nothing written
+      {"4294983680,1", 11},        // 2^32 + 16384 does not wrap into range
+      {"40000,4294967297", 16},    // nor does a value
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -36,7 +36,8 @@ class SettingsSheetTest : public ShippedMachineTest {
   FilterRecord saved_filters[FILTER_COUNT + 1];
 
   void SetUp() override {
-    if (!std::filesystem::exists("/usr/share/spectrum-roms/opense.rom")) GTEST_SKIP() << "opense-basic is not installed";
+    if (!std::filesystem::exists("/usr/share/spectrum-roms/opense.rom"))
+      GTEST_SKIP() << "opense-basic is not installed";
     std::memcpy(saved_filters, filters, sizeof filters);
     enter_scratch_folder("vantor_sheet_");
   }

@@ -3,7 +3,6 @@
 // tape: one change on each of the EFF7, AY, SOUND, INPUT, TAPE, Beta128 and
 // LEDS pages, then OK makes exactly those changes and they are live; Cancel
 // changes nothing but the live actions; the tape browser opens at TAPE.
-#include "settings_fixture.h"
 #include "config/commands.h"
 #include "debugger/debug_services.h"
 #include "host/temp_state.h"
@@ -11,6 +10,7 @@
 #include "machine/zx_input.h"
 #include "screen/picture_cells.h"
 #include "screen/status.h"
+#include "settings_fixture.h"
 #include "sound/ay_chip.h"
 #include "storage/file_loader.h"
 #include "storage/tape_image.h"

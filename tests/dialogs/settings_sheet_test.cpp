@@ -5,12 +5,12 @@
 // program.
 #include <unistd.h>
 
-#include "settings_fixture.h"
 #include "host/temp_state.h"
 #include "machine/machine_state.h"
 #include "machine/main_cpu.h"
 #include "machine/models.h"
 #include "screen/ray.h"
+#include "settings_fixture.h"
 
 namespace {
 
@@ -32,9 +32,8 @@ TEST_F(SettingsSheet, OneChangePerPageBecomesLiveOnOk) {
 
   dialog_steps.steps.push_back([&](Dialog &frame) {
     EXPECT_EQ(frame.caption, "Emulation Settings");
-    EXPECT_EQ(frame.control(SHEET_TABS).items,
-              (std::vector<std::string>{"MEMORY", "VIDEO", "ULA", "HDD", "EFF7", "AY", "SOUND", "INPUT", "TAPE",
-                                        "Beta128", "LEDS"}));
+    EXPECT_EQ(frame.control(SHEET_TABS).items, (std::vector<std::string>{"MEMORY", "VIDEO", "ULA", "HDD", "EFF7", "AY",
+                                                                         "SOUND", "INPUT", "TAPE", "Beta128", "LEDS"}));
     EXPECT_EQ(sheet_active_page(frame), 0);  // the first opening starts at MEMORY
     page(frame).user_click(IDC_RAM_512);
 

@@ -5,11 +5,11 @@
 // and OK leaves the machine at maximum speed with the status line saying so.
 // Skipped without Xvfb or xdotool.
 #include "../support/xvfb_display.h"
-#include "settings_fixture.h"
-#include "view_helpers.h"
 #include "host/temp_state.h"
 #include "platform/dialog_view.h"
 #include "screen/status.h"
+#include "settings_fixture.h"
+#include "view_helpers.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // the target), the typed chip clock and the EFF7 latch that a Cancel keeps.
 #include <sys/stat.h>
 
-#include "settings_fixture.h"
 #include "machine/machine_state.h"
+#include "settings_fixture.h"
 
 namespace {
 
@@ -112,7 +112,10 @@ TEST(ModuleFileName, ForbiddenCharactersAndControlBytesBecomeBlanks) {
   struct Case {
     std::string title, name;
   } cases[] = {
-      {std::string("a:b\x07" "c", 5), "a b c"},
+      {std::string("a:b\x07"
+                   "c",
+                   5),
+       "a b c"},
       {"\"*/<>?\\|ok", "        ok"},
       {std::string("tune\0\0\0\0", 8), "tune"},  // NUL padding is no part of the name
       {"Zig-Zag (remix).", "Zig-Zag (remix)."},

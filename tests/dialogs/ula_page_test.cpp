@@ -1,10 +1,10 @@
 // The ULA page: presets load into the sheet's copy only, typing or clicking
 // a timing makes it custom, the model-bound boxes, and the stored values
 // reach the machine on OK.
-#include "settings_fixture.h"
 #include "host/temp_state.h"
 #include "machine/main_cpu.h"
 #include "machine/models.h"
+#include "settings_fixture.h"
 
 namespace {
 
@@ -108,8 +108,10 @@ TEST_F(UlaPage, ModelBoundBoxesFollowTheModel) {
     const char *model;
     bool palette, swap, mono;
   } cases[] = {
-      {"PENTAGON", false, false, false}, {"PROFI", true, false, true},
-      {"ATM-TURBO v4.50", true, true, false}, {"ATM-TURBO 3", true, true, false},
+      {"PENTAGON", false, false, false},
+      {"PROFI", true, false, true},
+      {"ATM-TURBO v4.50", true, true, false},
+      {"ATM-TURBO 3", true, true, false},
   };
   dialog_steps.steps.push_back([&](Dialog &frame) {
     for (const Case &c : cases) {

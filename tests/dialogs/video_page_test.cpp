@@ -17,10 +17,8 @@ class VideoPage : public SettingsSheetTest {
   void on_page(std::function<void(Dialog &frame, Dialog &video)> body, bool ok = false) {
     dialog_steps.steps.push_back([body, ok](Dialog &frame) {
       body(frame, video(frame));
-      if (ok)
-        frame.user_click(IDOK);
-      else
-        frame.user_close();
+      if (ok) frame.user_click(IDOK);
+      else frame.user_close();
     });
     open_sheet();
   }
@@ -41,8 +39,8 @@ Shown shown_on(Dialog &v) {
   EXPECT_EQ(on(IDC_VID_DRIVER), on(IDC_VID_DRIVER_LABEL));
   EXPECT_EQ(on(IDC_VID_SCALE), on(IDC_VID_SCALE_4X));
   EXPECT_LE(int(on(IDC_VID_NOFLIC)) + on(IDC_VID_FONT_SETUP) + on(IDC_VID_FIR_SETUP), 1);
-  return {on(IDC_VID_CHUNK_2), on(IDC_VID_FLASH), on(IDC_VID_NOFLIC), on(IDC_VID_FONT),
-          on(IDC_VID_DRIVER), on(IDC_VID_FIR_SETUP), on(IDC_VID_FASTLINES), on(IDC_VID_SCALE)};
+  return {on(IDC_VID_CHUNK_2), on(IDC_VID_FLASH),     on(IDC_VID_NOFLIC),    on(IDC_VID_FONT),
+          on(IDC_VID_DRIVER),  on(IDC_VID_FIR_SETUP), on(IDC_VID_FASTLINES), on(IDC_VID_SCALE)};
 }
 
 struct Row {
@@ -100,10 +98,10 @@ TEST_F(VideoPage, HiddenRowsMoveTheOthersUp) {
   boot({{"VIDEO", "Hide=normal,double,quad,text,bilinear,ch_ov;\n"}});
   std::vector<const Row *> left;
   for (const Row &r : rows)
-    for (const char *kept : {"Triple size", "Frame resampler", "TV Emulation", "Vector scaling (fullscr)",
-                             "AdvMAME scale (fullscr)", "Chunky 32bit hardware (flt,fullscr)",
-                             "Chunky 16bit, low-res, (flt,fullscr)", "Chunky 16bit, hi-res, (flt,fullscr)",
-                             "Ch4x4 true color (fullscr)"})
+    for (const char *kept :
+         {"Triple size", "Frame resampler", "TV Emulation", "Vector scaling (fullscr)", "AdvMAME scale (fullscr)",
+          "Chunky 32bit hardware (flt,fullscr)", "Chunky 16bit, low-res, (flt,fullscr)",
+          "Chunky 16bit, hi-res, (flt,fullscr)", "Ch4x4 true color (fullscr)"})
       if (!std::strcmp(r.title, kept)) left.push_back(&r);
   on_page([&](Dialog &, Dialog &v) { expect_rows(v, left); });
 }
@@ -191,10 +189,27 @@ TEST_F(VideoPage, ResamplerDialogStoresOnOkOnly) {
     std::function<void(Dialog &)> step;
     uint8_t mode, frames;
   } runs[] = {
-      {"cancel after moving", [](Dialog &r) { r.user_slide(IDC_RSM_FRAMES, 3); r.user_click(IDCANCEL); }, 1, 8},
-      {"close box", [](Dialog &r) { r.user_click(IDC_RSM_FIR_3C); r.user_close(); }, 1, 8},
-      {"ok", [](Dialog &r) { r.user_click(IDC_RSM_FIR_2C); r.user_slide(IDC_RSM_FRAMES, 4); r.user_click(IDOK); }, 2, 4},
-      {"simple", [](Dialog &r) {
+      {"cancel after moving",
+       [](Dialog &r) {
+         r.user_slide(IDC_RSM_FRAMES, 3);
+         r.user_click(IDCANCEL);
+       },
+       1, 8},
+      {"close box",
+       [](Dialog &r) {
+         r.user_click(IDC_RSM_FIR_3C);
+         r.user_close();
+       },
+       1, 8},
+      {"ok",
+       [](Dialog &r) {
+         r.user_click(IDC_RSM_FIR_2C);
+         r.user_slide(IDC_RSM_FRAMES, 4);
+         r.user_click(IDOK);
+       },
+       2, 4},
+      {"simple",
+       [](Dialog &r) {
          r.user_click(IDC_RSM_SIMPLE);
          EXPECT_FALSE(r.control(IDC_RSM_FRAMES).enabled);
          EXPECT_FALSE(r.control(IDC_RSM_FRAMES_GROUP).enabled);
@@ -202,7 +217,8 @@ TEST_F(VideoPage, ResamplerDialogStoresOnOkOnly) {
          EXPECT_TRUE(r.control(IDC_RSM_FRAMES).enabled);
          r.user_click(IDC_RSM_SIMPLE);
          r.user_click(IDOK);
-       }, 0, 4},
+       },
+       0, 4},
   };
   // Each run presses OK on the sheet, so a stored value stays for the next.
   for (const Run &run : runs) {

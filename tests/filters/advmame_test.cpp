@@ -105,15 +105,15 @@ TEST_P(AdvMame, FollowsTheEdgeRulesOnTheNormalPicture) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FactorsAndDepths, AdvMame,
-    testing::Values(ScaleCase{"x2at8", 2, 8, 1, false}, ScaleCase{"x2at16", 2, 16, 0, false},
-                    ScaleCase{"x2at32", 2, 32, 2, false}, ScaleCase{"x3at8", 3, 8, 1, false},
-                    ScaleCase{"x3at16", 3, 16, 1, false}, ScaleCase{"x3at32", 3, 32, 0, false},
-                    ScaleCase{"x4at8", 4, 8, 0, false}, ScaleCase{"x4at16", 4, 16, 1, false},
-                    ScaleCase{"x4at32", 4, 32, 1, false}, ScaleCase{"x2at8NoFlic", 2, 8, 1, true},
-                    ScaleCase{"x3at16NoFlic", 3, 16, 1, true}, ScaleCase{"x4at32NoFlic", 4, 32, 0, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FactorsAndDepths, AdvMame,
+                         testing::Values(ScaleCase{"x2at8", 2, 8, 1, false}, ScaleCase{"x2at16", 2, 16, 0, false},
+                                         ScaleCase{"x2at32", 2, 32, 2, false}, ScaleCase{"x3at8", 3, 8, 1, false},
+                                         ScaleCase{"x3at16", 3, 16, 1, false}, ScaleCase{"x3at32", 3, 32, 0, false},
+                                         ScaleCase{"x4at8", 4, 8, 0, false}, ScaleCase{"x4at16", 4, 16, 1, false},
+                                         ScaleCase{"x4at32", 4, 32, 1, false}, ScaleCase{"x2at8NoFlic", 2, 8, 1, true},
+                                         ScaleCase{"x3at16NoFlic", 3, 16, 1, true},
+                                         ScaleCase{"x4at32NoFlic", 4, 32, 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AdvMameLiteral, DiagonalIsSmoothedAndOtherFactorsDrawNormal) {
   reset_screen(0, 32);
@@ -148,9 +148,7 @@ TEST(AdvMameLiteral, DiagonalIsSmoothedAndOtherFactorsDrawNormal) {
 
 namespace {
 
-bool have_imagemagick() {
-  return access("/usr/bin/convert", X_OK) == 0 && access("/usr/bin/compare", X_OK) == 0;
-}
+bool have_imagemagick() { return access("/usr/bin/convert", X_OK) == 0 && access("/usr/bin/compare", X_OK) == 0; }
 
 TEST(AdvMameMagick, MagnifyFollowsTheScale2xRules) {
   if (!have_imagemagick()) GTEST_SKIP() << "ImageMagick is missing (Debian package imagemagick)";

@@ -120,9 +120,7 @@ class AntiText64 : public ::testing::Test {
 };
 
 TEST_F(AntiText64, EveryDepthHeightAndLineModeMatchesTheModel) {
-  const struct {
-    unsigned bpp, pixel16;
-  } depths[] = {{8, 0}, {16, 0}, {16, 1}, {32, 0}};
+  const struct { unsigned bpp, pixel16; } depths[] = {{8, 0}, {16, 0}, {16, 1}, {32, 0}};
   unsigned n = 0;
   for (const auto& d : depths)
     for (unsigned fast : {0u, 2u, 1u})

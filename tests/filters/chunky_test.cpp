@@ -3,8 +3,8 @@
 // interpolation (masked at 16 bits) at 565, 555 and 32 bits; the automatic
 // chunk size and the one-frame pause of the overlay and blitter filters when
 // the size changes.
-#include "filter_fixture.h"
 #include "filters/chunky.h"
+#include "filter_fixture.h"
 #include "machine/memory.h"
 #include "screen/ray.h"
 
@@ -21,8 +21,9 @@ void fill_screen(unsigned seed, bool colourful) {
   uint8_t* s = screen();
   for (unsigned i = 0; i < 6144; ++i) s[i] = uint8_t(rng() & rng());
   for (unsigned y = 0; y < 64; ++y) s[line_offsets[y] + 1] = uint8_t(0x80 >> (y % 8));  // a diagonal
-  for (unsigned y = 64; y < 72; ++y) s[line_offsets[y] + 2] = (y % 2) ? 0xAA : 0x55;   // half-set chunks
-  for (unsigned i = 0; i < 768; ++i) s[6144 + i] = colourful ? uint8_t(rng()) : uint8_t(i % 3 == 0 ? 0x07 : i % 3 == 1 ? 0x38 : 0x47);
+  for (unsigned y = 64; y < 72; ++y) s[line_offsets[y] + 2] = (y % 2) ? 0xAA : 0x55;    // half-set chunks
+  for (unsigned i = 0; i < 768; ++i)
+    s[6144 + i] = colourful ? uint8_t(rng()) : uint8_t(i % 3 == 0 ? 0x07 : i % 3 == 1 ? 0x38 : 0x47);
   s[6144 + 2 + 8 * 32] = 0x07;
 }
 
@@ -83,7 +84,7 @@ TEST_P(ChunkyInterpolated, ShowsTheBlendedChunksOfTheScreenPage) {
     apply_filter(k.key, k.bpp, 1, k.pixel16);
     config.update = update;
     fill_screen(7, k.colourful);
-    fixture_picture(video_buffer, 3);  // the border cells the border routines read
+    fixture_picture(video_buffer, 3);                      // the border cells the border routines read
     const unsigned s = k.m * (k.n == 4 ? 64 : 128) / 256;  // picture scale
     Canvas out(temp.out_width, temp.out_height, k.bpp);
     ASSERT_EQ(out.width, temp.src_width * s);
@@ -99,9 +100,9 @@ TEST_P(ChunkyInterpolated, ShowsTheBlendedChunksOfTheScreenPage) {
       for (unsigned x = 0; x < 256 * s && bad < 5; ++x) {
         const uint32_t v = want[y][x];
         const uint32_t r = v >> 16 & 0xFF, g = v >> 8 & 0xFF, b = v & 0xFF;
-        const uint32_t expected =
-            k.bpp == 32 ? (out.at(x0 + x, y0 + y) & 0xFF000000u) | v
-            : k.pixel16 ? (r >> 3) << 10 | (g >> 3) << 5 | b >> 3 : (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
+        const uint32_t expected = k.bpp == 32 ? (out.at(x0 + x, y0 + y) & 0xFF000000u) | v
+                                  : k.pixel16 ? (r >> 3) << 10 | (g >> 3) << 5 | b >> 3
+                                              : (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
         if (out.at(x0 + x, y0 + y) != expected) {
           ++bad;
           ADD_FAILURE() << name << ": (" << x << "," << y << ") 0x" << std::hex << out.at(x0 + x, y0 + y) << " want 0x"
@@ -114,14 +115,13 @@ TEST_P(ChunkyInterpolated, ShowsTheBlendedChunksOfTheScreenPage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Filters, ChunkyInterpolated,
-    testing::Values(ChunkyCase{"LowRes4x4At565", "ch_bl", 16, 0, 4, 4, false},
-                    ChunkyCase{"LowRes2x2At555", "ch_bl", 16, 1, 2, 2, true},
-                    ChunkyCase{"HiRes4x4At555", "ch_b", 16, 1, 4, 8, false},
-                    ChunkyCase{"HiRes2x2At565", "ch_b", 16, 0, 2, 4, true},
-                    ChunkyCase{"TrueColour", "ch4true", 32, 0, 4, 8, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Filters, ChunkyInterpolated,
+                         testing::Values(ChunkyCase{"LowRes4x4At565", "ch_bl", 16, 0, 4, 4, false},
+                                         ChunkyCase{"LowRes2x2At555", "ch_bl", 16, 1, 2, 2, true},
+                                         ChunkyCase{"HiRes4x4At555", "ch_b", 16, 1, 4, 8, false},
+                                         ChunkyCase{"HiRes2x2At565", "ch_b", 16, 0, 2, 4, true},
+                                         ChunkyCase{"TrueColour", "ch4true", 32, 0, 4, 8, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChunkyColours, AHalfSetChunkOfWhiteOnBlackIsGrey95) {
   apply_filter("ch_hw", 32);
@@ -136,7 +136,7 @@ TEST(ChunkyDirect, SizeFollowsTheScreenAndASwitchSkipsOneFrame) {
   for (const char* key : {"ch_ov", "ch_hw"}) {
     const bool overlay = key[3] == 'o';
     apply_filter(key, overlay ? 16 : 32);
-    clear_frames = 0;  // the layout has settled (the presenter counts it down)
+    clear_frames = 0;       // the layout has settled (the presenter counts it down)
     fill_screen(11, true);  // colourful: 2x2 chunks, 128 x 96
     auto present = [&](Canvas& c) { filters[config.filter_index].renderer(c.origin(), c.pitch); };
     Canvas first(128, 96, overlay ? 16 : 32);

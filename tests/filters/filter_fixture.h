@@ -82,7 +82,10 @@ struct Canvas {
   std::vector<uint8_t> bytes;
 
   Canvas(unsigned w, unsigned h, unsigned bits)
-      : width(w), height(h), bpp(bits), pitch(int32_t(w * bits / 8 + 2 * MARGIN_BYTES)),
+      : width(w),
+        height(h),
+        bpp(bits),
+        pitch(int32_t(w * bits / 8 + 2 * MARGIN_BYTES)),
         bytes(size_t(pitch) * (h + 2 * MARGIN_ROWS), 0xA5) {}
   uint8_t* origin() { return bytes.data() + size_t(pitch) * MARGIN_ROWS + MARGIN_BYTES; }
   uint32_t at(unsigned x, unsigned y) const {

@@ -122,7 +122,8 @@ class FontSearcher : public ::testing::Test {
   }
   std::string write_file(const char* name, const std::vector<uint8_t>& bytes) {
     const fsys::path p = folder / name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return p.string();
   }
   static void open_file(const std::string& path) {

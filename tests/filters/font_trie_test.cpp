@@ -140,7 +140,8 @@ TEST_F(FontTrie, EveryPatternFindsItsFirstRecordAndNormalShapesBeatInverseOnes) 
   for (unsigned h = 5; h <= 8; ++h) {
     build(h, false);
     std::map<Key, unsigned> first;
-    for (const GlyphPattern* p = builtin_glyph_patterns; p->code; ++p) first.emplace(Key(p->rows, p->rows + h), p->code);
+    for (const GlyphPattern* p = builtin_glyph_patterns; p->code; ++p)
+      first.emplace(Key(p->rows, p->rows + h), p->code);
     for (const GlyphPattern* p = builtin_glyph_patterns; p->code; ++p) {
       const uint8_t* want = font_for(h, false) + first[Key(p->rows, p->rows + h)] * glyph_bytes(h, false);
       ASSERT_EQ(font_trie_glyph(walk(p->rows)), want) << "code " << int(p->code) << " at height " << h;
@@ -149,10 +150,8 @@ TEST_F(FontTrie, EveryPatternFindsItsFirstRecordAndNormalShapesBeatInverseOnes) 
 
   // Two records alike in their first five rows: the earlier code wins; the
   // third record's inverse is the second's shape, which stays normal.
-  const GlyphPattern list[] = {{65, {1, 2, 3, 4, 5, 6, 7, 8}},
-                               {66, {1, 2, 3, 4, 5, 0, 0, 0}},
-                               {67, {14, 13, 12, 11, 10, 15, 15, 15}},
-                               {0, {}}};
+  const GlyphPattern list[] = {
+      {65, {1, 2, 3, 4, 5, 6, 7, 8}}, {66, {1, 2, 3, 4, 5, 0, 0, 0}}, {67, {14, 13, 12, 11, 10, 15, 15, 15}}, {0, {}}};
   build(5, false, list);
   EXPECT_EQ(font_trie_glyph(walk(list[1].rows)), pc_font_8x14 + 65 * 14);
   EXPECT_EQ(font_trie_glyph(walk(list[2].rows)), pc_font_8x14 + 67 * 14);

@@ -142,7 +142,8 @@ uint32_t yuy2_of(uint32_t rgb, bool second) {
   const double r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
   auto clamp = [](double v) { return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v); };
   const uint32_t y = clamp(0.29 * r + 0.59 * g + 0.14 * b);
-  const uint32_t chroma = second ? clamp(128 + 0.36 * r - 0.29 * g - 0.07 * b) : clamp(128 - 0.14 * r - 0.29 * g + 0.43 * b);
+  const uint32_t chroma =
+      second ? clamp(128 + 0.36 * r - 0.29 * g - 0.07 * b) : clamp(128 - 0.14 * r - 0.29 * g + 0.43 * b);
   return y | chroma << 8;  // the pixel's half of the YUY2 word
 }
 
@@ -194,14 +195,12 @@ TEST_P(ResamplerPicture, EveryByteIsTheBiasPlusTheWeightedFrames) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, ResamplerPicture,
-                         testing::Values(DepthCase{"Simple32", 32, 0, RSM_SIMPLE, 2},
-                                         DepthCase{"Full32", 32, 0, RSM_FULL, 4},
-                                         DepthCase{"Full565", 16, 0, RSM_FULL, 3},
-                                         DepthCase{"Simple555", 16, 1, RSM_SIMPLE, 2},
-                                         DepthCase{"TwoCYuy2", 16, 2, RSM_2C, 5},
-                                         DepthCase{"FullGrey8", 8, 0, RSM_FULL, 8}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Depths, ResamplerPicture,
+    testing::Values(DepthCase{"Simple32", 32, 0, RSM_SIMPLE, 2}, DepthCase{"Full32", 32, 0, RSM_FULL, 4},
+                    DepthCase{"Full565", 16, 0, RSM_FULL, 3}, DepthCase{"Simple555", 16, 1, RSM_SIMPLE, 2},
+                    DepthCase{"TwoCYuy2", 16, 2, RSM_2C, 5}, DepthCase{"FullGrey8", 8, 0, RSM_FULL, 8}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ResamplerSettings, OutOfRangeFrameCountsAndUnknownRefreshAreMadeSafe) {
   struct Case {

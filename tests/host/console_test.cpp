@@ -18,8 +18,7 @@ namespace {
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStdout;
 
-TEST(Console, ErrorLines)
-{
+TEST(Console, ErrorLines) {
   CaptureStdout();
   print_error("no conversion in 100%s of cases");  // outside text is printed as it is
   print_errorf("failed to autoload <%s>", "a b.trd");
@@ -30,14 +29,13 @@ TEST(Console, ErrorLines)
             "error: HDD1 heads count > 16 : 17\n");
 }
 
-TEST(Console, SystemErrorLines)
-{
+TEST(Console, SystemErrorLines) {
   CaptureStdout();
   print_system_error(ENOENT);
-  print_system_error(200);   // no text: the code in at least four hex digits
+  print_system_error(200);  // no text: the code in at least four hex digits
   print_system_error(9999);
   errno = EACCES;
-  print_system_error();      // -1: the current errno
+  print_system_error();  // -1: the current errno
   EXPECT_EQ(GetCapturedStdout(),
             "system error message: No such file or directory\n"
             "system error code: 00C8\n"
@@ -45,8 +43,7 @@ TEST(Console, SystemErrorLines)
             "system error message: Permission denied\n");
 }
 
-TEST(Console, DriverFailureLines)
-{
+TEST(Console, DriverFailureLines) {
   const struct {
     uint32_t code;
     const char *name;
@@ -68,16 +65,13 @@ TEST(Console, DriverFailureLines)
             "waveOutOpen(): WAVERR_BADFORMAT\n");
 }
 
-TEST(Console, AnsiColours)
-{
+TEST(Console, AnsiColours) {
   const struct {
     uint8_t attribute;
     const char *sequence;
-  } cases[] = {{CON_NORMAL, "\033[0m"},        {CON_ERROR, "\033[0;91m"},
-               {CON_SYSERR, "\033[0;31m"},     {CON_WARNING, "\033[0;93m"},
-               {CON_VALUE, "\033[0;96m"},      {CON_LABEL, "\033[0;36m"},
-               {CON_BANNER, "\033[0;97m"},     {CON_GREEN, "\033[0;92m"},
-               {0x1F, "\033[0;97;44m"}};
+  } cases[] = {{CON_NORMAL, "\033[0m"},     {CON_ERROR, "\033[0;91m"}, {CON_SYSERR, "\033[0;31m"},
+               {CON_WARNING, "\033[0;93m"}, {CON_VALUE, "\033[0;96m"}, {CON_LABEL, "\033[0;36m"},
+               {CON_BANNER, "\033[0;97m"},  {CON_GREEN, "\033[0;92m"}, {0x1F, "\033[0;97;44m"}};
   for (const auto &c : cases) EXPECT_STREQ(ansi_color_sequence(c.attribute), c.sequence);
 
   CaptureStdout();
@@ -85,15 +79,13 @@ TEST(Console, AnsiColours)
   EXPECT_EQ(GetCapturedStdout(), "");
 }
 
-TEST(ConsoleDeathTest, FatalErrorExitsWithOne)
-{
+TEST(ConsoleDeathTest, FatalErrorExitsWithOne) {
   EXPECT_EXIT(fatal_error("config file not found"), ::testing::ExitedWithCode(1), "");
   EXPECT_EXIT(fatal_errorf("too many sectors %d", 257), ::testing::ExitedWithCode(1), "");
   EXPECT_EXIT(exit_emulator(EXIT_NORMAL), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(ConsoleDeathTest, FatalErrorPrintsItsLineAndTheFarewell)
-{
+TEST(ConsoleDeathTest, FatalErrorPrintsItsLineAndTheFarewell) {
   // The lines go to standard output; the child sends it to standard error,
   // which is what the death test sees.
   EXPECT_EXIT(
@@ -104,8 +96,7 @@ TEST(ConsoleDeathTest, FatalErrorPrintsItsLineAndTheFarewell)
       ::testing::ExitedWithCode(1), "error: failed to load BASIC48 ROM\n\nsee you later!\n");
 }
 
-TEST(Console, CtrlCAsksOnTheMainThread)
-{
+TEST(Console, CtrlCAsksOnTheMainThread) {
   install_interrupt_handler(console_ctrl_handler);
   exit_flag = 0;
   config.confirm_exit = 0;
@@ -120,8 +111,7 @@ TEST(Console, CtrlCAsksOnTheMainThread)
   restore_default_interrupt();
 }
 
-TEST(ConsoleDeathTest, SecondCtrlCWhileTheFirstIsUnansweredEnds)
-{
+TEST(ConsoleDeathTest, SecondCtrlCWhileTheFirstIsUnansweredEnds) {
   EXPECT_EXIT(
       {
         install_interrupt_handler(console_ctrl_handler);
@@ -132,8 +122,7 @@ TEST(ConsoleDeathTest, SecondCtrlCWhileTheFirstIsUnansweredEnds)
       ::testing::KilledBySignal(SIGINT), "");
 }
 
-TEST(ConsoleDeathTest, CrashReportThenTheSystemsOwnHandling)
-{
+TEST(ConsoleDeathTest, CrashReportThenTheSystemsOwnHandling) {
   EXPECT_EXIT(
       {
         dup2(2, 1);

@@ -15,8 +15,7 @@ using ::testing::internal::GetCapturedStdout;
 uint32_t max_extended;
 const char brand[49] = "        Intel(R) Pentium(R) 4 CPU 2.40GHz       ";
 
-void fake_cpuid(uint32_t leaf, uint32_t regs[4])
-{
+void fake_cpuid(uint32_t leaf, uint32_t regs[4]) {
   std::memset(regs, 0, 16);
   if (leaf == 0) {
     regs[0] = 2;
@@ -30,8 +29,7 @@ void fake_cpuid(uint32_t leaf, uint32_t regs[4])
   }
 }
 
-TEST(CpuInfo, NameFromBrandOrVendor)
-{
+TEST(CpuInfo, NameFromBrandOrVendor) {
   char name[49];
   max_extended = 0x80000004u;
   read_cpu_name(name, fake_cpuid);
@@ -41,8 +39,7 @@ TEST(CpuInfo, NameFromBrandOrVendor)
   EXPECT_STREQ(name, "GenuineIntel");
 }
 
-TEST(CpuInfo, ProcessorLine)
-{
+TEST(CpuInfo, ProcessorLine) {
   const uint32_t mmx = 1u << 23, sse = 1u << 25, sse2 = 1u << 26;
   CaptureStdout();
   // Family 15, model 2, stepping 9; the extended fields above bit 11 are not used.
@@ -54,8 +51,7 @@ TEST(CpuInfo, ProcessorLine)
             "warning: this is an SSE2 build, recompile or download non-P4 version\n");
 }
 
-TEST(CpuInfo, MeasuredCounterRateIsAPlausibleClock)
-{
+TEST(CpuInfo, MeasuredCounterRateIsAPlausibleClock) {
 #if defined(__x86_64__)
   uint64_t hz = measure_cpu_clock();
   EXPECT_GT(hz, 100000000ull);    // 100 MHz

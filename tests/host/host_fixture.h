@@ -93,8 +93,8 @@ inline bool close_enough(uint32_t a, uint32_t b, unsigned tolerance) {
 
 // Counts the pixels of `expected` that differ from `shown` at (x0, y0) by
 // more than `tolerance` per channel.
-inline size_t mismatches(const Picture &shown, const Picture &expected, uint32_t x0, uint32_t y0,
-                         unsigned tolerance, std::string *first = nullptr) {
+inline size_t mismatches(const Picture &shown, const Picture &expected, uint32_t x0, uint32_t y0, unsigned tolerance,
+                         std::string *first = nullptr) {
   size_t bad = 0;
   for (uint32_t y = 0; y < expected.height; ++y)
     for (uint32_t x = 0; x < expected.width; ++x) {

@@ -21,11 +21,16 @@ TEST(HostKeys, PlatformKeysGiveDirectInputAndVirtualKeyCodes) {
     const char *name;
     uint8_t pc, vk;
   } rows[] = {
-      {"Escape", 0x01, 0x1B}, {"1", 0x02, '1'},         {"A", 0x1E, 'A'},          {"Return", 0x1C, 0x0D},
-      {"Left Shift", 0x2A, 0x10}, {"Right Shift", 0x36, 0x10}, {"Left Ctrl", 0x1D, 0x11}, {"Right Ctrl", 0x9D, 0x11},
-      {"Left Alt", 0x38, 0x12}, {"Right Alt", 0xB8, 0x12}, {"CapsLock", 0x3A, 0x14},  {"F10", 0x44, 0x79},
-      {"F11", 0x57, 0x7A},    {"Keypad Enter", 0x9C, 0x0D}, {"Keypad /", 0xB5, 0x6F}, {"PrintScreen", 0xB7, 0x2C},
-      {"Up", 0xC8, 0x26},     {"Left", 0xCB, 0x25},      {"Delete", 0xD3, 0x2E},    {"Space", 0x39, 0x20},
+      {"Escape", 0x01, 0x1B},     {"1", 0x02, '1'},
+      {"A", 0x1E, 'A'},           {"Return", 0x1C, 0x0D},
+      {"Left Shift", 0x2A, 0x10}, {"Right Shift", 0x36, 0x10},
+      {"Left Ctrl", 0x1D, 0x11},  {"Right Ctrl", 0x9D, 0x11},
+      {"Left Alt", 0x38, 0x12},   {"Right Alt", 0xB8, 0x12},
+      {"CapsLock", 0x3A, 0x14},   {"F10", 0x44, 0x79},
+      {"F11", 0x57, 0x7A},        {"Keypad Enter", 0x9C, 0x0D},
+      {"Keypad /", 0xB5, 0x6F},   {"PrintScreen", 0xB7, 0x2C},
+      {"Up", 0xC8, 0x26},         {"Left", 0xCB, 0x25},
+      {"Delete", 0xD3, 0x2E},     {"Space", 0x39, 0x20},
   };
   use_headless_video();
   ASSERT_TRUE(video_start());
@@ -241,7 +246,7 @@ TEST(WindowEvents, JoyMouseZonesGiveKempstonDirectionsAndTheButtonFire) {
   struct Row {
     int x, y;
     uint8_t bits;
-  } rows[] = {{0, 0, 10}, {150, 0, 8}, {310, 5, 9}, {5, 120, 2}, {160, 120, 0},
+  } rows[] = {{0, 0, 10},    {150, 0, 8}, {310, 5, 9},   {5, 120, 2},  {160, 120, 0},
               {300, 120, 1}, {0, 230, 6}, {160, 239, 4}, {319, 239, 5}};
   ASSERT_EQ(320u, temp.client_width);
   ASSERT_EQ(240u, temp.client_height);

@@ -8,8 +8,8 @@
 #include <random>
 #include <set>
 
-#include "host_fixture.h"
 #include "host/present.h"
+#include "host_fixture.h"
 #include "platform/dialog_view.h"
 #include "screen/renderers.h"
 
@@ -121,9 +121,9 @@ TEST(RenderDriverSetUp, DepthLayoutAndConverterFollowTheDriver) {
     uint32_t bpp;
     ScreenshotConverter converter;
   } rows[] = {
-      {DRIVER_DDRAW, 8, convert_pal8_to_rgb24},   {DRIVER_DDRAWH, 16, convert_rgb565_to_rgb24},
+      {DRIVER_DDRAW, 8, convert_pal8_to_rgb24},    {DRIVER_DDRAWH, 16, convert_rgb565_to_rgb24},
       {DRIVER_DDRAWT, 32, convert_rgb32_to_rgb24}, {DRIVER_GDI, 8, convert_pal8_to_rgb24},
-      {DRIVER_OVR, 16, convert_rgb565_to_rgb24},  {DRIVER_BLT, 32, convert_rgb32_to_rgb24},
+      {DRIVER_OVR, 16, convert_rgb565_to_rgb24},   {DRIVER_BLT, 32, convert_rgb32_to_rgb24},
       {DRIVER_D3D, 32, convert_rgb32_to_rgb24},
   };
   open_host(FILTER_NORMAL, DRIVER_GDI);

@@ -67,15 +67,27 @@ TEST_P(Converters, GiveTheBlueGreenRedBytes) {
 
 const ConverterCase converter_cases[] = {
     // 5-6-5 widened by *8 and *4 (no low-bit fill), each channel alone.
-    {"rgb565_channels", convert_rgb565_to_rgb24, {0x1F, 0x00, 0xE0, 0x07, 0x00, 0xF8, 0xFF, 0xFF}, 4,
+    {"rgb565_channels",
+     convert_rgb565_to_rgb24,
+     {0x1F, 0x00, 0xE0, 0x07, 0x00, 0xF8, 0xFF, 0xFF},
+     4,
      {248, 0, 0, 0, 252, 0, 0, 0, 248, 248, 252, 248}},
     // 1-5-5-5: the top bit is not red.
-    {"rgb555_channels", convert_rgb555_to_rgb24, {0x1F, 0x00, 0xE0, 0x03, 0x00, 0x7C, 0x00, 0x80}, 4,
+    {"rgb555_channels",
+     convert_rgb555_to_rgb24,
+     {0x1F, 0x00, 0xE0, 0x03, 0x00, 0x7C, 0x00, 0x80},
+     4,
      {248, 0, 0, 0, 248, 0, 0, 0, 248, 0, 0, 0}},
-    {"rgb32_bytes", convert_rgb32_to_rgb24, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 4,
+    {"rgb32_bytes",
+     convert_rgb32_to_rgb24,
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+     4,
      {1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15}},
     // YUY2: white truncates to 250, 249, 249; black stays 0; the clamps.
-    {"yuy2_white_black", convert_yuy2_to_rgb24, {255, 128, 0, 128, 128, 0, 255, 255}, 4,
+    {"yuy2_white_black",
+     convert_yuy2_to_rgb24,
+     {255, 128, 0, 128, 128, 0, 255, 255},
+     4,
      {250, 249, 249, 0, 0, 0, 0, 62, 255, 0, 187, 255}},
 };
 

@@ -44,9 +44,15 @@ TEST(OutputDepth, ByDriverBitsAndTheDesktop) {
   struct Row {
     uint32_t flags, desktop, depth;
   } rows[] = {
-      {0, 32, 8},                          {RF_16BPP, 32, 16},      {RF_32BPP, 16, 32},
-      {RF_OVERLAY, 32, 16},                {RF_BLT, 32, 32},        {RF_BLT, 16, 16},
-      {RF_D3D, 32, 32},                    {RF_GDI, 32, 8},         {RF_GDI | RF_RESAMPLER, 16, 32},
+      {0, 32, 8},
+      {RF_16BPP, 32, 16},
+      {RF_32BPP, 16, 32},
+      {RF_OVERLAY, 32, 16},
+      {RF_BLT, 32, 32},
+      {RF_BLT, 16, 16},
+      {RF_D3D, 32, 32},
+      {RF_GDI, 32, 8},
+      {RF_GDI | RF_RESAMPLER, 16, 32},
       {RF_GDI | RF_32BPP, 16, 32},
   };
   for (const Row &r : rows) EXPECT_EQ(r.depth, output_depth(r.flags, r.desktop)) << std::hex << r.flags;

@@ -21,9 +21,7 @@ void fill_atm_lines() {
   atm_switch_line = atm_switch_carry = atm_switch_carry_late = 0;
 }
 
-std::vector<uint8_t> ram_copy() {
-  return std::vector<uint8_t>(ram, ram + size_t(config.ram_size) * 1024);
-}
+std::vector<uint8_t> ram_copy() { return std::vector<uint8_t>(ram, ram + size_t(config.ram_size) * 1024); }
 
 void fill_ram_randomly() {
   std::mt19937 gen(1234);
@@ -34,9 +32,9 @@ TEST(AtmLineSwap, SwapsAddressBits5To7With8To10) {
   reset_port_machine(MODEL_ATM710);
   config.ram_size = 128;
   std::memset(ram, 0, 4096);
-  ram[0x0020] = 1;  // bit 5 -> bit 8
-  ram[0x0100] = 2;  // bit 8 -> bit 5
-  ram[0x07E0] = 3;  // bits 5-10 all set stay
+  ram[0x0020] = 1;           // bit 5 -> bit 8
+  ram[0x0100] = 2;           // bit 8 -> bit 5
+  ram[0x07E0] = 3;           // bits 5-10 all set stay
   ram[0x0800 + 0x0040] = 4;  // second block: bit 6 -> bit 9
   swap_ram_lines();
   EXPECT_EQ(ram[0x0100], 1);

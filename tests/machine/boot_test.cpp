@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/shipped_machine.h"
 #include "config/apply_config.h"
 #include "config/settings.h"
+#include "filters/resampler.h"
 #include "host/temp_state.h"
 #include "machine/exit_path.h"
 #include "machine/frame.h"
@@ -20,12 +22,10 @@
 #include "machine/memory.h"
 #include "machine/models.h"
 #include "machine/z80_cpu.h"
-#include "../support/shipped_machine.h"
-#include "filters/resampler.h"
-#include "screen/frame.h"
-#include "screen/ray.h"
 #include "screen/filters.h"
+#include "screen/frame.h"
 #include "screen/headless_video.h"
+#include "screen/ray.h"
 #include "screen/screen_tables.h"
 #include "screen/video_buffer.h"
 

@@ -23,7 +23,7 @@ class Cmos : public ::testing::Test {
     fixed_time = std::tm{};
     fixed_time.tm_hour = 23, fixed_time.tm_min = 59, fixed_time.tm_sec = 58;
     fixed_time.tm_mday = 31, fixed_time.tm_mon = 11, fixed_time.tm_year = 126;  // 31.12.2026
-    fixed_time.tm_wday = 0;                                                    // a Sunday
+    fixed_time.tm_wday = 0;                                                     // a Sunday
     set_cmos_time_source(read_fixed_time);
     std::memset(cmos_ram, 0, sizeof cmos_ram);
     config.cmos = CMOS_DALLAS;
@@ -37,17 +37,20 @@ class Cmos : public ::testing::Test {
 };
 
 TEST_F(Cmos, ClockRegistersInBcdAndPlainNumbers) {
-  struct { uint8_t index, bcd, plain; } cases[] = {
-      {0, 0x58, 58}, {2, 0x59, 59}, {4, 0x23, 23}, {7, 0x31, 31}, {8, 0x12, 12}, {9, 0x26, 26}};
+  struct {
+    uint8_t index, bcd, plain;
+  } cases[] = {{0, 0x58, 58}, {2, 0x59, 59}, {4, 0x23, 23}, {7, 0x31, 31}, {8, 0x12, 12}, {9, 0x26, 26}};
   for (auto& c : cases) EXPECT_EQ(reg(c.index), c.bcd) << int(c.index);
   cmos_ram[11] = 0x04;
   for (auto& c : cases) EXPECT_EQ(reg(c.index), c.plain) << int(c.index);
 }
 
 TEST_F(Cmos, DayOfWeekByKind) {
-  struct { int wday; uint8_t kind, expected; } cases[] = {
-      {0, CMOS_DALLAS, 1}, {1, CMOS_DALLAS, 2}, {6, CMOS_DALLAS, 7},
-      {0, CMOS_512BU1, 7}, {1, CMOS_512BU1, 1}, {6, CMOS_512BU1, 6}};
+  struct {
+    int wday;
+    uint8_t kind, expected;
+  } cases[] = {{0, CMOS_DALLAS, 1}, {1, CMOS_DALLAS, 2}, {6, CMOS_DALLAS, 7},
+               {0, CMOS_512BU1, 7}, {1, CMOS_512BU1, 1}, {6, CMOS_512BU1, 6}};
   for (auto& c : cases) {
     fixed_time.tm_wday = c.wday;
     config.cmos = c.kind;

@@ -28,8 +28,9 @@ std::string quoted(const std::string &s) {
 // Runs cpm-run with a time limit; `merge_stderr` folds its messages into the
 // output.
 RunResult run_cpm(const std::string &com, int seconds, bool merge_stderr = false) {
-  const std::string cmd = "timeout " + std::to_string(seconds) + " " + quoted(std::string(VANTOR_BIN_DIR) + "/cpm-run") +
-                          " " + quoted(com) + (merge_stderr ? " 2>&1" : "");
+  const std::string cmd = "timeout " + std::to_string(seconds) + " " +
+                          quoted(std::string(VANTOR_BIN_DIR) + "/cpm-run") + " " + quoted(com) +
+                          (merge_stderr ? " 2>&1" : "");
   RunResult r{-1, {}};
   FILE *p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -61,8 +62,7 @@ TEST(CpmRun, SelfCheckingProgramPassesEveryGroup) {
   // Everything before the last line (the t-state count) is the program's.
   const size_t last_line = r.output.rfind('\n', r.output.size() >= 2 ? r.output.size() - 2 : 0);
   const std::string program_output = last_line == std::string::npos ? "" : r.output.substr(0, last_line + 1);
-  EXPECT_EQ(program_output, "crc32 OK\r\nmul16 OK\r\nbcd OK\r\nblock OK\r\n")
-      << r.output;
+  EXPECT_EQ(program_output, "crc32 OK\r\nmul16 OK\r\nbcd OK\r\nblock OK\r\n") << r.output;
 }
 
 // Files cpm-run must refuse with a message naming the problem.

@@ -29,9 +29,23 @@ constexpr uint32_t FRAME_T = 71680;
 
 // Addresses of frame_irq.asm.
 enum : uint16_t {
-  COUNT = 0x8100, RET_ADDR = 0x8102, NMI_COUNT = 0x8104, NMI_RET = 0x8106, IM2_HIT = 0x8108,
-  EI_NOP = 0x0100, WIN3 = 0x0120, WIN4 = 0x0130, WIN7 = 0x0140, HALT_EI = 0x0150, HALT_DI = 0x0160,
-  JR_SELF = 0x0170, JP_SELF = 0x0180, EI_EDGE = 0x0190, TO_RAM = 0x01A0, IM2 = 0x01B0, ISR2 = 0x01C0,
+  COUNT = 0x8100,
+  RET_ADDR = 0x8102,
+  NMI_COUNT = 0x8104,
+  NMI_RET = 0x8106,
+  IM2_HIT = 0x8108,
+  EI_NOP = 0x0100,
+  WIN3 = 0x0120,
+  WIN4 = 0x0130,
+  WIN7 = 0x0140,
+  HALT_EI = 0x0150,
+  HALT_DI = 0x0160,
+  JR_SELF = 0x0170,
+  JP_SELF = 0x0180,
+  EI_EDGE = 0x0190,
+  TO_RAM = 0x01A0,
+  IM2 = 0x01B0,
+  ISR2 = 0x01C0,
 };
 
 std::vector<uint8_t> fixture() {
@@ -94,7 +108,10 @@ TEST_F(Frame, InterruptWaitsOneInstructionAfterEi) {
 TEST_F(Frame, InterruptWindowLength) {
   // intlen = 32: EI must end early enough for one more instruction to end
   // inside the window.
-  struct { uint16_t pc; int taken; } cases[] = {{WIN3, 1}, {WIN4, 0}, {WIN7, 0}};
+  struct {
+    uint16_t pc;
+    int taken;
+  } cases[] = {{WIN3, 1}, {WIN4, 0}, {WIN7, 0}};
   for (auto& c : cases) {
     machine(MODEL_PENTAGON, 128);
     start_at(c.pc);
@@ -134,8 +151,11 @@ TEST_F(Frame, Im2ReadsTheVectorThroughTheCurrentPair) {
 }
 
 TEST_F(Frame, AcceptanceCostsAndTargets) {
-  struct { uint8_t im; uint32_t cost; uint16_t target; } cases[] = {
-      {0, 13, 0x0038}, {1, 13, 0x0038}, {2, 19, ISR2}};
+  struct {
+    uint8_t im;
+    uint32_t cost;
+    uint16_t target;
+  } cases[] = {{0, 13, 0x0038}, {1, 13, 0x0038}, {2, 19, ISR2}};
   for (auto& c : cases) {
     start_at(0x1234, 1);
     cpu.im = c.im;
@@ -207,7 +227,12 @@ TEST_F(Frame, FloatingBusVectorVaries) {
 }
 
 TEST_F(Frame, StopMessages) {
-  struct { uint32_t model; uint16_t pc; uint8_t latch_77; const char* message; } cases[] = {
+  struct {
+    uint32_t model;
+    uint16_t pc;
+    uint8_t latch_77;
+    const char* message;
+  } cases[] = {
       {MODEL_PENTAGON, HALT_DI, 0, "CPU HALTED"},
       {MODEL_PENTAGON, JR_SELF, 0, "CPU STOPPED"},
       {MODEL_PENTAGON, JP_SELF, 0, "CPU STOPPED"},
@@ -279,7 +304,7 @@ TEST_F(Frame, Atm3MagicNmiAtTheNextWindow) {
   for (auto& set : comp.atm_pages) set[0] = 0x300, set[1] = 0x205, set[2] = 0x202, set[3] = 0x200;
   set_banks();
   std::memcpy(ram_page(255), rom_page(0), 0x300);  // the NMI maps RAM 255 at 0x0000
-  ram_page(255)[0x66] = 0x76;  // HALT there, so the frame ends inside the NMI
+  ram_page(255)[0x66] = 0x76;                      // HALT there, so the frame ends inside the NMI
   ram_page(2)[0] = 0x18, ram_page(2)[1] = 0xFE;
   start_at(0x8000);
   magic_nmi_pending = 1;

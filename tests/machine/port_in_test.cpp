@@ -48,319 +48,498 @@ const InCase in_cases[] = {
     {"A = FE reads row 0 only", MODEL_PENTAGON, keys_in_rows_0_and_7, 0xFEFE, 0xFE, {}, ""},
     {"A = 00 ANDs all rows", MODEL_PENTAGON, keys_in_rows_0_and_7, 0x00FE, 0xEE, {}, ""},
     {"A = FF reads no row", MODEL_PENTAGON, keys_in_rows_0_and_7, 0xFFFE, 0xFF, {}, ""},
-    {"tape level low clears bit 6", MODEL_PENTAGON, [] { PortRecorder::answers.tape_level = 0; },
-     0xFFFE, 0xBF, {}, ""},
-    {"Scorpion outside DOS: FC is not FE", MODEL_SCORPION,
-     keys_in_rows_0_and_7, 0x00FC, 0xFF, {}, ""},
+    {"tape level low clears bit 6", MODEL_PENTAGON, [] { PortRecorder::answers.tape_level = 0; }, 0xFFFE, 0xBF, {}, ""},
+    {"Scorpion outside DOS: FC is not FE", MODEL_SCORPION, keys_in_rows_0_and_7, 0x00FC, 0xFF, {}, ""},
     {"QUORUM FE", MODEL_QUORUM, keys_in_rows_0_and_7, 0x7FFE, 0xEF, {}, ""},
-    {"tape auto-start at the ROM's port read", MODEL_PENTAGON,
+    {"tape auto-start at the ROM's port read",
+     MODEL_PENTAGON,
      [] {
        config.tape_autostart = 1;
        PortRecorder::answers.tape_can_start = true;
        cpu.pc.w = 0x0564;
        rom_page(0)[0x0564] = 0x1F;
      },
-     0xFFFE, 0xFF, {"play_tape"}, ""},
-    {"no auto-start when the ROM byte differs", MODEL_PENTAGON,
+     0xFFFE,
+     0xFF,
+     {"play_tape"},
+     ""},
+    {"no auto-start when the ROM byte differs",
+     MODEL_PENTAGON,
      [] {
        config.tape_autostart = 1;
        PortRecorder::answers.tape_can_start = true;
        cpu.pc.w = 0x0564;
        rom_page(0)[0x0564] = 0x00;
      },
-     0xFFFE, 0xFF, {}, ""},
-    {"ATM PS/2 controller answers 55 with AA", MODEL_ATM710, [] { config.atm_kbd = 1; }, 0x55FE, 0xAA,
-     {}, ""},
+     0xFFFE,
+     0xFF,
+     {},
+     ""},
+    {"ATM PS/2 controller answers 55 with AA", MODEL_ATM710, [] { config.atm_kbd = 1; }, 0x55FE, 0xAA, {}, ""},
 
     // Kempston joystick and mouse (A5 = 0).
-    {"Kempston joystick", MODEL_PENTAGON,
+    {"Kempston joystick",
+     MODEL_PENTAGON,
      [] {
        config.kjoystick = 1;
        input.kjoy = 0x11;
      },
-     0x001F, 0x11, {}, ""},
-    {"Kempston joystick off reads FF", MODEL_PENTAGON, [] { input.kjoy = 0x11; }, 0x001F, 0xFF, {},
+     0x001F,
+     0x11,
+     {},
      ""},
-    {"Scorpion port 1F: joystick in bits 0-4, INTRQ/DRQ in 6-7, bit 5 set", MODEL_SCORPION,
+    {"Kempston joystick off reads FF", MODEL_PENTAGON, [] { input.kjoy = 0x11; }, 0x001F, 0xFF, {}, ""},
+    {"Scorpion port 1F: joystick in bits 0-4, INTRQ/DRQ in 6-7, bit 5 set",
+     MODEL_SCORPION,
      [] {
        config.kjoystick = 1;
        input.kjoy = 0x08;
        PortRecorder::answers.fdc_lines = 0x80;
      },
-     0x001F, 0xA8, {"fdc_lines"}, ""},
-    {"Kempston mouse X at FBDF", MODEL_PENTAGON,
+     0x001F,
+     0xA8,
+     {"fdc_lines"},
+     ""},
+    {"Kempston mouse X at FBDF",
+     MODEL_PENTAGON,
      [] {
        config.mouse = MOUSE_KEMPSTON;
        input.kempston_x = input.prev_kempston_x = 0x40;
      },
-     0xFBDF, 0x40, {}, ""},
-    {"Kempston mouse buttons at FADF", MODEL_PENTAGON,
+     0xFBDF,
+     0x40,
+     {},
+     ""},
+    {"Kempston mouse buttons at FADF",
+     MODEL_PENTAGON,
      [] {
        config.mouse = MOUSE_KEMPSTON;
        input.mouse_buttons = 0xFE;
      },
-     0xFADF, 0xFE, {}, ""},
-    {"FEDF is the joystick, not the mouse", MODEL_PENTAGON,
+     0xFADF,
+     0xFE,
+     {},
+     ""},
+    {"FEDF is the joystick, not the mouse",
+     MODEL_PENTAGON,
      [] {
        config.mouse = MOUSE_KEMPSTON;
        config.kjoystick = 1;
        input.kjoy = 0x02;
      },
-     0xFEDF, 0x02, {}, ""},
+     0xFEDF,
+     0x02,
+     {},
+     ""},
 
     // AY registers.
-    {"AY register read", MODEL_PENTAGON,
+    {"AY register read",
+     MODEL_PENTAGON,
      [] {
        config.ay_scheme = AY_SCHEME_DEFAULT;
        ay_chips[0].selected = 7;
        ay_chips[0].regs[7] = 0x38;
      },
-     0xFFFD, 0x38, {}, ""},
-    {"AY select of 16 or more reads FF", MODEL_PENTAGON,
+     0xFFFD,
+     0x38,
+     {},
+     ""},
+    {"AY select of 16 or more reads FF",
+     MODEL_PENTAGON,
      [] {
        config.ay_scheme = AY_SCHEME_DEFAULT;
        ay_chips[0].selected = 0x20;
      },
-     0xFFFD, 0xFF, {}, ""},
-    {"AY: BFFD reads FF", MODEL_PENTAGON,
+     0xFFFD,
+     0xFF,
+     {},
+     ""},
+    {"AY: BFFD reads FF",
+     MODEL_PENTAGON,
      [] {
        config.ay_scheme = AY_SCHEME_DEFAULT;
        ay_chips[0].regs[0] = 0x12;
      },
-     0xBFFD, 0xFF, {}, ""},
-    {"QUADRO: EFFD reads chip 0", MODEL_PENTAGON,
+     0xBFFD,
+     0xFF,
+     {},
+     ""},
+    {"QUADRO: EFFD reads chip 0",
+     MODEL_PENTAGON,
      [] {
        config.ay_scheme = AY_SCHEME_QUADRO;
        ay_chips[0].regs[0] = 0x12;
        ay_chips[1].regs[0] = 0x34;
      },
-     0xEFFD, 0x12, {}, ""},
-    {"QUADRO: FFFD reads chip 1", MODEL_PENTAGON,
+     0xEFFD,
+     0x12,
+     {},
+     ""},
+    {"QUADRO: FFFD reads chip 1",
+     MODEL_PENTAGON,
      [] {
        config.ay_scheme = AY_SCHEME_QUADRO;
        ay_chips[0].regs[0] = 0x12;
        ay_chips[1].regs[0] = 0x34;
      },
-     0xFFFD, 0x34, {}, ""},
-    {"DWEP with a YM2203 and the status switch off reads 7F", MODEL_PENTAGON,
+     0xFFFD,
+     0x34,
+     {},
+     ""},
+    {"DWEP with a YM2203 and the status switch off reads 7F",
+     MODEL_PENTAGON,
      [] {
        config.ay_scheme = AY_SCHEME_DWEP;
        config.ay_chip = CHIP_YM2203;
      },
-     0xFFFD, 0x7F, {}, ""},
-    {"AY mouse on register 14", MODEL_PENTAGON,
+     0xFFFD,
+     0x7F,
+     {},
+     ""},
+    {"AY mouse on register 14",
+     MODEL_PENTAGON,
      [] {
        config.ay_scheme = AY_SCHEME_DEFAULT;
        config.mouse = MOUSE_AY;
        ay_chips[0].selected = 14;
        input.mouse_buttons = 0x0F;
      },
-     0xFFFD, 0xFF, {}, ""},  // base 31 & 15 = 15, | 0xC0 | 0xF0
+     0xFFFD,
+     0xFF,
+     {},
+     ""},  // base 31 & 15 = 15, | 0xC0 | 0xF0
 
     // Floppy, in and out of DOS.
-    {"floppy status in DOS mode", MODEL_PENTAGON,
+    {"floppy status in DOS mode",
+     MODEL_PENTAGON,
      [] {
        enter_dos();
        PortRecorder::answers.fdc = 0x42;
      },
-     0x001F, 0x42, {"fdc_read 1f"}, ""},
-    {"floppy system port FF in DOS mode", MODEL_PENTAGON, enter_dos, 0x00FF, 0xFF, {"fdc_read ff"},
+     0x001F,
+     0x42,
+     {"fdc_read 1f"},
      ""},
+    {"floppy system port FF in DOS mode", MODEL_PENTAGON, enter_dos, 0x00FF, 0xFF, {"fdc_read ff"}, ""},
     {"floppy data 7F", MODEL_PENTAGON, enter_dos, 0x007F, 0xFF, {"fdc_read 7f"}, ""},
     {"QUORUM floppy 81", MODEL_QUORUM, enter_dos, 0x0081, 0xFF, {"fdc_read 3f"}, ""},
     {"Profi in DOS: register 43", MODEL_PROFI, enter_dos, 0x0043, 0xFF, {"fdc_read 5f"}, ""},
-    {"Profi in DOS: status lines at E3", MODEL_PROFI,
+    {"Profi in DOS: status lines at E3",
+     MODEL_PROFI,
      [] {
        enter_dos();
        PortRecorder::answers.fdc_lines = 0x40;
      },
-     0x00E3, 0x7F, {"fdc_lines"}, ""},
-    {"Profi with both bits: status lines at 23", MODEL_PROFI,
+     0x00E3,
+     0x7F,
+     {"fdc_lines"},
+     ""},
+    {"Profi with both bits: status lines at 23",
+     MODEL_PROFI,
      [] {
        comp.latch_7ffd = 0x10;
        comp.latch_dffd = 0x20;
        set_banks();
        PortRecorder::answers.fdc_lines = 0xC0;
      },
-     0x0023, 0xFF, {"fdc_lines"}, ""},
+     0x0023,
+     0xFF,
+     {"fdc_lines"},
+     ""},
 
     // IDE.
-    {"DivIDE data: first read of a pair reads the word, returns the low byte", MODEL_PENTAGON,
+    {"DivIDE data: first read of a pair reads the word, returns the low byte",
+     MODEL_PENTAGON,
      [] {
        config.hdd_scheme = HDD_DIVIDE;
        PortRecorder::answers.ata_data[0] = 0x1234;
        PortRecorder::answers.ata_data[1] = 0xFFFF;
      },
-     0x00A3, 0x34, {"ata_read_data 0", "ata_read_data 1"}, "ide_read_hi=12 ide_read_toggle=1"},
-    {"DivIDE data: second read returns the high byte", MODEL_PENTAGON,
+     0x00A3,
+     0x34,
+     {"ata_read_data 0", "ata_read_data 1"},
+     "ide_read_hi=12 ide_read_toggle=1"},
+    {"DivIDE data: second read returns the high byte",
+     MODEL_PENTAGON,
      [] {
        config.hdd_scheme = HDD_DIVIDE;
        PortRecorder::answers.ata_data[0] = 0x1234;
        port_in(0x00A3);
      },
-     0x00A3, 0x12, {}, "ide_read_toggle=0"},
-    {"DivIDE register: AND of both devices", MODEL_PENTAGON,
+     0x00A3,
+     0x12,
+     {},
+     "ide_read_toggle=0"},
+    {"DivIDE register: AND of both devices",
+     MODEL_PENTAGON,
      [] {
        config.hdd_scheme = HDD_DIVIDE;
        PortRecorder::answers.ata_reg[0] = 0x5F;
        PortRecorder::answers.ata_reg[1] = 0xF5;
      },
-     0x00BF, 0x55, {"ata_read_reg 0 7", "ata_read_reg 1 7"}, ""},
-    {"TARN-DIVIDE 11 returns the kept high byte", MODEL_PENTAGON,
+     0x00BF,
+     0x55,
+     {"ata_read_reg 0 7", "ata_read_reg 1 7"},
+     ""},
+    {"TARN-DIVIDE 11 returns the kept high byte",
+     MODEL_PENTAGON,
      [] {
        config.hdd_scheme = HDD_TARN_DIVIDE;
        comp.ide_read_hi = 0x77;
        comp.ide_read_toggle = 1;
      },
-     0x0011, 0x77, {}, "ide_read_toggle=0"},
-    {"TARN: selector 0 clears the high byte, C8 is alternate status", MODEL_PENTAGON,
+     0x0011,
+     0x77,
+     {},
+     "ide_read_toggle=0"},
+    {"TARN: selector 0 clears the high byte, C8 is alternate status",
+     MODEL_PENTAGON,
      [] {
        config.hdd_scheme = HDD_TARN;
        comp.ide_read_hi = 0x12;
        PortRecorder::answers.ata_reg[0] = PortRecorder::answers.ata_reg[1] = 0x50;
      },
-     0x00C8, 0x50, {"ata_read_reg 0 8", "ata_read_reg 1 8"}, "ide_read_hi=ff"},
-    {"TARN: undecoded selector-0 port reads FF", MODEL_PENTAGON, [] { config.hdd_scheme = HDD_TARN; },
-     0x0098, 0xFF, {}, "ide_read_hi=ff"},
-    {"ATM IDE in DOS: high byte at A8 = 1", MODEL_PENTAGON,
+     0x00C8,
+     0x50,
+     {"ata_read_reg 0 8", "ata_read_reg 1 8"},
+     "ide_read_hi=ff"},
+    {"TARN: undecoded selector-0 port reads FF",
+     MODEL_PENTAGON,
+     [] { config.hdd_scheme = HDD_TARN; },
+     0x0098,
+     0xFF,
+     {},
+     "ide_read_hi=ff"},
+    {"ATM IDE in DOS: high byte at A8 = 1",
+     MODEL_PENTAGON,
      [] {
        config.hdd_scheme = HDD_ATM;
        enter_dos();
        comp.ide_read_hi = 0x9A;
      },
-     0x010F, 0x9A, {}, ""},
-    {"ATM IDE interrupt line at (port & 0x8202) = 0x0200", MODEL_PENTAGON,
+     0x010F,
+     0x9A,
+     {},
+     ""},
+    {"ATM IDE interrupt line at (port & 0x8202) = 0x0200",
+     MODEL_PENTAGON,
      [] {
        config.hdd_scheme = HDD_ATM;
        PortRecorder::answers.ata_intrq[0] = 0xFF;
        PortRecorder::answers.ata_intrq[1] = 0x40;
      },
-     0x02F9, 0x7F, {}, ""},
-    {"ATM IDE interrupt line low", MODEL_PENTAGON,
+     0x02F9,
+     0x7F,
+     {},
+     ""},
+    {"ATM IDE interrupt line low",
+     MODEL_PENTAGON,
      [] {
        config.hdd_scheme = HDD_ATM;
        PortRecorder::answers.ata_intrq[1] = 0x00;
      },
-     0x7FFD, 0x3F, {}, ""},
-    {"ATM 7.10 without ATM IDE: 7F at (port & 0x8202) = 0x0200", MODEL_ATM710,
+     0x7FFD,
+     0x3F,
+     {},
+     ""},
+    {"ATM 7.10 without ATM IDE: 7F at (port & 0x8202) = 0x0200",
+     MODEL_ATM710,
      [] {
        config.cache = 16;
        comp.atm_77_addr = 0x200;
        comp.machine_flags = 0;
        set_banks();
      },
-     0x02F9, 0x7F, {}, "flags=00"},
-    {"other models go on past (port & 0x8202) = 0x0200 (here to the cache switch)", MODEL_PENTAGON,
-     [] { config.cache = 16; }, 0x02F9, 0xFF, {}, "flags=20"},
+     0x02F9,
+     0x7F,
+     {},
+     "flags=00"},
+    {"other models go on past (port & 0x8202) = 0x0200 (here to the cache switch)",
+     MODEL_PENTAGON,
+     [] { config.cache = 16; },
+     0x02F9,
+     0xFF,
+     {},
+     "flags=20"},
 
     // SMUC.
-    {"SMUC CMOS data at DFBA", MODEL_PENTAGON,
+    {"SMUC CMOS data at DFBA",
+     MODEL_PENTAGON,
      [] {
        config.smuc = 1;
        enter_dos();
        PortRecorder::answers.cmos = 0x21;
      },
-     0xDFBA, 0x21, {"cmos_read"}, ""},
-    {"SMUC NVRAM data-out at FFBA", MODEL_PENTAGON,
+     0xDFBA,
+     0x21,
+     {"cmos_read"},
+     ""},
+    {"SMUC NVRAM data-out at FFBA",
+     MODEL_PENTAGON,
      [] {
        config.smuc = 1;
        enter_dos();
        PortRecorder::answers.nvram = 0xBF;
      },
-     0xFFBA, 0xBF, {"nvram_read"}, ""},
-    {"SMUC 7FBA", MODEL_PENTAGON,
+     0xFFBA,
+     0xBF,
+     {"nvram_read"},
+     ""},
+    {"SMUC 7FBA",
+     MODEL_PENTAGON,
      [] {
        config.smuc = 1;
        enter_dos();
        comp.smuc_port = 0x80;
      },
-     0x7FBA, 0xBF, {}, ""},
-    {"SMUC 5FBA", MODEL_PENTAGON,
+     0x7FBA,
+     0xBF,
+     {},
+     ""},
+    {"SMUC 5FBA",
+     MODEL_PENTAGON,
      [] {
        config.smuc = 1;
        enter_dos();
      },
-     0x5FBA, 0x3F, {}, ""},
-    {"SMUC 5FBE", MODEL_PENTAGON,
+     0x5FBA,
+     0x3F,
+     {},
+     ""},
+    {"SMUC 5FBE",
+     MODEL_PENTAGON,
      [] {
        config.smuc = 1;
        enter_dos();
      },
-     0x5FBE, 0x57, {}, ""},
+     0x5FBE,
+     0x57,
+     {},
+     ""},
 
     // ATM 3 status ports.
     {"ATM 3 BF", MODEL_ATM3, [] { comp.atm3_bf = 0x5A; }, 0x00BF, 0x5A, {}, ""},
-    {"ATM 3 BE h=5: NOT window 1 of set 1", MODEL_ATM3, [] { comp.atm_pages[1][1] = 0x2C3; }, 0x05BE,
-     0x3C, {}, ""},
-    {"ATM 3 BE h=8: bit 8 of the eight registers, inverted", MODEL_ATM3,
+    {"ATM 3 BE h=5: NOT window 1 of set 1", MODEL_ATM3, [] { comp.atm_pages[1][1] = 0x2C3; }, 0x05BE, 0x3C, {}, ""},
+    {"ATM 3 BE h=8: bit 8 of the eight registers, inverted",
+     MODEL_ATM3,
      [] {
        comp.atm_pages[0][0] = 0x100;
        comp.atm_pages[1][3] = 0x100;
      },
-     0x08BE, 0x7E, {}, ""},
+     0x08BE,
+     0x7E,
+     {},
+     ""},
     {"ATM 3 BE h=9: bit 9", MODEL_ATM3, [] { comp.atm_pages[0][2] = 0x200; }, 0x09BE, 0xFB, {}, ""},
     {"ATM 3 BE h=10: 7FFD", MODEL_ATM3, [] { comp.latch_7ffd = 0x17; }, 0x0ABE, 0x17, {}, ""},
-    {"ATM 3 BE h=12: port-77 address bits and mode", MODEL_ATM3,
+    {"ATM 3 BE h=12: port-77 address bits and mode",
+     MODEL_ATM3,
      [] {
        comp.atm_77_addr = 0x0500;
        comp.latch_77 = 0xA3;
      },
-     0x0CBE, 0xA3, {}, ""},
+     0x0CBE,
+     0xA3,
+     {},
+     ""},
     {"ATM 3 DOS register 6F", MODEL_ATM3, [] { comp.atm3_regs[2] = 0x66; }, 0x006F, 0x66, {}, ""},
 
     // A2 = 0: ATM450 ROM select, the cache switch.
-    {"Pentagon cache: IN from FB maps the cache", MODEL_PENTAGON, [] { config.cache = 16; }, 0x00FB,
-     0xFF, {}, "flags=20"},
-    {"Pentagon cache: IN from 7B unmaps it", MODEL_PENTAGON,
+    {"Pentagon cache: IN from FB maps the cache",
+     MODEL_PENTAGON,
+     [] { config.cache = 16; },
+     0x00FB,
+     0xFF,
+     {},
+     "flags=20"},
+    {"Pentagon cache: IN from 7B unmaps it",
+     MODEL_PENTAGON,
      [] {
        config.cache = 16;
        comp.machine_flags = MF_CACHE;
      },
-     0x007B, 0xFF, {}, "flags=00"},
+     0x007B,
+     0xFF,
+     {},
+     "flags=00"},
     {"no cache configured: FB changes nothing", MODEL_PENTAGON, nullptr, 0x00FB, 0xFF, {}, "flags=00"},
-    {"ATM450: A2 = 0 stores the ROM-select flag byte", MODEL_ATM450,
-     [] { comp.atm450_ctrl[0] = 0x80; }, 0x00FB, 0xFF, {}, "atm450_rom=fb"},
+    {"ATM450: A2 = 0 stores the ROM-select flag byte",
+     MODEL_ATM450,
+     [] { comp.atm450_ctrl[0] = 0x80; },
+     0x00FB,
+     0xFF,
+     {},
+     "atm450_rom=fb"},
 
     // A2 = 1: CMOS, UART, floating bus, General Sound, SD.
-    {"Pentagon CMOS at BFF7 with EFF7 bit 7", MODEL_PENTAGON,
+    {"Pentagon CMOS at BFF7 with EFF7 bit 7",
+     MODEL_PENTAGON,
      [] {
        config.cmos = CMOS_DALLAS;
        comp.latch_eff7 = 0x80;
        PortRecorder::answers.cmos = 0x59;
      },
-     0xBFF7, 0x59, {"cmos_read"}, ""},
-    {"ATM 3 CMOS at BFF7 in DOS mode", MODEL_ATM3,
+     0xBFF7,
+     0x59,
+     {"cmos_read"},
+     ""},
+    {"ATM 3 CMOS at BFF7 in DOS mode",
+     MODEL_ATM3,
      [] {
        config.cmos = CMOS_DALLAS;
        PortRecorder::answers.cmos = 0x59;
      },
-     0xBFF7, 0x59, {"cmos_read"}, ""},
-    {"modem UART register 5 at FDEF", MODEL_PENTAGON,
+     0xBFF7,
+     0x59,
+     {"cmos_read"},
+     ""},
+    {"modem UART register 5 at FDEF",
+     MODEL_PENTAGON,
      [] {
        config.modem = 1;
        PortRecorder::answers.uart = 0x60;
      },
-     0xFDEF, 0x60, {"uart_read 5"}, ""},
-    {"floating bus with [ULA] PortFF", MODEL_PENTAGON,
+     0xFDEF,
+     0x60,
+     {"uart_read 5"},
+     ""},
+    {"floating bus with [ULA] PortFF",
+     MODEL_PENTAGON,
      [] {
        config.port_ff = 1;
        PortRecorder::answers.floating_bus = 0x38;
      },
-     0x00FF, 0x38, {"floating_bus"}, ""},
-    {"without [ULA] PortFF port FF reads FF", MODEL_PENTAGON,
-     [] { PortRecorder::answers.floating_bus = 0x38; }, 0x00FF, 0xFF, {}, ""},
-    {"General Sound status", MODEL_PENTAGON,
+     0x00FF,
+     0x38,
+     {"floating_bus"},
+     ""},
+    {"without [ULA] PortFF port FF reads FF",
+     MODEL_PENTAGON,
+     [] { PortRecorder::answers.floating_bus = 0x38; },
+     0x00FF,
+     0xFF,
+     {},
+     ""},
+    {"General Sound status",
+     MODEL_PENTAGON,
      [] {
        config.gs_type = GS_Z80;
        PortRecorder::answers.gs = 0x7E;
      },
-     0x00BB, 0x7E, {"gs_read 00bb"}, ""},
-    {"Z-Controller SD", MODEL_PENTAGON,
+     0x00BB,
+     0x7E,
+     {"gs_read 00bb"},
+     ""},
+    {"Z-Controller SD",
+     MODEL_PENTAGON,
      [] {
        config.zc = 1;
        PortRecorder::answers.sd = 0x01;
      },
-     0x0057, 0x01, {"sd_read"}, ""},
+     0x0057,
+     0x01,
+     {"sd_read"},
+     ""},
     {"undecoded port", MODEL_PENTAGON, nullptr, 0x00F7, 0xFF, {}, ""},
 };
 
@@ -383,8 +562,7 @@ TEST_P(PortInCase, ValueCallsAndLatches) {
 
 std::string case_name(const testing::TestParamInfo<InCase> &info) {
   std::string name = std::to_string(info.index) + "_";
-  for (const char *p = info.param.what; *p; p++)
-    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  for (const char *p = info.param.what; *p; p++) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return name;
 }
 
@@ -431,10 +609,9 @@ TEST(PortIn, Atm450FeBit7Windows) {
     uint8_t bit7;
   };
   const Probe probes[] = {
-      {71680, 7199, 0x80},  {71680, 7200, 0x00},  {71680, 7239, 0x00},  {71680, 7240, 0x80},
-      {71680, 7284, 0x00},  {71680, 7325, 0x80},  {71680, 7326, 0x00},  {71680, 7366, 0x80},
-      {80000, 7200, 0x80},  {80000, 21514, 0x00}, {80000, 21554, 0x80}, {80000, 21782, 0x00},
-      {80000, 21808, 0x00}, {80000, 21848, 0x80},
+      {71680, 7199, 0x80},  {71680, 7200, 0x00},  {71680, 7239, 0x00},  {71680, 7240, 0x80},  {71680, 7284, 0x00},
+      {71680, 7325, 0x80},  {71680, 7326, 0x00},  {71680, 7366, 0x80},  {80000, 7200, 0x80},  {80000, 21514, 0x00},
+      {80000, 21554, 0x80}, {80000, 21782, 0x00}, {80000, 21808, 0x00}, {80000, 21848, 0x80},
   };
   for (const Probe &p : probes) {
     cpu.frame_t = p.frame;

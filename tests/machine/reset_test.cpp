@@ -6,10 +6,10 @@
 
 #include "config/settings.h"
 #include "host/temp_state.h"
+#include "machine/host_loop.h"
 #include "machine/machine_state.h"
 #include "machine/main_cpu.h"
 #include "machine/memory.h"
-#include "machine/host_loop.h"
 #include "machine/models.h"
 #include "machine/reset.h"
 #include "screen/status.h"
@@ -74,7 +74,8 @@ const ResetCase reset_cases[] = {
     {"pentagon service", MODEL_PENTAGON, 128, ROM_MODE_SYS, 1, 0, "sys R5 R2 R0", 0x00, DR | DP | LROM},
     {"pentagon basic 128", MODEL_PENTAGON, 128, ROM_MODE_128, 1, 0, "128 R5 R2 R0", 0x00, 0},
     {"pentagon cache", MODEL_PENTAGON, 128, ROM_MODE_CACHE, 1, 16, "C0 R5 R2 R0", 0x00, CA},
-    {"pentagon cache without a cache is basic 48", MODEL_PENTAGON, 128, ROM_MODE_CACHE, 1, 0, "sos R5 R2 R0", 0x10, E3D},
+    {"pentagon cache without a cache is basic 48", MODEL_PENTAGON, 128, ROM_MODE_CACHE, 1, 0, "sos R5 R2 R0", 0x10,
+     E3D},
     {"plus3 basic 48 locks the paging", MODEL_PLUS3, 128, ROM_MODE_SOS, 1, 0, "sos R5 R2 R0", 0x30, E3D},
     {"scorpion TR-DOS", MODEL_SCORPION, 256, ROM_MODE_DOS, 1, 0, "dos R5 R2 R0", 0x10, DR | DP | LRAM},
     {"profi basic 128", MODEL_PROFI, 1024, ROM_MODE_128, 1, 0, "128 R5 R2 R0", 0x00, 0},
@@ -83,12 +84,13 @@ const ResetCase reset_cases[] = {
     {"atm3 TR-DOS table", MODEL_ATM3, 4096, ROM_MODE_DOS, 1, 0, "dos R5 R2 R0", 0x00, DR | DP | LRAM},
     {"atm450 TR-DOS", MODEL_ATM450, 512, ROM_MODE_DOS, 1, 0, "dos R5 R2 R0", 0x10, DR | DP | LRAM},
     {"atm450 basic 48 starts in the service ROM", MODEL_ATM450, 512, ROM_MODE_SOS, 1, 0, "sys R5 R2 R0", 0x10, E3D},
-    {"quorum basic 48 (port 00 cleared: service ROM)", MODEL_QUORUM, 1024, ROM_MODE_SOS, 1, 0, "sys R5 R2 R0", 0x10, DP | E3D},
+    {"quorum basic 48 (port 00 cleared: service ROM)", MODEL_QUORUM, 1024, ROM_MODE_SOS, 1, 0, "sys R5 R2 R0", 0x10,
+     DP | E3D},
     {"igrosoft", MODEL_IGROSOFT, 128, ROM_MODE_128, 1, 0, "128 sos sys R2", 0x00, 0},
 };
 
 // Failure messages name the case rather than dump its bytes.
-void PrintTo(const ResetCase &c, std::ostream *os) { *os << c.what; }
+void PrintTo(const ResetCase& c, std::ostream* os) { *os << c.what; }
 
 class ResetTable : public ::testing::TestWithParam<ResetCase> {};
 

@@ -31,8 +31,8 @@ TEST_F(Spine, CtrlCEndsThroughTheExitPath) {
 }
 
 TEST_F(Spine, FailedCommandLineFilesAreReported) {
-  RunResult r = run_until_interrupted(folder.path(), folder.file("vantor"), {"missing.sna", "-i", "vantor.ini"},
-                                      "error loading");
+  RunResult r =
+      run_until_interrupted(folder.path(), folder.file("vantor"), {"missing.sna", "-i", "vantor.ini"}, "error loading");
   EXPECT_TRUE(contains(r.output, "error loading <missing.sna>")) << r.output;
   EXPECT_FALSE(contains(r.output, "error loading <vantor.ini>")) << r.output;  // the INI switch's name
   EXPECT_EQ(r.exit_code, 0) << r.output;

@@ -12,13 +12,12 @@ struct ArgsCase {
   const char *ini;  // null: none given
 };
 
-TEST(Startup, IniArgument)
-{
+TEST(Startup, IniArgument) {
   const ArgsCase cases[] = {
       {{"-i", "x.ini"}, "x.ini"},
       {{"game.sna", "-I", "a.ini", "-i", "b.ini", "tape.tap"}, "b.ini"},  // the last pair wins
       {{"-i"}, nullptr},                                                  // no name behind it
-      {{"/i", "x.ini"}, nullptr},   // '/' begins an absolute path here, not a switch
+      {{"/i", "x.ini"}, nullptr},  // '/' begins an absolute path here, not a switch
       {{"-ini", "x.ini"}, nullptr},
       {{}, nullptr},
   };
@@ -26,10 +25,8 @@ TEST(Startup, IniArgument)
     std::vector<char *> args;
     for (const char *a : c.args) args.push_back(const_cast<char *>(a));
     const char *ini = find_ini_argument(int(args.size()), args.data());
-    if (c.ini)
-      EXPECT_STREQ(ini, c.ini);
-    else
-      EXPECT_EQ(ini, nullptr);
+    if (c.ini) EXPECT_STREQ(ini, c.ini);
+    else EXPECT_EQ(ini, nullptr);
   }
 }
 

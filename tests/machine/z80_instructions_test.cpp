@@ -55,9 +55,7 @@ uint8_t BusCpu::read_port(uint32_t port) {
   accesses.push_back({'i', uint16_t(port), port_value, t});
   return port_value;
 }
-void BusCpu::write_port(uint32_t port, uint8_t value) {
-  accesses.push_back({'o', uint16_t(port), value, t});
-}
+void BusCpu::write_port(uint32_t port, uint8_t value) { accesses.push_back({'o', uint16_t(port), value, t}); }
 
 constexpr uint16_t kCode = 0x8000;
 
@@ -87,8 +85,7 @@ class Z80Instructions : public ::testing::Test {
   // Runs whole instructions (superseded prefixes count with what follows).
   uint32_t instruction() {
     uint32_t spent = step();
-    while (cpu.ei_t == cpu.t && (flat_ram[cpu.pc.w] == 0xDD || flat_ram[cpu.pc.w] == 0xFD))
-      spent += step();
+    while (cpu.ei_t == cpu.t && (flat_ram[cpu.pc.w] == 0xDD || flat_ram[cpu.pc.w] == 0xFD)) spent += step();
     return spent;
   }
   std::vector<Access> of_kind(char kind) const {
@@ -230,7 +227,7 @@ TEST_F(Z80Instructions, IndexedBitOperations) {
     std::vector<uint8_t> code;
     uint8_t byte_before;
     uint32_t t;
-    int written;      // -1: nothing written
+    int written;       // -1: nothing written
     const char *copy;  // register that receives the result, or ""
   } cases[] = {
       {"BIT 0,(IX+5)", {0xDD, 0xCB, 0x05, 0x46}, 0x01, 20, -1, ""},
@@ -362,7 +359,6 @@ TEST_F(Z80Instructions, MemptrRules) {
     } else {
       EXPECT_EQ(cpu.memptr.w, c.memptr_after);
     }
-
   }
 }
 

@@ -29,16 +29,14 @@ TEST_F(Z80FlagTables, AddAndSubMatchSignedArithmetic) {
       for (unsigned b = 0; b < 256; ++b) {
         const unsigned sum = a + b + c;
         const int ssum = int8_t(a) + int8_t(b) + int(c);
-        const uint8_t add = sz53(sum) | (((a ^ b ^ sum) & 0x10) ? H : 0) |
-                            ((ssum < -128 || ssum > 127) ? P : 0) |
-                            (sum > 255 ? C : 0);
+        const uint8_t add =
+            sz53(sum) | (((a ^ b ^ sum) & 0x10) ? H : 0) | ((ssum < -128 || ssum > 127) ? P : 0) | (sum > 255 ? C : 0);
         ASSERT_EQ(flags_add[c][b][a], add) << "a=" << a << " b=" << b << " c=" << c;
 
         const unsigned diff = (a - b - c) & 0x1FF;
         const int sdiff = int8_t(a) - int8_t(b) - int(c);
         const uint8_t sub = sz53(diff) | N | (((a ^ b ^ diff) & 0x10) ? H : 0) |
-                            ((sdiff < -128 || sdiff > 127) ? P : 0) |
-                            (int(a) - int(b) - int(c) < 0 ? C : 0);
+                            ((sdiff < -128 || sdiff > 127) ? P : 0) | (int(a) - int(b) - int(c) < 0 ? C : 0);
         ASSERT_EQ(flags_sub[c][a][b], sub) << "a=" << a << " b=" << b << " c=" << c;
       }
     }
@@ -62,8 +60,7 @@ TEST_F(Z80FlagTables, CpiUsesAMinusValueMinusHalfCarry) {
       const unsigned r = (a - v) & 0xFF;
       const bool half = (a & 15) < (v & 15);
       const unsigned n = (r - (half ? 1 : 0)) & 0xFF;
-      const uint8_t want = (r & S) | (r == 0 ? Z : 0) | (half ? H : 0) | N |
-                           (n & 0x08) | ((n & 0x02) ? 0x20 : 0);
+      const uint8_t want = (r & S) | (r == 0 ? Z : 0) | (half ? H : 0) | N | (n & 0x08) | ((n & 0x02) ? 0x20 : 0);
       ASSERT_EQ(flags_cpi[a][v], want) << "a=" << a << " v=" << v;
     }
   }
@@ -74,10 +71,8 @@ TEST_F(Z80FlagTables, SzpIncDec) {
   for (unsigned v = 0; v < 256; ++v) {
     ASSERT_EQ(flags_szp[v], sz53(v) | parity_even(v));
     const unsigned inc = (v + 1) & 0xFF, dec = (v - 1) & 0xFF;
-    ASSERT_EQ(flags_inc[v], sz53(inc) | (((v ^ inc) & 0x10) ? H : 0) |
-                                (int8_t(v) == 127 ? P : 0));
-    ASSERT_EQ(flags_dec[v], sz53(dec) | N | (((v ^ dec) & 0x10) ? H : 0) |
-                                (int8_t(v) == -128 ? P : 0));
+    ASSERT_EQ(flags_inc[v], sz53(inc) | (((v ^ inc) & 0x10) ? H : 0) | (int8_t(v) == 127 ? P : 0));
+    ASSERT_EQ(flags_dec[v], sz53(dec) | N | (((v ^ dec) & 0x10) ? H : 0) | (int8_t(v) == -128 ? P : 0));
   }
 }
 
@@ -141,8 +136,7 @@ TEST_F(Z80FlagTables, DaaFollowsZilogsTable) {
       ASSERT_EQ(f & H, (a ^ diff ^ na) & 0x10) << "k=" << k << " a=" << a;
       for (const Row &r : rows) {
         const int hi = a >> 4, lo = a & 15;
-        if (r.n == n && r.c == c && r.h == h && hi >= r.hi_lo && hi <= r.hi_hi &&
-            lo >= r.lo_lo && lo <= r.lo_hi) {
+        if (r.n == n && r.c == c && r.h == h && hi >= r.hi_lo && hi <= r.hi_hi && lo >= r.lo_lo && lo <= r.lo_hi) {
           ++covered;
           EXPECT_EQ(na, (a + r.add) & 0xFF) << "k=" << k << " a=" << a;
           EXPECT_EQ(f & C, unsigned(r.c_out)) << "k=" << k << " a=" << a;

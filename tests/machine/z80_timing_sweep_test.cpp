@@ -74,14 +74,14 @@ Setup setup_for(const Slot &s, bool high) {
 
 bool condition(uint8_t cc, uint8_t f) {
   switch (cc & 7) {
-  case 0: return !(f & 0x40);  // NZ
-  case 1: return f & 0x40;     // Z
-  case 2: return !(f & 0x01);  // NC
-  case 3: return f & 0x01;     // C
-  case 4: return !(f & 0x04);  // PO
-  case 5: return f & 0x04;     // PE
-  case 6: return !(f & 0x80);  // P
-  default: return f & 0x80;    // M
+    case 0: return !(f & 0x40);  // NZ
+    case 1: return f & 0x40;     // Z
+    case 2: return !(f & 0x01);  // NC
+    case 3: return f & 0x01;     // C
+    case 4: return !(f & 0x04);  // PO
+    case 5: return f & 0x04;     // PE
+    case 6: return !(f & 0x80);  // P
+    default: return f & 0x80;    // M
   }
 }
 
@@ -95,14 +95,17 @@ struct Flow {
 // Whether the unprefixed instruction `op` transfers control in this run.
 Flow unprefixed_flow(uint8_t op, const Setup &st, uint16_t jp_reg, uint16_t next) {
   switch (op) {
-  case 0x10: return {(st.bc >> 8) != 1, static_cast<uint16_t>(next + static_cast<int8_t>(kOperand1))};
-  case 0x18: return {true, static_cast<uint16_t>(next + static_cast<int8_t>(kOperand1))};
-  case 0x20: case 0x28: case 0x30: case 0x38:
-    return {condition((op >> 3) & 3, st.f), static_cast<uint16_t>(next + static_cast<int8_t>(kOperand1))};
-  case 0xC3: case 0xCD: return {true, kNN};
-  case 0xC9: return {true, kPopped};
-  case 0xE9: return {true, jp_reg};
-  default: break;
+    case 0x10: return {(st.bc >> 8) != 1, static_cast<uint16_t>(next + static_cast<int8_t>(kOperand1))};
+    case 0x18: return {true, static_cast<uint16_t>(next + static_cast<int8_t>(kOperand1))};
+    case 0x20:
+    case 0x28:
+    case 0x30:
+    case 0x38: return {condition((op >> 3) & 3, st.f), static_cast<uint16_t>(next + static_cast<int8_t>(kOperand1))};
+    case 0xC3:
+    case 0xCD: return {true, kNN};
+    case 0xC9: return {true, kPopped};
+    case 0xE9: return {true, jp_reg};
+    default: break;
   }
   if ((op & 0xC7) == 0xC2 || (op & 0xC7) == 0xC4) return {condition(op >> 3, st.f), kNN};  // JP cc, CALL cc
   if ((op & 0xC7) == 0xC0) return {condition(op >> 3, st.f), kPopped};                     // RET cc
@@ -120,43 +123,41 @@ struct Expectation {
 Expectation expect(const Slot &s, const Setup &st) {
   const uint16_t at = kStart;
   switch (s.prefix) {
-  case Prefix::none:
-  case Prefix::dd:
-  case Prefix::fd: {
-    const bool idx = s.prefix != Prefix::none;
-    const Timing tm = idx ? z80_ref::indexed(s.op) : z80_ref::unprefixed(s.op);
-    const uint16_t next = static_cast<uint16_t>(at + tm.length);
-    const uint16_t jp_reg = s.prefix == Prefix::dd ? kIX : s.prefix == Prefix::fd ? kIY : kHL;
-    if (s.op == 0x76) return {tm.taken, uint8_t(idx ? 2 : 1), static_cast<uint16_t>(next - 1)};  // stays on HALT
-    const Flow fl = unprefixed_flow(s.op, st, jp_reg, next);
-    return {fl.taken ? tm.taken : tm.not_taken, uint8_t(idx ? 2 : 1), fl.taken ? fl.target : next};
-  }
-  case Prefix::cb:
-    return {z80_ref::cb(s.op).taken, 2, static_cast<uint16_t>(at + 2)};
-  case Prefix::ddcb:
-  case Prefix::fdcb:
-    return {z80_ref::indexed_bit(s.op).taken, 2, static_cast<uint16_t>(at + 4)};
-  case Prefix::ed:
-  case Prefix::dd_ed:
-  case Prefix::fd_ed: {
-    const bool idx = s.prefix != Prefix::ed;
-    const Timing tm = z80_ref::ed(s.op);
-    const uint16_t ed_at = static_cast<uint16_t>(at + (idx ? 1 : 0));
-    const uint32_t extra = idx ? 4 : 0;
-    const uint8_t r_inc = idx ? 3 : 2;
-    const uint16_t next = static_cast<uint16_t>(ed_at + tm.length);
-    if ((s.op & 0xC7) == 0x45) return {tm.taken + extra, r_inc, kPopped};  // RETN, RETI
-    if (is_ed_block(s.op) && (s.op & 0x10)) {
-      bool repeats;
-      if (is_ed_block_io(s.op)) repeats = (st.bc >> 8) != 1;
-      else if (s.op & 0x01) repeats = st.bc != 1 && st.a != 0;  // CPIR: (HL) holds 0
-      else repeats = st.bc != 1;
-      return {(repeats ? tm.taken : tm.not_taken) + extra, r_inc, repeats ? ed_at : next};
+    case Prefix::none:
+    case Prefix::dd:
+    case Prefix::fd: {
+      const bool idx = s.prefix != Prefix::none;
+      const Timing tm = idx ? z80_ref::indexed(s.op) : z80_ref::unprefixed(s.op);
+      const uint16_t next = static_cast<uint16_t>(at + tm.length);
+      const uint16_t jp_reg = s.prefix == Prefix::dd ? kIX : s.prefix == Prefix::fd ? kIY : kHL;
+      if (s.op == 0x76) return {tm.taken, uint8_t(idx ? 2 : 1), static_cast<uint16_t>(next - 1)};  // stays on HALT
+      const Flow fl = unprefixed_flow(s.op, st, jp_reg, next);
+      return {fl.taken ? tm.taken : tm.not_taken, uint8_t(idx ? 2 : 1), fl.taken ? fl.target : next};
     }
-    Expectation e{tm.taken + extra, r_inc, next};
-    if (s.op == 0x4F) e.check_r = false;  // LD R,A loads R itself
-    return e;
-  }
+    case Prefix::cb: return {z80_ref::cb(s.op).taken, 2, static_cast<uint16_t>(at + 2)};
+    case Prefix::ddcb:
+    case Prefix::fdcb: return {z80_ref::indexed_bit(s.op).taken, 2, static_cast<uint16_t>(at + 4)};
+    case Prefix::ed:
+    case Prefix::dd_ed:
+    case Prefix::fd_ed: {
+      const bool idx = s.prefix != Prefix::ed;
+      const Timing tm = z80_ref::ed(s.op);
+      const uint16_t ed_at = static_cast<uint16_t>(at + (idx ? 1 : 0));
+      const uint32_t extra = idx ? 4 : 0;
+      const uint8_t r_inc = idx ? 3 : 2;
+      const uint16_t next = static_cast<uint16_t>(ed_at + tm.length);
+      if ((s.op & 0xC7) == 0x45) return {tm.taken + extra, r_inc, kPopped};  // RETN, RETI
+      if (is_ed_block(s.op) && (s.op & 0x10)) {
+        bool repeats;
+        if (is_ed_block_io(s.op)) repeats = (st.bc >> 8) != 1;
+        else if (s.op & 0x01) repeats = st.bc != 1 && st.a != 0;  // CPIR: (HL) holds 0
+        else repeats = st.bc != 1;
+        return {(repeats ? tm.taken : tm.not_taken) + extra, r_inc, repeats ? ed_at : next};
+      }
+      Expectation e{tm.taken + extra, r_inc, next};
+      if (s.op == 0x4F) e.check_r = false;  // LD R,A loads R itself
+      return e;
+    }
   }
   return {};
 }
@@ -164,15 +165,15 @@ Expectation expect(const Slot &s, const Setup &st) {
 void place(const Slot &s) {
   std::vector<uint8_t> bytes;
   switch (s.prefix) {
-  case Prefix::none: bytes = {s.op, kOperand1, kOperand2}; break;
-  case Prefix::cb: bytes = {0xCB, s.op}; break;
-  case Prefix::ed: bytes = {0xED, s.op, kOperand1, kOperand2}; break;
-  case Prefix::dd: bytes = {0xDD, s.op, kOperand1, kOperand2}; break;
-  case Prefix::fd: bytes = {0xFD, s.op, kOperand1, kOperand2}; break;
-  case Prefix::ddcb: bytes = {0xDD, 0xCB, kOperand1, s.op}; break;
-  case Prefix::fdcb: bytes = {0xFD, 0xCB, kOperand1, s.op}; break;
-  case Prefix::dd_ed: bytes = {0xDD, 0xED, s.op, kOperand1, kOperand2}; break;
-  case Prefix::fd_ed: bytes = {0xFD, 0xED, s.op, kOperand1, kOperand2}; break;
+    case Prefix::none: bytes = {s.op, kOperand1, kOperand2}; break;
+    case Prefix::cb: bytes = {0xCB, s.op}; break;
+    case Prefix::ed: bytes = {0xED, s.op, kOperand1, kOperand2}; break;
+    case Prefix::dd: bytes = {0xDD, s.op, kOperand1, kOperand2}; break;
+    case Prefix::fd: bytes = {0xFD, s.op, kOperand1, kOperand2}; break;
+    case Prefix::ddcb: bytes = {0xDD, 0xCB, kOperand1, s.op}; break;
+    case Prefix::fdcb: bytes = {0xFD, 0xCB, kOperand1, s.op}; break;
+    case Prefix::dd_ed: bytes = {0xDD, 0xED, s.op, kOperand1, kOperand2}; break;
+    case Prefix::fd_ed: bytes = {0xFD, 0xED, s.op, kOperand1, kOperand2}; break;
   }
   std::copy(bytes.begin(), bytes.end(), flat_ram + kStart);
 }
@@ -242,15 +243,15 @@ TEST_P(Z80TimingSweep, TStatesRAndLengthMatchTheReference) {
   EXPECT_TRUE(report.empty()) << "slot (run): want/got" << report;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, Z80TimingSweep,
-    ::testing::Values(Table{"unprefixed", all_of(Prefix::none, {0xCB, 0xDD, 0xED, 0xFD})},
-                      Table{"cb", all_of(Prefix::cb)}, Table{"ed", all_of(Prefix::ed)},
-                      Table{"dd", all_of(Prefix::dd, {0xCB, 0xDD, 0xED, 0xFD})},
-                      Table{"fd", all_of(Prefix::fd, {0xCB, 0xDD, 0xED, 0xFD})},
-                      Table{"ddcb", all_of(Prefix::ddcb)}, Table{"fdcb", all_of(Prefix::fdcb)},
-                      Table{"dd_ed", all_of(Prefix::dd_ed)}, Table{"fd_ed", all_of(Prefix::fd_ed)}),
-    [](const ::testing::TestParamInfo<Table> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tables, Z80TimingSweep,
+                         ::testing::Values(Table{"unprefixed", all_of(Prefix::none, {0xCB, 0xDD, 0xED, 0xFD})},
+                                           Table{"cb", all_of(Prefix::cb)}, Table{"ed", all_of(Prefix::ed)},
+                                           Table{"dd", all_of(Prefix::dd, {0xCB, 0xDD, 0xED, 0xFD})},
+                                           Table{"fd", all_of(Prefix::fd, {0xCB, 0xDD, 0xED, 0xFD})},
+                                           Table{"ddcb", all_of(Prefix::ddcb)}, Table{"fdcb", all_of(Prefix::fdcb)},
+                                           Table{"dd_ed", all_of(Prefix::dd_ed)},
+                                           Table{"fd_ed", all_of(Prefix::fd_ed)}),
+                         [](const ::testing::TestParamInfo<Table> &info) { return std::string(info.param.name); });
 
 // Multi-step sequences around prefixes: each row is a byte sequence and the
 // t-states, R increments and PC offset expected after each step.

@@ -100,13 +100,13 @@ enum class Family { unprefixed, cb, ed, dd, fd, ddcb, fdcb };
 
 const char *family_name(Family f) {
   switch (f) {
-  case Family::unprefixed: return "unprefixed";
-  case Family::cb: return "cb";
-  case Family::ed: return "ed";
-  case Family::dd: return "dd";
-  case Family::fd: return "fd";
-  case Family::ddcb: return "ddcb";
-  case Family::fdcb: return "fdcb";
+    case Family::unprefixed: return "unprefixed";
+    case Family::cb: return "cb";
+    case Family::ed: return "ed";
+    case Family::dd: return "dd";
+    case Family::fd: return "fd";
+    case Family::ddcb: return "ddcb";
+    case Family::fdcb: return "fdcb";
   }
   return "?";
 }
@@ -190,46 +190,53 @@ Expected our_rules(const Opcode &o, const Value &in, const Value &out) {
   if (o.family == Family::ed) {
     const bool repeats = reg16(out, "pc") == pc0;
     switch (o.op) {
-    case 0x4E: case 0x6E:
-      e.im = 1;
-      break;
-    case 0xB0: case 0xB8:
-      if (repeats) {
-        uint8_t n = static_cast<uint8_t>(ram_at(in, hl_of(in)) + a0);
-        e.f = (e.f & ~0x28) | (n & 0x08) | ((n & 0x02) << 4);
-        if (o.op == 0xB8) e.wz = reg16(in, "wz");
+      case 0x4E:
+      case 0x6E: e.im = 1; break;
+      case 0xB0:
+      case 0xB8:
+        if (repeats) {
+          uint8_t n = static_cast<uint8_t>(ram_at(in, hl_of(in)) + a0);
+          e.f = (e.f & ~0x28) | (n & 0x08) | ((n & 0x02) << 4);
+          if (o.op == 0xB8) e.wz = reg16(in, "wz");
+        }
+        break;
+      case 0xB1:
+      case 0xB9:
+        if (repeats) {
+          uint8_t h = (e.f & Z80_HF) ? 1 : 0;
+          uint8_t n = static_cast<uint8_t>(a0 - ram_at(in, hl_of(in)) - h);
+          e.f = (e.f & ~0x28) | (n & 0x08) | ((n & 0x02) << 4);
+        }
+        break;
+      case 0xA2:
+      case 0xAA:
+      case 0xB2:
+      case 0xBA:
+      case 0xA3:
+      case 0xAB:
+      case 0xB3:
+      case 0xBB: {
+        const uint8_t b0 = reg8(in, "b");
+        const bool out_form = o.op & 1;
+        const bool repeat_form = o.op & 0x10;
+        const bool decrement = o.op & 0x08;
+        uint8_t f = dec_flags(b0);
+        if (repeat_form) f = (f & ~Z80_PF) | (b0 != 1 ? Z80_PF : 0);
+        if (out_form) {
+          uint8_t l = reg8(out, "l");
+          f |= (l == (decrement ? 0xFF : 0x00)) ? Z80_CF : 0;
+        } else {
+          f |= f0 & Z80_CF;
+        }
+        e.f = f;
+        if (repeat_form && repeats) {
+          // MEMPTR as in the single form: the port before the decrement of B
+          // for INIR/INDR, after it for OTIR/OTDR, plus or minus one.
+          uint16_t bc = static_cast<uint16_t>(reg8(out_form ? out : in, "b") << 8 | reg8(in, "c"));
+          e.wz = static_cast<uint16_t>(decrement ? bc - 1 : bc + 1);
+        }
+        break;
       }
-      break;
-    case 0xB1: case 0xB9:
-      if (repeats) {
-        uint8_t h = (e.f & Z80_HF) ? 1 : 0;
-        uint8_t n = static_cast<uint8_t>(a0 - ram_at(in, hl_of(in)) - h);
-        e.f = (e.f & ~0x28) | (n & 0x08) | ((n & 0x02) << 4);
-      }
-      break;
-    case 0xA2: case 0xAA: case 0xB2: case 0xBA:
-    case 0xA3: case 0xAB: case 0xB3: case 0xBB: {
-      const uint8_t b0 = reg8(in, "b");
-      const bool out_form = o.op & 1;
-      const bool repeat_form = o.op & 0x10;
-      const bool decrement = o.op & 0x08;
-      uint8_t f = dec_flags(b0);
-      if (repeat_form) f = (f & ~Z80_PF) | (b0 != 1 ? Z80_PF : 0);
-      if (out_form) {
-        uint8_t l = reg8(out, "l");
-        f |= (l == (decrement ? 0xFF : 0x00)) ? Z80_CF : 0;
-      } else {
-        f |= f0 & Z80_CF;
-      }
-      e.f = f;
-      if (repeat_form && repeats) {
-        // MEMPTR as in the single form: the port before the decrement of B
-        // for INIR/INDR, after it for OTIR/OTDR, plus or minus one.
-        uint16_t bc = static_cast<uint16_t>(reg8(out_form ? out : in, "b") << 8 | reg8(in, "c"));
-        e.wz = static_cast<uint16_t>(decrement ? bc - 1 : bc + 1);
-      }
-      break;
-    }
     }
   }
   return e;
@@ -287,8 +294,8 @@ class CaseRunner {
     if (const auto ports = c.find("ports"); ports != c.end())
       for (const Value &p : *ports) {
         const std::string dir = p[2].get<std::string>();
-        expected_ports.push_back({static_cast<uint16_t>(as_int(p[0])), static_cast<uint8_t>(as_int(p[1])),
-                                  dir.empty() ? '?' : dir[0]});
+        expected_ports.push_back(
+            {static_cast<uint16_t>(as_int(p[0])), static_cast<uint8_t>(as_int(p[1])), dir.empty() ? '?' : dir[0]});
       }
     cpu.reads_to_answer = expected_ports;
 
@@ -388,8 +395,8 @@ TEST_P(Z80Vectors, EveryCaseMatches) {
       if (++failed <= 3) report += "\n    " + c.at("name").get<std::string>() + ":" + diff;
     }
     if (failed)
-      ADD_FAILURE() << file.filename().string() << ": " << failed << " of " << doc.size()
-                    << " cases differ (want/got)" << report;
+      ADD_FAILURE() << file.filename().string() << ": " << failed << " of " << doc.size() << " cases differ (want/got)"
+                    << report;
   }
   EXPECT_GT(cases, 0u);
 }

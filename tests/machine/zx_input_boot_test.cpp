@@ -7,15 +7,15 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/shipped_machine.h"
 #include "config/apply_config.h"
 #include "config/settings.h"
 #include "host/temp_state.h"
 #include "machine/frame.h"
 #include "machine/host_loop.h"
 #include "machine/main_cpu.h"
-#include "machine/zx_input.h"
 #include "machine/z80_cpu.h"
-#include "../support/shipped_machine.h"
+#include "machine/zx_input.h"
 #include "screen/screen_tables.h"
 
 namespace fs = std::filesystem;
@@ -69,7 +69,10 @@ TEST_F(PasteIntoBasic, TypesALineFrameByFrame) {
   EXPECT_EQ(uint8_t(line[0]), 0);
   EXPECT_EQ(uint8_t(line[1]), 10);
   EXPECT_EQ(uint8_t(line[2]) | uint8_t(line[3]) << 8, 4);  // REM token, "hi", ENTER
-  EXPECT_EQ(line.substr(4, 4), "\xEA" "hi\r") << line;
+  EXPECT_EQ(line.substr(4, 4),
+            "\xEA"
+            "hi\r")
+      << line;
 }
 
 // The shipped layout through pc_key_map: Shift+A is Caps Shift + A, and

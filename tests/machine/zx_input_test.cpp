@@ -21,8 +21,7 @@ namespace {
 // character that Symbol Shift gives in the typer (0 = none used).
 // '^' is Caps Shift, '#' Symbol Shift, '\n' Enter.
 const char *const zx_rows[8] = {"^ZXCV", "ASDFG", "QWERT", "12345", "09876", "POIUY", "\nLKJH", " #MNB"};
-const char *const zx_symbols[8] = {"\0:`?/", "~|\\{}", "\0\0\0<>", "!@#$%", "_)('&", "\";\0][",
-                                   "\0=+-^", "\0\0.,*"};
+const char *const zx_symbols[8] = {"\0:`?/", "~|\\{}", "\0\0\0<>", "!@#$%", "_)('&", "\";\0][", "\0=+-^", "\0\0.,*"};
 
 // ZX key code of a character according to the keyboard above, or 0.
 uint8_t keyboard_code(char c) {
@@ -44,8 +43,7 @@ uint8_t typed_code(char c) {
 }
 
 TEST(KeyTables, AsciiTableMatchesTheKeyboardLegends) {
-  for (int c = 0x20; c < 0x7F; c++)
-    EXPECT_EQ(ascii_zx_keys[c - 0x20], typed_code(char(c))) << "character " << char(c);
+  for (int c = 0x20; c < 0x7F; c++) EXPECT_EQ(ascii_zx_keys[c - 0x20], typed_code(char(c))) << "character " << char(c);
   // DEL has no legend: the typer sends Symbol Shift + 7.
   EXPECT_EQ(ascii_zx_keys[0x7F - 0x20], 0xC4);
 }
@@ -115,9 +113,25 @@ TEST(KeyTables, XtScanCodesPressTheKeysOfTheirLegends) {
     uint8_t code;
   };
   const Named named[] = {
-      {1, 0x39},  {14, 0x49}, {28, 0x61}, {29, 0x88}, {42, 0x08}, {54, 0x80}, {57, 0x71},
-      {58, 0x3A}, {72, 0x4C}, {75, 0x3D}, {77, 0x4B}, {80, 0x4D}, {83, 0x49}, {55, keyboard_code('*')},
-      {74, keyboard_code('-')}, {78, keyboard_code('+')}, {69, 0}, {70, 0}, {91, 0},
+      {1, 0x39},
+      {14, 0x49},
+      {28, 0x61},
+      {29, 0x88},
+      {42, 0x08},
+      {54, 0x80},
+      {57, 0x71},
+      {58, 0x3A},
+      {72, 0x4C},
+      {75, 0x3D},
+      {77, 0x4B},
+      {80, 0x4D},
+      {83, 0x49},
+      {55, keyboard_code('*')},
+      {74, keyboard_code('-')},
+      {78, keyboard_code('+')},
+      {69, 0},
+      {70, 0},
+      {91, 0},
   };
   for (const Named &n : named) EXPECT_EQ(xt_scan_zx_keys[n.scan - 1], n.code) << "scan " << n.scan;
 }
@@ -140,19 +154,17 @@ TEST(KeyTables, XtCharactersAreTheUsLegends) {
     unsigned scan;
     uint8_t character, flags;
   };
-  const Special special[] = {{1, 0x1B, 0},  {14, 0x08, 0},  {15, 0x09, 0},  {28, 0x0D, 0xC0},
-                             {29, 0, 0x02}, {42, 0, 0x03},  {53, '/', 0x40}, {54, 0, 0x03},
-                             {55, 0xAA, 0}, {56, 0, 0x01},  {57, ' ', 0},   {58, 0, 0x04},
-                             {69, 0, 0x08}, {70, 0, 0x0C},  {84, 0, 0},     {85, 0, 0},
-                             {86, 0, 0x30}};
+  const Special special[] = {{1, 0x1B, 0},  {14, 0x08, 0},   {15, 0x09, 0}, {28, 0x0D, 0xC0}, {29, 0, 0x02},
+                             {42, 0, 0x03}, {53, '/', 0x40}, {54, 0, 0x03}, {55, 0xAA, 0},    {56, 0, 0x01},
+                             {57, ' ', 0},  {58, 0, 0x04},   {69, 0, 0x08}, {70, 0, 0x0C},    {84, 0, 0},
+                             {85, 0, 0},    {86, 0, 0x30}};
   for (const Special &s : special) {
     EXPECT_EQ(xt_characters[s.scan - 1].character, s.character) << "scan " << s.scan;
     EXPECT_EQ(xt_characters[s.scan - 1].flags, s.flags) << "scan " << s.scan;
   }
   // Extended keypad keys (Home, Up, PgUp, grey minus, Left, 5, Right, grey
   // plus, End, Down, PgDn, Ins, Del).
-  const uint8_t extended[13] = {0x76, 0x70, 0x74, 0xAD, 0x72, 0xB5, 0x73,
-                                0xAB, 0x77, 0x71, 0x75, 0x78, 0x79};
+  const uint8_t extended[13] = {0x76, 0x70, 0x74, 0xAD, 0x72, 0xB5, 0x73, 0xAB, 0x77, 0x71, 0x75, 0x78, 0x79};
   EXPECT_EQ(0, std::memcmp(xt_extended_characters, extended, 13));
 }
 
@@ -328,14 +340,10 @@ class Typer : public KeyMatrix {
       for (unsigned col = 0; col < 5; col++) {
         if (input.matrix[row] & (1u << col)) continue;
         const char legend = zx_rows[row][col];
-        if (legend == '^')
-          caps = true;
-        else if (legend == '#')
-          sym = true;
-        else if (key)
-          return '?';
-        else
-          key = legend;
+        if (legend == '^') caps = true;
+        else if (legend == '#') sym = true;
+        else if (key) return '?';
+        else key = legend;
       }
     if (!key) return caps ? (sym ? 'X' : 'C') : sym ? 'S' : '.';
     if (sym) return '?';
@@ -406,7 +414,9 @@ TEST_F(Typer, Utf8IsConvertedToTheTypersCodePage) {
 }
 
 TEST_F(Typer, BrokenUtf8IsSkipped) {
-  paste_text_utf8(input, "a\xC0\xFF" "b\xD0");
+  paste_text_utf8(input,
+                  "a\xC0\xFF"
+                  "b\xD0");
   EXPECT_EQ(std::string(input.paste_buffer), "ab");
   clear_paste_text(input);
 }
@@ -468,10 +478,10 @@ TEST_F(AtmKeyboardController, VersionAndTimeCommands) {
     uint8_t command, answer;
   };
   const Case cases[] = {
-      {0x01, 6},  {0x41, 0},  {0x81, 1},  {0xC1, 0},              // version bytes
-      {0x10, 58}, {0x50, 59}, {0x90, 23}, {0xD0, 31},             // seconds .. day
-      {0x12, 31}, {0x52, 12}, {0x92, 26}, {0xD2, 20},             // day .. century
-      {0x3F, 0xFF},                                               // unknown
+      {0x01, 6},    {0x41, 0},  {0x81, 1},  {0xC1, 0},   // version bytes
+      {0x10, 58},   {0x50, 59}, {0x90, 23}, {0xD0, 31},  // seconds .. day
+      {0x12, 31},   {0x52, 12}, {0x92, 26}, {0xD2, 20},  // day .. century
+      {0x3F, 0xFF},                                      // unknown
   };
   for (const Case &c : cases) EXPECT_EQ(command(c.command), c.answer) << std::hex << int(c.command);
   EXPECT_EQ(input.atm_kbd.proto_state, 0);
@@ -576,11 +586,10 @@ TEST_F(AtmKeyboardController, HostKeysThroughTheXtTranslation) {
     uint8_t character;
   };
   const Key keys[] = {
-      {71, 0xB7},          // keypad 7
-      {0x100 | 71, 0x76},  // Home
-      {0x100 | 53, 0xAF},  // keypad /
-      {53, '/'},
-      {0x100 | 28, 0x00},  // keypad Enter
+      {71, 0xB7},                              // keypad 7
+      {0x100 | 71, 0x76},                      // Home
+      {0x100 | 53, 0xAF},                      // keypad /
+      {53, '/'},          {0x100 | 28, 0x00},  // keypad Enter
   };
   for (const Key &k : keys) {
     translate_xt_scancode(k.scan, 1);

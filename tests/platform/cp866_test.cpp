@@ -13,9 +13,16 @@ TEST(Cp866, TypedCharactersMapToTheirByte) {
     const char *utf8;
     uint8_t byte;
   } cases[] = {
-      {"a", 'a'},         {"~", '~'},         {"\xD0\x90", 0x80} /* А */, {"\xD0\xAF", 0x9F} /* Я */,
-      {"\xD0\xB0", 0xA0} /* а */, {"\xD1\x8F", 0xEF} /* я */, {"\xD0\x81", 0xF0} /* Ё */,
-      {"\xD1\x91", 0xF1} /* ё */, {"\xE2\x96\x92", 0xB1} /* ▒ */, {"\xE2\x82\xAC", 0} /* € */,
+      {"a", 'a'},
+      {"~", '~'},
+      {"\xD0\x90", 0x80} /* А */,
+      {"\xD0\xAF", 0x9F} /* Я */,
+      {"\xD0\xB0", 0xA0} /* а */,
+      {"\xD1\x8F", 0xEF} /* я */,
+      {"\xD0\x81", 0xF0} /* Ё */,
+      {"\xD1\x91", 0xF1} /* ё */,
+      {"\xE2\x96\x92", 0xB1} /* ▒ */,
+      {"\xE2\x82\xAC", 0} /* € */,
       {"\xC2\xA0", 0xFF} /* no-break space */,
   };
   for (const Case &c : cases) {

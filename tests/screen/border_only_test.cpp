@@ -17,7 +17,7 @@ struct BorderCase {
 };
 
 // Failure messages name the case rather than dump its bytes.
-void PrintTo(const BorderCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const BorderCase& c, std::ostream* os) { *os << c.name; }
 
 class BorderOnly : public ::testing::TestWithParam<BorderCase> {};
 
@@ -36,8 +36,8 @@ TEST_P(BorderOnly, DrawsTheBorderAndLeavesThePaperAlone) {
   for (unsigned y = 0; y < h * rows_per_row; ++y)
     for (unsigned x = 0; x < w * s; ++x) {
       const unsigned sy = y / rows_per_row, sx = x / s;
-      const bool paper = sy >= temp.border_top && sy < temp.border_top + 192 && sx >= temp.border_left &&
-                         sx < temp.border_left + 256;
+      const bool paper =
+          sy >= temp.border_top && sy < temp.border_top + 192 && sx >= temp.border_left && sx < temp.border_left + 256;
       const uint32_t got = out.at(x, y);
       if (paper) {
         ASSERT_EQ(got, untouched) << c.name << " paper (" << x << "," << y << ") touched";
@@ -49,18 +49,17 @@ TEST_P(BorderOnly, DrawsTheBorderAndLeavesThePaperAlone) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllNine, BorderOnly,
-    ::testing::Values(BorderCase{"1x8", draw_border_1x_8, 1, 8, false},
-                      BorderCase{"1x16", draw_border_1x_16, 1, 16, false},
-                      BorderCase{"1x32", draw_border_1x_32, 1, 32, false},
-                      BorderCase{"2x8", draw_border_2x_8, 2, 8, false},
-                      BorderCase{"2x8s", draw_border_2x_8_scan, 2, 8, true},
-                      BorderCase{"2x16", draw_border_2x_16, 2, 16, false},
-                      BorderCase{"2x16s", draw_border_2x_16_scan, 2, 16, true},
-                      BorderCase{"2x32", draw_border_2x_32, 2, 32, false},
-                      BorderCase{"2x32s", draw_border_2x_32_scan, 2, 32, true}),
-    [](const auto& info) { return std::string("x") + info.param.name; });
+INSTANTIATE_TEST_SUITE_P(AllNine, BorderOnly,
+                         ::testing::Values(BorderCase{"1x8", draw_border_1x_8, 1, 8, false},
+                                           BorderCase{"1x16", draw_border_1x_16, 1, 16, false},
+                                           BorderCase{"1x32", draw_border_1x_32, 1, 32, false},
+                                           BorderCase{"2x8", draw_border_2x_8, 2, 8, false},
+                                           BorderCase{"2x8s", draw_border_2x_8_scan, 2, 8, true},
+                                           BorderCase{"2x16", draw_border_2x_16, 2, 16, false},
+                                           BorderCase{"2x16s", draw_border_2x_16_scan, 2, 16, true},
+                                           BorderCase{"2x32", draw_border_2x_32, 2, 32, false},
+                                           BorderCase{"2x32s", draw_border_2x_32_scan, 2, 32, true}),
+                         [](const auto& info) { return std::string("x") + info.param.name; });
 
 TEST(BorderOnlySmall, RightStripOfAPaperRowAt1x32) {
   reset_screen(1, 32);

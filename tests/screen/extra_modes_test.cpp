@@ -17,8 +17,8 @@
 #include <string>
 
 #include "machine/atm.h"
-#include "mode_model.h"
 #include "machine/main_cpu.h"
+#include "mode_model.h"
 #include "screen/frame.h"
 #include "screen/renderers.h"
 #include "screen_fixture.h"
@@ -66,13 +66,13 @@ TEST_P(ExtraModes, EveryOutputPixelFollowsTheModel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ModesSizesDepths, ExtraModes,
-    ::testing::Combine(::testing::Values(Mode::pent16_1x, Mode::pent16_2x, Mode::pent512, Mode::atm_ega_1x,
-                                         Mode::atm_ega_2x, Mode::atm_hires, Mode::atm_text, Mode::atm_mode7,
-                                         Mode::profi),
-                       ::testing::Values(1u, 2u, 0u), ::testing::Range(0u, 5u), ::testing::Bool(), ::testing::Bool()),
-    case_name);
+INSTANTIATE_TEST_SUITE_P(ModesSizesDepths, ExtraModes,
+                         ::testing::Combine(::testing::Values(Mode::pent16_1x, Mode::pent16_2x, Mode::pent512,
+                                                              Mode::atm_ega_1x, Mode::atm_ega_2x, Mode::atm_hires,
+                                                              Mode::atm_text, Mode::atm_mode7, Mode::profi),
+                                            ::testing::Values(1u, 2u, 0u), ::testing::Range(0u, 5u), ::testing::Bool(),
+                                            ::testing::Bool()),
+                         case_name);
 
 }  // namespace
 
@@ -219,8 +219,9 @@ TEST(AtmPicture, Atm450ShowsItsControlLatchModes) {
     comp.atm450_ctrl[0] = uint8_t(mode << 5);
     begin_video_frame();
     ModelState model = model_for(r.mode, false, true, false);
-    model.frame_start_lines(mode == 0 ? std::optional(Mode::atm_ega_2x)
-                                      : mode == 1 ? std::optional(Mode::atm_hires) : std::nullopt);
+    model.frame_start_lines(mode == 0   ? std::optional(Mode::atm_ega_2x)
+                            : mode == 1 ? std::optional(Mode::atm_hires)
+                                        : std::nullopt);
     draw_and_compare(r, model, HostColours{}, "ATM450 mode " + std::to_string(mode));
   }
 }
@@ -245,7 +246,8 @@ TEST(AtmText, SgenRomGlyphsTakeTheFilesLayout) {
   ASSERT_TRUE(mkdtemp(dir));
   std::vector<uint8_t> file(2048);
   for (unsigned i = 0; i < file.size(); ++i) file[i] = coded(77, i);
-  std::ofstream(std::string(dir) + "/SGEN.ROM", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), 2048);
+  std::ofstream(std::string(dir) + "/SGEN.ROM", std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), 2048);
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   load_external_atm_font();

@@ -23,12 +23,9 @@ TEST(ApplyVideoFilter, RenderFlagsOfTheSelectedRow) {
     uint8_t scale;
     uint32_t flags;
   } cases[] = {
-      {"triple", MODEL_PENTAGON, 1, 0, 0x9},
-      {"normal", MODEL_PROFI, 1, 0, 0x180008},
-      {"text", MODEL_ATM710, 1, 0, 0x1C0108},
-      {"normal", MODEL_PROFI, 0, 0, 0x8},
-      {"advmame", MODEL_PENTAGON, 0, 3, 0x9},
-      {"advmame", MODEL_PENTAGON, 0, 5, 0x8},
+      {"triple", MODEL_PENTAGON, 1, 0, 0x9},  {"normal", MODEL_PROFI, 1, 0, 0x180008},
+      {"text", MODEL_ATM710, 1, 0, 0x1C0108}, {"normal", MODEL_PROFI, 0, 0, 0x8},
+      {"advmame", MODEL_PENTAGON, 0, 3, 0x9}, {"advmame", MODEL_PENTAGON, 0, 5, 0x8},
   };
   for (const auto& c : cases) {
     reset_screen(1, 32);

@@ -454,9 +454,7 @@ class IndicatorCells : public ::testing::TestWithParam<Case> {
     reset_indicators();
     fill_picture(0, PAPER);
   }
-  void TearDown() override {
-    reset_indicators();
-  }
+  void TearDown() override { reset_indicators(); }
 };
 
 TEST_P(IndicatorCells, DrawAsTheCaseSays) { GetParam().run(); }

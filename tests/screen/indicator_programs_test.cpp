@@ -82,9 +82,9 @@ TEST_F(IndicatorPrograms, AyBarsHaltBarAndInputIconsOfARunningProgram) {
     int length;
     unsigned ink;  // 0: nothing drawn
   } rows[] = {
-      {0, 15, 15}, {1, 15, 15}, {2, 0, 0},   // A: tone at 15
-      {3, 8, 14},  {4, 8, 14},  {5, 0, 0},   // B: noise at 8
-      {6, 14, 12}, {7, 14, 15}, {8, 0, 0},   // C: envelope, period 40, tone on
+      {0, 15, 15}, {1, 15, 15}, {2, 0, 0},  // A: tone at 15
+      {3, 8, 14},  {4, 8, 14},  {5, 0, 0},  // B: noise at 8
+      {6, 14, 12}, {7, 14, 15}, {8, 0, 0},  // C: envelope, period 40, tone on
   };
   for (const Row& r : rows) {
     const CellPlace at = ay.at(0, r.row);

@@ -51,11 +51,11 @@ TEST(KbdAyLeds, RisingVolumesLightTheirLockLightsUntilTheyStopRising) {
     uint8_t a, b, c;
     const char* lit;
   } steps[] = {
-      {0, 0, 0, "none"},          // the first pass always sends
-      {5, 0, 0, "num"},           // A rises
-      {5, 3, 0, "caps"},          // A steady: dark again; B rises
-      {9, 3, 1, "num scroll"},    // A and C rise
-      {2, 7, 4, "caps scroll"},   // A falls
+      {0, 0, 0, "none"},         // the first pass always sends
+      {5, 0, 0, "num"},          // A rises
+      {5, 3, 0, "caps"},         // A steady: dark again; B rises
+      {9, 3, 1, "num scroll"},   // A and C rise
+      {2, 7, 4, "caps scroll"},  // A falls
       {2, 7, 4, "none"},
   };
   for (const Step& s : steps) {

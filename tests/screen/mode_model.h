@@ -23,7 +23,7 @@ namespace mode_model {
 using namespace screen_test;
 
 enum class Mode { pent16_1x, pent16_2x, pent512, atm_ega_1x, atm_ega_2x, atm_hires, atm_text, atm_mode7, profi };
-inline const char* const mode_names[] = {"Pent16x1", "Pent16x2", "Pent512", "AtmEgaX1", "AtmEgaX2",
+inline const char* const mode_names[] = {"Pent16x1", "Pent16x2", "Pent512",  "AtmEgaX1", "AtmEgaX2",
                                          "AtmHires", "AtmText",  "AtmMode7", "Profi"};
 
 inline bool at_double_size(Mode m) { return m != Mode::pent16_1x && m != Mode::atm_ega_1x; }
@@ -118,7 +118,9 @@ struct HostColours {
 // Colour indices of the byte rules.
 inline unsigned left16(unsigned b) { return (b & 7) + 8 * ((b >> 6) & 1); }
 inline unsigned right16(unsigned b) { return ((b >> 3) & 7) + 8 * (b >> 7); }
-inline unsigned attr_colour(unsigned a, bool ink) { return ink ? (a & 7) + 8 * ((a >> 6) & 1) : ((a >> 3) & 7) + 8 * (a >> 7); }
+inline unsigned attr_colour(unsigned a, bool ink) {
+  return ink ? (a & 7) + 8 * ((a >> 6) & 1) : ((a >> 3) & 7) + 8 * (a >> 7);
+}
 inline unsigned zx_colour(unsigned a, bool ink, bool flash_phase) {
   if ((a & 0x80) && flash_phase) ink = !ink;
   const unsigned c = ink ? a & 7 : (a >> 3) & 7;
@@ -128,7 +130,8 @@ inline bool bit(unsigned byte, unsigned x) { return (byte >> (7 - x % 8)) & 1; }
 
 // Which line and row kind output row y shows of a picture whose first row
 // is y0: two rows a line, or (fastlines) one row every `s` rows.
-inline std::optional<std::pair<unsigned, unsigned>> line_of(unsigned y, unsigned y0, unsigned lines, bool two_rows, unsigned s) {
+inline std::optional<std::pair<unsigned, unsigned>> line_of(unsigned y, unsigned y0, unsigned lines, bool two_rows,
+                                                            unsigned s) {
   if (y < y0) return std::nullopt;
   const unsigned d = y - y0;
   if (two_rows) return d / 2 < lines ? std::optional(std::pair(d / 2, d & 1)) : std::nullopt;
@@ -167,15 +170,15 @@ struct ModelState {
     auto r = source_row_2x(y);
     if (!r) return {};
     const unsigned sx = x / 2, sy = r->first;
-    const bool paper = sx >= temp.border_left && sx < temp.border_left + 256 && sy >= temp.border_top &&
-                       sy < temp.border_top + 192;
+    const bool paper =
+        sx >= temp.border_left && sx < temp.border_left + 256 && sy >= temp.border_top && sy < temp.border_top + 192;
     if (paper) return {};
     return cell(sx, sy, r->second);
   }
   Expected zx_border_1x(unsigned x, unsigned y) const {
     if (!update) return {};
-    const bool paper = x >= temp.border_left && x < temp.border_left + 256 && y >= temp.border_top &&
-                       y < temp.border_top + 192;
+    const bool paper =
+        x >= temp.border_left && x < temp.border_left + 256 && y >= temp.border_top && y < temp.border_top + 192;
     if (paper) return {};
     return cell(x, y, 0);
   }
@@ -260,7 +263,8 @@ struct ModelState {
   // As the frame start leaves them: 40 l, or in the text mode 448 + 64 (l / 8).
   void frame_start_lines(std::optional<Mode> m) {
     atm_lines_model.clear();
-    for (unsigned l = 0; l < 200; ++l) atm_lines_model.push_back({m, m == Mode::atm_text ? 448 + 64 * (l / 8) : 40 * l});
+    for (unsigned l = 0; l < 200; ++l)
+      atm_lines_model.push_back({m, m == Mode::atm_text ? 448 + 64 * (l / 8) : 40 * l});
   }
 
   Expected atm(unsigned x, unsigned y) const {
@@ -268,7 +272,8 @@ struct ModelState {
     const unsigned T = (temp.src_height - 200) / 2, L = (temp.src_width - 320) / 2;
     const unsigned width = 320 * scale, x0 = (temp.out_width - width) / 2;
     const unsigned y0 = (doubled() ? 2 : 1) * T;
-    auto line = scale == 1 ? line_of(y, y0, 200, false, one_row_step()) : line_of(y, y0, 200, !fastlines, one_row_step());
+    auto line =
+        scale == 1 ? line_of(y, y0, 200, false, one_row_step()) : line_of(y, y0, 200, !fastlines, one_row_step());
     if (line && x >= x0 && x < x0 + width) {
       const AtmLine& e = atm_lines_model[line->first];
       if (!e.mode) return {};  // a line of a mode that is not drawn
@@ -317,7 +322,11 @@ struct CanarySurface {
   bool flip;
   std::vector<uint8_t> bytes;
   CanarySurface(unsigned w, unsigned h, unsigned bpp_, bool flip_ = false)
-      : bpp(bpp_), width(w + 2 * MX), height(h + 2 * MY), stride(int32_t(width * bpp_ / 8)), flip(flip_),
+      : bpp(bpp_),
+        width(w + 2 * MX),
+        height(h + 2 * MY),
+        stride(int32_t(width * bpp_ / 8)),
+        flip(flip_),
         bytes(size_t(stride) * height, 0xA5) {}
   uint8_t* row_start(unsigned y) { return bytes.data() + size_t(flip ? height - 1 - y : y) * stride; }
   uint8_t* origin() { return row_start(MY) + MX * bpp / 8; }
@@ -332,7 +341,8 @@ struct CanarySurface {
 
 // Every pixel of the surface against the model; the first five that differ
 // are reported.
-inline void expect_model(CanarySurface& out, const ModelState& model, const HostColours& colours, const std::string& name) {
+inline void expect_model(CanarySurface& out, const ModelState& model, const HostColours& colours,
+                         const std::string& name) {
   unsigned bad = 0;
   const unsigned ow = temp.out_width, oh = temp.out_height;
   for (unsigned sy = 0; sy < out.height && bad < 5; ++sy)
@@ -345,8 +355,8 @@ inline void expect_model(CanarySurface& out, const ModelState& model, const Host
       if (got != want) {
         ++bad;
         ADD_FAILURE() << name << ": output pixel (" << int(sx - out.MX) << "," << int(sy - out.MY) << ")"
-                      << (inside ? "" : " outside the output") << (e ? "" : " should keep its content")
-                      << ": got 0x" << std::hex << got << " want 0x" << want;
+                      << (inside ? "" : " outside the output") << (e ? "" : " should keep its content") << ": got 0x"
+                      << std::hex << got << " want 0x" << want;
       }
     }
 }

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/mode_program_ini.h"
+#include "../support/port_machine.h"
+#include "../support/shipped_machine.h"
 #include "config/apply_config.h"
 #include "machine/atm.h"
 #include "machine/frame.h"
@@ -16,9 +19,6 @@
 #include "machine/z80_cpu.h"
 #include "mode_model.h"
 #include "screen/filters.h"
-#include "../support/mode_program_ini.h"
-#include "../support/port_machine.h"
-#include "../support/shipped_machine.h"
 
 namespace fs = std::filesystem;
 using namespace mode_model;
@@ -36,9 +36,9 @@ struct ModeProgram {
   const char* name;   // fixtures/modes/<name>.asm
   const char* model;  // HIMEM
   Mode mode;
-  unsigned frames;    // run before the picture is drawn
-  unsigned border;    // the colour the program sets
-  const char* latches;  // the mode's latches as the program leaves them
+  unsigned frames;              // run before the picture is drawn
+  unsigned border;              // the colour the program sets
+  const char* latches;          // the mode's latches as the program leaves them
   std::vector<unsigned> pages;  // filled with the pattern
 };
 

@@ -6,13 +6,13 @@
 
 #include <filesystem>
 
+#include "../support/shipped_machine.h"
 #include "config/apply_config.h"
 #include "machine/frame.h"
 #include "machine/host_loop.h"
 #include "machine/z80_cpu.h"
 #include "screen/renderers.h"
 #include "screen_fixture.h"
-#include "../support/shipped_machine.h"
 
 namespace fs = std::filesystem;
 using namespace screen_test;

@@ -136,7 +136,8 @@ TEST(ArtifactColors, PixelPairsShowTheMixOfTwoColours) {
   EXPECT_EQ(color_tables.pair[0][0x07][1], 0x44444444u) << "equal colours stay as they are";
   EXPECT_EQ(color_tables.pair[0][0x07][3], 0x33333333u);
   EXPECT_EQ(color_tables.pair[0][0x06][0], 0x00000000u) << "bytes without an entry keep ink and paper";
-  EXPECT_EQ(color_tables.nibble8[0][0x07][0x4], 0x24242424u) << "pair 1 (colour 4) low, pair 0 (colour 2) high, no carries";
+  EXPECT_EQ(color_tables.nibble8[0][0x07][0x4], 0x24242424u)
+      << "pair 1 (colour 4) low, pair 0 (colour 2) high, no carries";
 
   reset_screen(1, 32);
   temp.atari_colors[0x07] = 0x21;

@@ -77,8 +77,8 @@ TEST(RasterTable, IndicatorCellsCountFromTheEdgesAndStayInsideThePicture) {
   config.led_positions[LED_AY] = word(-8, 3);
   config.led_positions[LED_PERF] = word(16, -8);
   config.led_positions[LED_LOAD] = word(16, 8, false);
-  config.led_positions[LED_INPUT] = word(400, 10);   // beyond the right edge
-  config.led_positions[LED_TIME] = word(10, 2000);   // below the picture
+  config.led_positions[LED_INPUT] = word(400, 10);  // beyond the right edge
+  config.led_positions[LED_TIME] = word(10, 2000);  // below the picture
   config.led_positions[LED_OSW] = word(-1000, 0);
   build_raster_table();
   EXPECT_EQ(temp.led_cells[LED_AY], video_buffer + 3 * 80 + 78) << "last cell of row 3";
@@ -163,12 +163,12 @@ TEST(FloatingBus, ReturnsTheAttributeBeingFetchedInPaperElse0xFF) {
     uint32_t t;
     int value;
   } cases[] = {
-      {row_start - 8, 0xFF},                   // left border
-      {row_start, 0x1800 + 0},                 // cell 0 of attribute row 0
-      {row_start + 4 * 5 + 2, 0x1800 + 5},     // cell 5
-      {row_start + 127, 0x1800 + 31},          // last cell
-      {row_start + 130, 0xFF},                 // right border
-      {row_start + 200, 0xFF},                 // gap
+      {row_start - 8, 0xFF},                // left border
+      {row_start, 0x1800 + 0},              // cell 0 of attribute row 0
+      {row_start + 4 * 5 + 2, 0x1800 + 5},  // cell 5
+      {row_start + 127, 0x1800 + 31},       // last cell
+      {row_start + 130, 0xFF},              // right border
+      {row_start + 200, 0xFF},              // gap
   };
   for (const auto& c : cases) {
     cpu.t = c.t;

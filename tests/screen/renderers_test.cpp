@@ -20,7 +20,7 @@ struct SizeCase {
 };
 
 // Failure messages name the case rather than dump its bytes.
-void PrintTo(const SizeCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 
 // Every pixel of an output `s` times the source size against `want(x, y)`;
 // the first five that differ are reported with their source pixel.
@@ -33,8 +33,8 @@ void expect_every_pixel(const Surface& out, unsigned w, unsigned h, unsigned s, 
       const uint32_t got = out.at(x, y);
       if (got != expected) {
         ++bad;
-        ADD_FAILURE() << name << " pixel (" << x << "," << y << ") of source (" << x / s << "," << y / s
-                      << "): got 0x" << std::hex << got << " want 0x" << expected;
+        ADD_FAILURE() << name << " pixel (" << x << "," << y << ") of source (" << x / s << "," << y / s << "): got 0x"
+                      << std::hex << got << " want 0x" << expected;
       }
     }
 }
@@ -94,16 +94,13 @@ TEST_P(NoFlicRenderers, BlendWithThePreviousPictureAndKeepTheCurrentOne) {
   EXPECT_TRUE(std::equal(current.begin(), current.end(), frame_ring)) << "slot 0 holds the current picture";
 }
 
-INSTANTIATE_TEST_SUITE_P(SizesAndDepths, NoFlicRenderers,
-                         ::testing::Values(SizeCase{"1x8", render_normal, 1, 8, 1},
-                                           SizeCase{"1x32", render_normal, 1, 32, 1},
-                                           SizeCase{"2x8", render_double, 2, 8, 1},
-                                           SizeCase{"2x32", render_double, 2, 32, 2},
-                                           SizeCase{"3x8", render_triple, 3, 8, 1},
-                                           SizeCase{"3x32", render_triple, 3, 32, 1},
-                                           SizeCase{"4x8", render_quad, 4, 8, 1},
-                                           SizeCase{"4x32", render_quad, 4, 32, 0}),
-                         [](const auto& info) { return std::string("x") + info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    SizesAndDepths, NoFlicRenderers,
+    ::testing::Values(SizeCase{"1x8", render_normal, 1, 8, 1}, SizeCase{"1x32", render_normal, 1, 32, 1},
+                      SizeCase{"2x8", render_double, 2, 8, 1}, SizeCase{"2x32", render_double, 2, 32, 2},
+                      SizeCase{"3x8", render_triple, 3, 8, 1}, SizeCase{"3x32", render_triple, 3, 32, 1},
+                      SizeCase{"4x8", render_quad, 4, 8, 1}, SizeCase{"4x32", render_quad, 4, 32, 0}),
+    [](const auto& info) { return std::string("x") + info.param.name; });
 
 TEST(NoFlic16, HalvedRgb565ColoursAreAddedWithoutCarries) {
   reset_screen(1, 16);

@@ -22,7 +22,9 @@ struct ToolCase {
 };
 
 // Failure messages name the case rather than dump its bytes.
-void PrintTo(const ToolCase &c, std::ostream *os) { *os << c.size << "x" << c.bpp << " border " << c.border << " colour " << c.border_colour; }
+void PrintTo(const ToolCase& c, std::ostream* os) {
+  *os << c.size << "x" << c.bpp << " border " << c.border << " colour " << c.border_colour;
+}
 
 // The PNG as 8-bit red, green, blue.
 bool read_rgb_png(const fs::path& file, png_image& image, std::vector<uint8_t>& rgb) {
@@ -60,10 +62,9 @@ TEST_P(Scr2Png, WritesThePictureOfAScreenFile) {
   std::mt19937 rng(c.size * 100 + c.bpp);
   for (auto& b : scr) b = uint8_t(rng());
   std::ofstream((dir / "in.scr").string(), std::ios::binary).write(reinterpret_cast<char*>(scr.data()), 6912);
-  const std::string cmd = tool.string() + " --scr " + (dir / "in.scr").string() + " --size " +
-                          std::to_string(c.size) + " --bpp " + std::to_string(c.bpp) + " --border " +
-                          std::to_string(c.border) + " --border-colour " + std::to_string(c.border_colour) + " " +
-                          (dir / "out.png").string();
+  const std::string cmd = tool.string() + " --scr " + (dir / "in.scr").string() + " --size " + std::to_string(c.size) +
+                          " --bpp " + std::to_string(c.bpp) + " --border " + std::to_string(c.border) +
+                          " --border-colour " + std::to_string(c.border_colour) + " " + (dir / "out.png").string();
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 
   png_image image{};
@@ -155,7 +156,8 @@ TEST(Scr2PngProgram, SavesTheProfiScreenOfAProgramBootedOnTheModel) {
       // Beside the 512-pixel picture the tool's blank surface shows.
       const Expected e = model.at(x, y);
       const uint8_t* p = &rgb[(size_t(y) * png.width + x) * 3];
-      ASSERT_EQ(uint32_t(p[0]) << 16 | p[1] << 8 | p[2], e ? colours.value(*e, x) : 0u) << "pixel (" << x << "," << y << ")";
+      ASSERT_EQ(uint32_t(p[0]) << 16 | p[1] << 8 | p[2], e ? colours.value(*e, x) : 0u)
+          << "pixel (" << x << "," << y << ")";
     }
 }
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -204,8 +204,7 @@ TEST(SkyAttributes, FileIsRowMajorAfterNormalisationAndTheSameBothWays) {
   // The direction only changes the pixel code.
   SkyPicture decoded = picture;
   const SkyEscapes escapes = choose_escapes(picture);
-  ASSERT_TRUE(decode_pixels(encode_pixels(picture, escapes, SkyDirection::down), escapes, SkyDirection::down,
-                            decoded));
+  ASSERT_TRUE(decode_pixels(encode_pixels(picture, escapes, SkyDirection::down), escapes, SkyDirection::down, decoded));
   EXPECT_EQ(attribute_file(decoded), file);
 }
 
@@ -236,18 +235,17 @@ TEST_P(SkyNormalise, SwapsInkAndPaperWhereColoursMeet) {
   EXPECT_EQ(preview_rgb(picture), before) << "the colours a person sees must not change";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cells, SkyNormalise,
-    testing::Values(
-        // At the top, a black ink or paper swaps: BRIGHT is kept, FLASH cleared.
-        NormaliseCase{"BlackInkAtTheTop", 0xC8 | 0, 0x1A, 0x41, 0x1A, true, false},
-        NormaliseCase{"BlackPaperAtTheTop", 0x05, 0x2B, 0x28, 0x2B, true, false},
-        NormaliseCase{"NoBlackAtTheTopStays", 0x8A, 0x0B, 0x8A, 0x0B, false, false},
-        // Below: the lower ink equals the upper paper (as it stands after the upper cell's swap).
-        NormaliseCase{"InkMeetsPaperAbove", 0x0A, 0x19, 0x0A, 0x0B, false, true},
-        NormaliseCase{"PaperMeetsInkAbove", 0x0A, 0x53, 0x0A, 0x5A, false, true},
-        NormaliseCase{"SwappedUpperDecidesTheLower", 0x30, 0x33, 0x06, 0x1E, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cells, SkyNormalise,
+                         testing::Values(
+                             // At the top, a black ink or paper swaps: BRIGHT is kept, FLASH cleared.
+                             NormaliseCase{"BlackInkAtTheTop", 0xC8 | 0, 0x1A, 0x41, 0x1A, true, false},
+                             NormaliseCase{"BlackPaperAtTheTop", 0x05, 0x2B, 0x28, 0x2B, true, false},
+                             NormaliseCase{"NoBlackAtTheTopStays", 0x8A, 0x0B, 0x8A, 0x0B, false, false},
+                             // Below: the lower ink equals the upper paper (as it stands after the upper cell's swap).
+                             NormaliseCase{"InkMeetsPaperAbove", 0x0A, 0x19, 0x0A, 0x0B, false, true},
+                             NormaliseCase{"PaperMeetsInkAbove", 0x0A, 0x53, 0x0A, 0x5A, false, true},
+                             NormaliseCase{"SwappedUpperDecidesTheLower", 0x30, 0x33, 0x06, 0x1E, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SkyReport, EscapesAndTheirCollisions) {
   TextPicture p = literal_picture();  // uses 0x40-0x7F only
@@ -375,7 +373,8 @@ TEST(SkyconvProgram, RefusedInputWritesNothing) {
   const std::string good = write_zxp(literal_picture());
   const Case cases[] = {
       {"missing", "", "skyconv: skyscroll_bez1.zxp: No such file or directory\n"},
-      {"ends early", good.substr(0, good.find("\n", 40) + 1), "skyconv: skyscroll_bez1.zxp:4: the picture ends before this line"},
+      {"ends early", good.substr(0, good.find("\n", 40) + 1),
+       "skyconv: skyscroll_bez1.zxp:4: the picture ends before this line"},
       {"every value used", write_zxp(every_value), "the picture uses 256 of the 256 byte values"},
   };
   for (const Case& k : cases) {
@@ -414,10 +413,8 @@ TEST(SkyconvProgram, AFailedWriteKeepsTheOldFiles) {
     TestFolder folder;
     folder.write("skyscroll_bez1.zxp", write_zxp(zero_runs()));
     folder.write("skyscr.dat", "old pixels");
-    if (k.folder_in_the_way)
-      std::filesystem::create_directory(folder.file("skyattr.dat"));
-    else
-      folder.write("skyattr.dat", "old attributes");
+    if (k.folder_in_the_way) std::filesystem::create_directory(folder.file("skyattr.dat"));
+    else folder.write("skyattr.dat", "old attributes");
     RunResult r = run_skyconv(folder, k.arguments);
     EXPECT_EQ(r.exit_code, 1) << k.name;
     EXPECT_NE(r.output.find(k.message), std::string::npos) << k.name << ": " << r.output;
@@ -462,13 +459,12 @@ TEST(SkyconvProgram, PreviewEqualsAPictureDrawnByImageMagick) {
       mvg += shape;
       if (c >= 24) continue;  // flat cells
       if ((r + c) % 3 == 0)
-        std::snprintf(shape, sizeof shape, "stroke '%s' line %d,%d %d,%d\nstroke none\n", colours[ink], x + 1,
-                      y + 7, x + 7, y + 1);  // the top-left pixel stays paper
+        std::snprintf(shape, sizeof shape, "stroke '%s' line %d,%d %d,%d\nstroke none\n", colours[ink], x + 1, y + 7,
+                      x + 7, y + 1);  // the top-left pixel stays paper
       else if ((r + c) % 3 == 1)
         std::snprintf(shape, sizeof shape, "fill '%s' rectangle %d,%d %d,%d\n", colours[ink], x + 2, y + 1, x + 5,
                       y + 4);
-      else
-        std::snprintf(shape, sizeof shape, "fill '%s' point %d,%d\n", colours[ink], x + 3, y + 6);
+      else std::snprintf(shape, sizeof shape, "fill '%s' point %d,%d\n", colours[ink], x + 3, y + 6);
       mvg += shape;
     }
   }
@@ -505,8 +501,8 @@ TEST(SkyconvProgram, PreviewEqualsAPictureDrawnByImageMagick) {
   RunResult run = run_skyconv(folder, "--preview p.png");
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(run_command("/usr/bin/identify -format '%w %h' '" + folder.file("p.png") + "'").output, "256 384");
-  RunResult compare =
-      run_command("/usr/bin/compare -metric AE '" + folder.file("fixture.png") + "' '" + folder.file("p.png") + "' null:");
+  RunResult compare = run_command("/usr/bin/compare -metric AE '" + folder.file("fixture.png") + "' '" +
+                                  folder.file("p.png") + "' null:");
   EXPECT_EQ(compare.output, "0") << compare.output;
 }
 

@@ -32,9 +32,9 @@ inline std::string four_channel_module() {
     const std::string* data = s == 0 ? &square : s == 1 ? &saw : nullptr;
     m += std::string(s < 2 ? "tone" : "").append(s < 2 ? 18 : 22, '\0');
     put16(data ? unsigned(data->size() / 2) : 0);
-    m += char(0);                  // finetune
-    m += char(data ? 64 : 0);      // volume
-    put16(0);                      // loop start
+    m += char(0);                                  // finetune
+    m += char(data ? 64 : 0);                      // volume
+    put16(0);                                      // loop start
     put16(data ? unsigned(data->size() / 2) : 1);  // loop length
   }
   m += char(2);
@@ -43,7 +43,9 @@ inline std::string four_channel_module() {
   m += char(1);
   m.append(126, '\0');
   m += "M.K.";
-  struct Note { int row, channel, sample, period[2]; };
+  struct Note {
+    int row, channel, sample, period[2];
+  };
   const Note notes[] = {{0, 0, 1, {428, 320}}, {16, 1, 2, {214, 254}}, {32, 2, 1, {285, 285}}, {48, 3, 2, {190, 190}}};
   for (int pattern = 0; pattern < 2; ++pattern)
     for (int row = 0; row < 64; ++row)

@@ -163,7 +163,7 @@ TEST(AyNoise, SequenceRepeatsAfter131071Steps) {
 // the table too: they must take the tick loop all the way.
 TEST(AySteadyRun, OneLongRunEndsWhereTickByTickEnds) {
   struct Case {
-    const char *name;
+    const char* name;
     std::vector<std::pair<uint8_t, uint8_t>> writes;
     std::vector<uint32_t> levels;  // empty: index 2v and 2v + 1 both v x 200
   };
@@ -183,7 +183,7 @@ TEST(AySteadyRun, OneLongRunEndsWhereTickByTickEnds) {
       {"volume 0 not silent", {{7, 0x36}, {0, 4}, {6, 2}}, level_one_heard},
   };
   const int32_t coeff[6] = {100, 10, 66, 66, 10, 100};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SoundChip one, each;
     ay_build_volume_table(one, 0x7FFF, c.levels.empty() ? test_levels() : c.levels.data(), coeff);
@@ -278,9 +278,9 @@ TEST(AyFrequency, ToneAtAKnownPeriodHasItsPredictedFrequency) {
   config.gs_type = GS_NONE;
   temp.sound_off = 0;
   ay_chips[0] = SoundChip{};
-  const uint32_t levels[32] = {0, 0, 1000, 1000, 2000, 2000, 3000, 3000, 4000, 4000, 5000, 5000, 6000, 6000, 7000,
-                               7000, 8000, 8000, 9000, 9000, 10000, 10000, 11000, 11000, 12000, 12000, 13000, 13000,
-                               14000, 14000, 15000, 15000};
+  const uint32_t levels[32] = {0,     0,     1000,  1000,  2000,  2000,  3000,  3000,  4000,  4000,  5000,
+                               5000,  6000,  6000,  7000,  7000,  8000,  8000,  9000,  9000,  10000, 10000,
+                               11000, 11000, 12000, 12000, 13000, 13000, 14000, 14000, 15000, 15000};
   const int32_t coeff[6] = {100, 100, 100, 100, 100, 100};
   ay_build_volume_table(ay_chips[0], 4000, levels, coeff);
   apply_sound_timings();

@@ -230,9 +230,8 @@ TEST_P(BassLayerThread, PositionsMoveOnWithNothingTakingTheMix) {
   EXPECT_GT(after, before + 16574 / 10) << "at least 100 ms of a 16,574 Hz sample";
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, BassLayerThread, ::testing::Values(44100u, 0u), [](const auto& info) {
-  return std::string(info.param ? "DefaultDevice" : "NoSoundDevice");
-});
+INSTANTIATE_TEST_SUITE_P(Devices, BassLayerThread, ::testing::Values(44100u, 0u),
+                         [](const auto& info) { return std::string(info.param ? "DefaultDevice" : "NoSoundDevice"); });
 
 // A device that stops taking the mix for a while (a stalled sound server,
 // a pause of the queue driver) finds it there again when it comes back.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/shipped_machine.h"
 #include "config/apply_config.h"
 #include "config/settings.h"
 #include "host/sound_out.h"
@@ -23,7 +24,6 @@
 #include "machine/main_cpu.h"
 #include "machine/z80_cpu.h"
 #include "machine/zx_input.h"
-#include "../support/shipped_machine.h"
 #include "screen/screen_tables.h"
 #include "sound/sound_frame.h"
 
@@ -129,7 +129,8 @@ TEST_F(BeepInBasic, MiddleCThroughTheDiskAudioDriverAtTheFrameRate) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   while (sound_output_consumed() < queued) usleep(2000);
   release_sound_output();
-  if (driver.empty()) unsetenv("SDL_AUDIODRIVER"); else setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+  if (driver.empty()) unsetenv("SDL_AUDIODRIVER");
+  else setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
 
   std::ifstream in(raw, std::ios::binary);
   std::vector<int16_t> left;

@@ -23,10 +23,10 @@ struct State {
   std::set<std::string> failing;
   int32_t error_code = 0x29;
   uint32_t next_stream = 0x201;
-  uint32_t level = 0;            // what GetLevel returns
+  uint32_t level = 0;               // what GetLevel returns
   uint32_t order_row = 0x00050002;  // GetPosition mode 1: order 2, row 5
-  double seconds = 0;            // Bytes2Seconds
-  uint32_t min_buffer = 20;      // GetInfo's ninth field
+  double seconds = 0;               // Bytes2Seconds
+  uint32_t min_buffer = 20;         // GetInfo's ninth field
   const BassFileProcs *file_procs = nullptr;
   void *file_user = nullptr;
 };
@@ -61,26 +61,56 @@ inline int Init(int32_t device, uint32_t rate, uint32_t flags, void *, const voi
   note("Init %d %u %u", device, rate, flags);
   return !fails(device == -1 ? "Init" : "Init -2");
 }
-inline int Free() { note("Free"); return 1; }
-inline int Pause() { note("Pause"); return 1; }
-inline int Start() { note("Start"); return 1; }
-inline int Stop() { note("Stop"); return 1; }
-inline int SetConfig(uint32_t option, uint32_t value) { note("SetConfig %u %u", option, value); return 1; }
-inline uint32_t GetConfig(uint32_t option) { note("GetConfig %u", option); return 10; }
+inline int Free() {
+  note("Free");
+  return 1;
+}
+inline int Pause() {
+  note("Pause");
+  return 1;
+}
+inline int Start() {
+  note("Start");
+  return 1;
+}
+inline int Stop() {
+  note("Stop");
+  return 1;
+}
+inline int SetConfig(uint32_t option, uint32_t value) {
+  note("SetConfig %u %u", option, value);
+  return 1;
+}
+inline uint32_t GetConfig(uint32_t option) {
+  note("GetConfig %u", option);
+  return 10;
+}
 inline int GetInfo(BassInfo *info) {
   note("GetInfo");
   *info = BassInfo{};
   info->min_buffer = state.min_buffer;
   return 1;
 }
-inline int MusicFree(uint32_t h) { note("MusicFree %u", h); return 1; }
+inline int MusicFree(uint32_t h) {
+  note("MusicFree %u", h);
+  return 1;
+}
 inline uint32_t MusicLoad(int memory, const void *, uint64_t offset, uint32_t length, uint32_t flags, uint32_t rate) {
   note("MusicLoad %d %llu %u 0x%X %u", memory, (unsigned long long)offset, length, flags, rate);
   return fails("MusicLoad") ? 0 : 0x101;
 }
-inline int ChannelPlay(uint32_t h, int restart) { note("Play %u %d", h, restart); return !fails("Play"); }
-inline int ChannelPause(uint32_t h) { note("Pause %u", h); return !fails("ChannelPause"); }
-inline int ChannelStop(uint32_t h) { note("ChannelStop %u", h); return !fails("ChannelStop"); }
+inline int ChannelPlay(uint32_t h, int restart) {
+  note("Play %u %d", h, restart);
+  return !fails("Play");
+}
+inline int ChannelPause(uint32_t h) {
+  note("Pause %u", h);
+  return !fails("ChannelPause");
+}
+inline int ChannelStop(uint32_t h) {
+  note("ChannelStop %u", h);
+  return !fails("ChannelStop");
+}
 inline uint64_t ChannelGetPosition(uint32_t h, uint32_t mode) {
   note("GetPosition %u %u", h, mode);
   return mode == 1 ? state.order_row : 1234;

@@ -47,8 +47,8 @@ class Channel {
     eg_step_ = uint32_t(base_ * 65536);
   }
 
-  Op ops[4];  // register offsets +0, +4, +8, +12
-  int states_seen = 0;  // bit per State an operator has been in
+  Op ops[4];             // register offsets +0, +4, +8, +12
+  int states_seen = 0;   // bit per State an operator has been in
   int ssg_restarts = 0;  // attacks restarted by SSG-EG
 
   void write(uint32_t reg, uint8_t v) {
@@ -82,13 +82,26 @@ class Channel {
     if (reg < 0x30 || reg > 0x9F || (reg & 3) != 0) return;
     Op& o = ops[(reg >> 2) & 3];
     switch (reg & 0xF0) {
-      case 0x30: o.dt = (v >> 4) & 7; o.mul = v & 15; break;
+      case 0x30:
+        o.dt = (v >> 4) & 7;
+        o.mul = v & 15;
+        break;
       case 0x40: o.tl = v & 0x7F; break;
-      case 0x50: o.ks = v >> 6; o.ar = v & 0x1F; break;
+      case 0x50:
+        o.ks = v >> 6;
+        o.ar = v & 0x1F;
+        break;
       case 0x60: o.d1r = v & 0x1F; break;
       case 0x70: o.d2r = v & 0x1F; break;
-      case 0x80: o.sl = v >> 4; o.rr = v & 15; break;
-      case 0x90: o.ssg = v & 15; o.inverted = v & 4; o.held = false; break;
+      case 0x80:
+        o.sl = v >> 4;
+        o.rr = v & 15;
+        break;
+      case 0x90:
+        o.ssg = v & 15;
+        o.inverted = v & 4;
+        o.held = false;
+        break;
     }
   }
 
@@ -105,9 +118,8 @@ class Channel {
     struct Route {
       int op0, op8, op4, delayed;
     };
-    static const Route routes[8] = {{C1, MEM, C2, M2},   {MEM, MEM, C2, M2}, {C2, MEM, C2, M2},
-                                    {C1, MEM, C2, C2},   {C1, OUT, C2, MEM}, {-1, OUT, OUT, M2},
-                                    {C1, OUT, OUT, MEM}, {OUT, OUT, OUT, MEM}};
+    static const Route routes[8] = {{C1, MEM, C2, M2},  {MEM, MEM, C2, M2}, {C2, MEM, C2, M2},   {C1, MEM, C2, C2},
+                                    {C1, OUT, C2, MEM}, {-1, OUT, OUT, M2}, {C1, OUT, OUT, MEM}, {OUT, OUT, OUT, MEM}};
     const Route& route = routes[algorithm_];
     int32_t v[5] = {};
     v[route.delayed] = delayed_;
@@ -115,8 +127,7 @@ class Channel {
     history_[0] = history_[1];
     if (route.op0 < 0)  // algorithm 5: operator +0 modulates the three others
       v[MEM] = v[C1] = v[C2] = history_[0];
-    else
-      v[route.op0] += history_[0];
+    else v[route.op0] += history_[0];
     history_[1] = 0;
     if (ops[0].out < 832) history_[1] = output(ops[0], feedback_ ? (h << (feedback_ + 6)) >> 16 : 0);
     if (ops[1].out < 832) v[route.op4] += output(ops[1], v[M2] >> 1);
@@ -162,10 +173,10 @@ class Channel {
   // Whether the rate's step falls on this envelope clock, and its size.
   bool step_of(uint32_t base, const Op& o, bool attack, uint32_t& inc) const {
     static const uint8_t rows[19][8] = {
-        {0, 1, 0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 1, 1, 0, 1}, {0, 1, 1, 1, 0, 1, 1, 1}, {0, 1, 1, 1, 1, 1, 1, 1},
-        {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 2, 1, 1, 1, 2}, {1, 2, 1, 2, 1, 2, 1, 2}, {1, 2, 2, 2, 1, 2, 2, 2},
-        {2, 2, 2, 2, 2, 2, 2, 2}, {2, 2, 2, 4, 2, 2, 2, 4}, {2, 4, 2, 4, 2, 4, 2, 4}, {2, 4, 4, 4, 2, 4, 4, 4},
-        {4, 4, 4, 4, 4, 4, 4, 4}, {4, 4, 4, 8, 4, 4, 4, 8}, {4, 8, 4, 8, 4, 8, 4, 8}, {4, 8, 8, 8, 4, 8, 8, 8},
+        {0, 1, 0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 1, 1, 0, 1},         {0, 1, 1, 1, 0, 1, 1, 1}, {0, 1, 1, 1, 1, 1, 1, 1},
+        {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 2, 1, 1, 1, 2},         {1, 2, 1, 2, 1, 2, 1, 2}, {1, 2, 2, 2, 1, 2, 2, 2},
+        {2, 2, 2, 2, 2, 2, 2, 2}, {2, 2, 2, 4, 2, 2, 2, 4},         {2, 4, 2, 4, 2, 4, 2, 4}, {2, 4, 4, 4, 2, 4, 4, 4},
+        {4, 4, 4, 4, 4, 4, 4, 4}, {4, 4, 4, 8, 4, 4, 4, 8},         {4, 8, 4, 8, 4, 8, 4, 8}, {4, 8, 8, 8, 4, 8, 8, 8},
         {8, 8, 8, 8, 8, 8, 8, 8}, {16, 16, 16, 16, 16, 16, 16, 16}, {0, 0, 0, 0, 0, 0, 0, 0},
     };
     const uint32_t r = base + (key_code() >> (3 - o.ks));
@@ -238,8 +249,7 @@ class Channel {
             }
           }
           break;
-        case OFF:
-          break;
+        case OFF: break;
       }
       o.out = o.att + 8 * o.tl;
       if (ssg && o.inverted && o.state != OFF) o.out ^= 511;

@@ -14,6 +14,7 @@
 
 #include "../support/port_machine.h"
 #include "config/settings.h"
+#include "hle_machine.h"
 #include "host/temp_state.h"
 #include "machine/machine_state.h"
 #include "machine/main_cpu.h"
@@ -29,10 +30,8 @@
 #include "sound/sound_frame.h"
 #include "sound/sound_sources.h"
 #include "sound/vs1001.h"
-#include "hle_machine.h"
 
 namespace gs_test {
-
 
 constexpr uint32_t FRAME_T = 71680;
 constexpr uint32_t CARD_TICKS_PER_FRAME = 480000;  // 24 MHz at 50 frames a second
@@ -208,7 +207,7 @@ class GsCard : public ::testing::Test {
     return uint16_t(p[0] | p[1] << 8);
   }
 
-  std::vector<uint32_t> samples;           // every finished frame's mixed samples
+  std::vector<uint32_t> samples;      // every finished frame's mixed samples
   std::vector<uint32_t> frame_sizes;  // samples per finished frame
 };
 

@@ -152,7 +152,7 @@ TEST_P(GsHleWholeProgram, SnapshotUploadsAModuleAndItsTonesReachTheSoundFile) {
   // (8,287 Hz), 259 Hz, on channel 0 (Amiga channels 0 and 3 lean left).
   const std::vector<int16_t> first = after_onset(left, 33075);
   ASSERT_FALSE(first.empty()) << "the module is heard for 0.75 s; the file has " << left.size() << " samples"
-                               << r.output;
+                              << r.output;
   const double tone = tone_in(first, 7093789.2 / 856 / 32);
   RecordProperty("module_tone", std::to_string(tone));
   EXPECT_GT(tone, 500.0);
@@ -183,7 +183,7 @@ TEST_F(GsWholeProgram, FirmwareMp3ReachesTheSoundOutput) {
   read_sound(left, right);
   const std::vector<int16_t> second = after_onset(left, 44100);
   ASSERT_FALSE(second.empty()) << "a second of the MP3 is heard; the file has " << left.size() << " samples"
-                                << r.output;
+                               << r.output;
   const double tone = tone_in(second, 440);
   RecordProperty("mp3_tone", std::to_string(tone));
   EXPECT_GT(tone, 5000.0);

@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "../support/shipped_machine.h"
 #include "config/ini_reader.h"
 #include "config/key_bindings.h"
 #include "config/settings.h"
 #include "debugger/debug_services.h"
 #include "debugger/monitor.h"
+#include "gs_fixture.h"
 #include "host/host_input.h"
 #include "machine/zx_input.h"
 #include "screen/filters.h"
 #include "screen/headless_video.h"
-#include "../support/shipped_machine.h"
-#include "gs_fixture.h"
 #include "storage/sdcard.h"
 
 namespace {
@@ -75,10 +75,8 @@ TEST_F(GsCard, StatusPortShowsOnlyTheTwoFlags) {
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
-    if (s.port && s.read)
-      in(s.port);
-    else if (s.port)
-      out(s.port, s.value);
+    if (s.port && s.read) in(s.port);
+    else if (s.port) out(s.port, s.value);
     EXPECT_EQ(in(0x77BB), s.status_after);
   }
 }
@@ -106,16 +104,31 @@ TEST_F(GsCard, PagingThroughPorts00And10And0FInRamAndRomMode) {
        {ram_tag(2), 1},
        {ram_tag(3), 1}},
       {"ROM pages wrap at 32", {{0x00, 0x91}, {0x10, 0x12}}, {0, 0}, {2, 0}, {4, 0}},
-      {"RAM pages within a 2 MB card", {{0x0F, 0x01}, {0x00, 0xFF}}, {ram_tag(0), 1},
-       {ram_tag(126), 1}, {ram_tag(127), 1}},
-      {"port 10 alone moves window 3", {{0x0F, 0x01}, {0x00, 0x20}, {0x10, 0x05}},
-       {ram_tag(0), 1}, {ram_tag(64), 1}, {ram_tag(10), 1}},
-      {"split pages: port 00 leaves window 3", {{0x0F, 0x09}, {0x10, 0x0A}, {0x00, 0x20}},
-       {ram_tag(0), 1}, {ram_tag(64), 1}, {ram_tag(20), 1}},
-      {"protected pages 0 and 1 lose writes", {{0x0F, 0x03}, {0x00, 0x00}}, {ram_tag(0), 1},
-       {ram_tag(0), 0}, {ram_tag(1), 0}},
-      {"protection spares other pages", {{0x0F, 0x03}, {0x00, 0x02}}, {ram_tag(0), 1},
-       {ram_tag(4), 1}, {ram_tag(5), 1}},
+      {"RAM pages within a 2 MB card",
+       {{0x0F, 0x01}, {0x00, 0xFF}},
+       {ram_tag(0), 1},
+       {ram_tag(126), 1},
+       {ram_tag(127), 1}},
+      {"port 10 alone moves window 3",
+       {{0x0F, 0x01}, {0x00, 0x20}, {0x10, 0x05}},
+       {ram_tag(0), 1},
+       {ram_tag(64), 1},
+       {ram_tag(10), 1}},
+      {"split pages: port 00 leaves window 3",
+       {{0x0F, 0x09}, {0x10, 0x0A}, {0x00, 0x20}},
+       {ram_tag(0), 1},
+       {ram_tag(64), 1},
+       {ram_tag(20), 1}},
+      {"protected pages 0 and 1 lose writes",
+       {{0x0F, 0x03}, {0x00, 0x00}},
+       {ram_tag(0), 1},
+       {ram_tag(0), 0},
+       {ram_tag(1), 0}},
+      {"protection spares other pages",
+       {{0x0F, 0x03}, {0x00, 0x02}},
+       {ram_tag(0), 1},
+       {ram_tag(4), 1},
+       {ram_tag(5), 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,9 +316,7 @@ TEST_F(GsCard, CardPortsReadBackWhatTheirWritesSet) {
       {"DMA address of 21 bits and the switch",
        {{0x1B, 0x01}, {0x1C, 0xFF}, {0x1D, 0x34}, {0x1E, 0x56}, {0x1F, 0x00}},
        {{0x1C, 0x1F}, {0x1D, 0x34}, {0x1E, 0x56}, {0x1F, 0x00}}},
-      {"MP3 control: bit 7 sets, else clears the low four bits",
-       {{0x11, 0x8E}, {0x11, 0x02}},
-       {{0x11, 0x0D}}},
+      {"MP3 control: bit 7 sets, else clears the low four bits", {{0x11, 0x8E}, {0x11, 0x02}}, {{0x11, 0x0D}}},
       {"memory configuration keeps six bits", {{0x0F, 0xFF}}, {{0x0F, 0x3F}}},
       {"data flag from page_lo bit 0", {{0x0F, 0x09}, {0x00, 0x80}, {0x0A, 0x00}}, {{0x04, 0x80}}},
       {"command flag from volume 0 bit 5", {{0x06, 0x20}, {0x0B, 0x00}}, {{0x04, 0x81}}},
@@ -577,7 +588,7 @@ bool press_escape() {
 }
 uint32_t no_event() { return 0; }
 void no_sleep(unsigned) {}
-void no_picture(const uint8_t *) {}
+void no_picture(const uint8_t*) {}
 
 // With the card's debug path on, the IM 2 vector is read through the debug
 // accessor: it marks the table and trips a read breakpoint there, which
@@ -613,8 +624,8 @@ TEST_F(GsCard, Im2VectorReadGoesThroughTheDebugAccessor) {
   EXPECT_EQ(gscpu.break_now & AM_BPR, AM_BPR);
   EXPECT_EQ(debug_break & AM_BPR, AM_BPR);
   run_frames(1);
-  const auto executed = std::count_if(gscpu.access_map, gscpu.access_map + 0x10000,
-                                      [](uint8_t m) { return (m & AM_EXEC) != 0; });
+  const auto executed =
+      std::count_if(gscpu.access_map, gscpu.access_map + 0x10000, [](uint8_t m) { return (m & AM_EXEC) != 0; });
   EXPECT_GT(executed, 5) << "the debug catch-up checks every instruction";
   EXPECT_GE(monitor_entries, 1u);
   EXPECT_EQ(monitor_shown_cpu, 1u) << "the monitor shows the card's CPU";

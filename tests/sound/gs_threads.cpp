@@ -27,7 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 // An MP3 of a second of 440 Hz made by sox and lame, or empty without them.
 std::string sine_mp3(TestFolder& folder) {
   const RunResult r = run_command("cd " + folder.path() +
@@ -66,10 +65,8 @@ class GsThreads : public ::testing::Test {
     auto last_play = std::chrono::steady_clock::now();
     size_t at = 0;
     while (!until()) {
-      if (at < mp3.size() && (gs_port_in(0x12) & 1))
-        gs_port_out(0x14, uint8_t(mp3[at++]));
-      else
-        std::this_thread::sleep_for(1ms);
+      if (at < mp3.size() && (gs_port_in(0x12) & 1)) gs_port_out(0x14, uint8_t(mp3[at++]));
+      else std::this_thread::sleep_for(1ms);
       if (std::chrono::steady_clock::now() - last_play > 20ms) {
         vs_play_stream();
         last_play = std::chrono::steady_clock::now();

@@ -35,7 +35,7 @@ TEST_F(GsCard, TenThousandOvershootingFramesKeepTheCardInStep) {
     const uint32_t dac_before = sound_dac.write_index;
     const uint32_t gs_before = sound_gs.write_index;
     cpu.t = 20000 + f % 3000;
-    in(0xBB);  // a catch-up in the middle of the frame
+    in(0xBB);                        // a catch-up in the middle of the frame
     cpu.t = FRAME_T + (f * 7) % 23;  // the last instruction's overshoot
     flush_sound_frame();
     const int dac = int((sound_dac.write_index - dac_before) & MIX_RING_MASK);

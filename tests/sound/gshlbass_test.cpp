@@ -105,7 +105,9 @@ const ScriptCase SCRIPT_CASES[] = {
      FIRST_START + STREAMS +
          std::vector<std::string>{"SetAttribute 513 2 1", "SetAttribute 513 1 16574", "SetAttribute 513 3 -1",
                                   "Play 513 0"}},
-    {"NoteAndVolumeBytesThenEveryDataBytePlaysAgain", "C38 U100 CD2 D01 C9A D3C D20 D01", "SetAttribute Play",
+    {"NoteAndVolumeBytesThenEveryDataBytePlaysAgain",
+     "C38 U100 CD2 D01 C9A D3C D20 D01",
+     "SetAttribute Play",
      {"SetAttribute 515 2 0.5", "SetAttribute 515 1 16574", "SetAttribute 515 3 1", "Play 515 0",
       "SetAttribute 515 2 0.5", "SetAttribute 515 1 16574", "SetAttribute 515 3 1", "Play 515 0"}},
     {"ChoiceTakesTheHighestIdleChannel", "C38 U100 CD2 D01 C39 C39", "Play", {"Play 516 0", "Play 515 0"}},
@@ -115,18 +117,26 @@ const ScriptCase SCRIPT_CASES[] = {
      {"Play 516 0", "Play 515 0", "Play 514 0", "Play 513 0", "Play 514 0"}},
     {"SampleNumbersFrom64AreIgnored", "C38 U10 CD2 D40 C80 D50 C2E D00 C81", "Play", {"Play 514 0"}},
     {"WithoutAModule31And65And33DoNothing", "C31 D02 C65 C33", "", {}},
-    {"ModuleUploadAndStartAtOrder0", "C30 R01 U300 CD2 C31", "MusicLoad SetPosition Flags Start Play",
+    {"ModuleUploadAndStartAtOrder0",
+     "C30 R01 U300 CD2 C31",
+     "MusicLoad SetPosition Flags Start Play",
      {"MusicLoad 1 0 300 0x8204 0", "SetPosition 257 0 1", "Flags 257 0x8204 0xFFFFFFFF", "Start", "Play 257 0"}},
     {"ModuleStartAtOrderD", "C30 U300 CD2 D03 C65", "SetPosition", {"SetPosition 257 3 1"}},
-    {"ModulePlayRestartsAndPauseAsksFirst", "C30 U300 CD2 C33 C32", "Play IsActive Pause",
+    {"ModulePlayRestartsAndPauseAsksFirst",
+     "C30 U300 CD2 C33 C32",
+     "Play IsActive Pause",
      {"Play 257 1", "IsActive 257", "Pause 257"}},
-    {"MusicVolume64IsFullVolume", "C30 U300 CD2 D40 C2A R3F D20 C35 R40", "SetAttribute",
+    {"MusicVolume64IsFullVolume",
+     "C30 U300 CD2 D40 C2A R3F D20 C35 R40",
+     "SetAttribute",
      {"SetAttribute 257 2 1", "SetAttribute 257 2 0.5"}},
-    {"OrderAndRowReplies", "C30 U300 CD2 C60 R02 C61 R05 C62 R85", "", FIRST_START +
-         std::vector<std::string>{"MusicLoad 1 0 300 0x8204 0", "GetPosition 257 1", "GetPosition 257 1",
-                                  "GetPosition 257 1"}},
-    {"ResetFreesTheChannelStreamsAndTheModule", "C30 U300 CD2 C38 U10 CD2 D01 C80 CF3 S7E R0E",
-     "MusicFree StreamFree", {"MusicFree 257", "StreamFree 513", "StreamFree 514", "StreamFree 515", "StreamFree 516"}},
+    {"OrderAndRowReplies", "C30 U300 CD2 C60 R02 C61 R05 C62 R85", "",
+     FIRST_START + std::vector<std::string>{"MusicLoad 1 0 300 0x8204 0", "GetPosition 257 1", "GetPosition 257 1",
+                                            "GetPosition 257 1"}},
+    {"ResetFreesTheChannelStreamsAndTheModule",
+     "C30 U300 CD2 C38 U10 CD2 D01 C80 CF3 S7E R0E",
+     "MusicFree StreamFree",
+     {"MusicFree 257", "StreamFree 513", "StreamFree 514", "StreamFree 515", "StreamFree 516"}},
     {"ThreeByteReplies", "C64 SFE R00 R00 R00 R00 C63 SFE", "", {}},
 };
 
@@ -273,8 +283,7 @@ TEST_F(GsHleModel, ModuleTheLibraryCannotReadIsReportedAndTheEmulationGoesOn) {
   testing::internal::CaptureStdout();
   run("C30 U300 CD2 C31");
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(std::string::npos, out.find("BASS library reports error in BASS_MusicLoad()\nerror code is 0x0029"))
-      << out;
+  EXPECT_NE(std::string::npos, out.find("BASS library reports error in BASS_MusicLoad()\nerror code is 0x0029")) << out;
   EXPECT_EQ(0u, gs_hle.music);
   EXPECT_TRUE(calls("SetPosition Play").empty());
 }

@@ -201,10 +201,8 @@ class SaaChip : public ExactSound {
       const uint32_t first = uint32_t(f) * SAMPLES_PER_FRAME;
       for (const SaaWrite& w : writes) {
         if (w.tick < first || w.tick >= first + SAMPLES_PER_FRAME) continue;
-        if (w.address)
-          saa_write_address(w.value);
-        else
-          saa_write_data((w.tick - first) * (FRAME_T / SAMPLES_PER_FRAME), w.value);
+        if (w.address) saa_write_address(w.value);
+        else saa_write_data((w.tick - first) * (FRAME_T / SAMPLES_PER_FRAME), w.value);
       }
     }));
     std::vector<std::pair<int32_t, int32_t>> lev{{0, 0}};
@@ -273,9 +271,23 @@ TEST_F(SaaChip, TonesAndNoiseFollowTheModel) {
   // Tones on 0, 1, 3, 4 (4 also with noise), noise alone on 2 and 5, the
   // noise clocks 0 (62.5 kHz) and 3 (channel 3's tone); then new
   // frequencies mid-frame.
-  const auto w = regs(0, {{28, 2}, {0, 0x3C}, {1, 0x7F}, {2, 0xF8}, {3, 0x21}, {4, 0x99}, {5, 0x4E},
-                          {8, 40}, {9, 200}, {11, 250}, {12, 17}, {16, 0x32}, {17, 0x45},
-                          {20, 0x1B}, {21, 0x34}, {22, 0x30}, {28, 1}}) +
+  const auto w = regs(0, {{28, 2},
+                          {0, 0x3C},
+                          {1, 0x7F},
+                          {2, 0xF8},
+                          {3, 0x21},
+                          {4, 0x99},
+                          {5, 0x4E},
+                          {8, 40},
+                          {9, 200},
+                          {11, 250},
+                          {12, 17},
+                          {16, 0x32},
+                          {17, 0x45},
+                          {20, 0x1B},
+                          {21, 0x34},
+                          {22, 0x30},
+                          {28, 1}}) +
                  regs(1000, {{9, 100}, {17, 0x24}}) + regs(2300, {{22, 0x12}});
   const auto out = expect_model(w, 4, m);
   bool negative = false;
@@ -304,8 +316,8 @@ TEST_F(SaaChip, ChannelTwoPlaysTheEnvelopeAsAWaveform) {
   ref::Saa m(44100);
   // Envelope 0, shape 5 (triangle), clocked by channel 1's toggles; channel
   // 2's tone off.
-  const auto out = expect_model(regs(0, {{28, 2}, {2, 0xFF}, {9, 180}, {16, 0x40}, {20, 0x02}, {24, 0x8A}, {28, 1}}),
-                                3, m);
+  const auto out =
+      expect_model(regs(0, {{28, 2}, {2, 0xFF}, {9, 180}, {16, 0x40}, {20, 0x02}, {24, 0x8A}, {28, 1}}), 3, m);
   int32_t lo = 1 << 20, hi = -(1 << 20);
   for (uint32_t s : out) lo = std::min<int32_t>(lo, left_of(s)), hi = std::max<int32_t>(hi, left_of(s));
   EXPECT_EQ(lo, 0);
@@ -316,8 +328,8 @@ TEST_F(SaaChip, ControlWordWaitsForTheEndOfShapeFive) {
   ref::Saa m(44100);
   // Shape 5 at steps of channel 1's toggles, then shape 1 (held high)
   // written early in a 32-step cycle, before its 16-step midpoint.
-  const auto w = regs(0, {{28, 2}, {2, 0xFF}, {9, 255}, {16, 0x30}, {20, 0x02}, {24, 0x8A}, {28, 1}}) +
-                 regs(1000, {{24, 0x82}});
+  const auto w =
+      regs(0, {{28, 2}, {2, 0xFF}, {9, 255}, {16, 0x30}, {20, 0x02}, {24, 0x8A}, {28, 1}}) + regs(1000, {{24, 0x82}});
   expect_model(w, 3, m);
   // Where the model's change fell: on a step that is a multiple of 32.
   ref::Saa probe(44100);
@@ -350,9 +362,9 @@ TEST_F(SaaChip, RegisterTwentyEightZeroSilencesFromTheNextTick) {
   ref::Saa m(44100);
   // Channel 2 holds a constant level (envelope shape 1, which channel 1's
   // fast toggles bring in at once) beside a tone with noise on channel 0.
-  const auto w = regs(0, {{28, 2}, {0, 0x77}, {2, 0xFF}, {8, 10}, {9, 255}, {16, 0x74}, {20, 1}, {21, 1},
-                          {24, 0x82}, {28, 1}}) +
-                 regs(1234, {{28, 0}});
+  const auto w =
+      regs(0, {{28, 2}, {0, 0x77}, {2, 0xFF}, {8, 10}, {9, 255}, {16, 0x74}, {20, 1}, {21, 1}, {24, 0x82}, {28, 1}}) +
+      regs(1234, {{28, 0}});
   const auto out = expect_model(w, 2, m);
   EXPECT_NE(out[1234], 0u);
   for (size_t k = 1236; k < out.size(); ++k) ASSERT_EQ(out[k], 0u) << "sample " << k;

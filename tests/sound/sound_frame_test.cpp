@@ -197,7 +197,6 @@ TEST_F(SoundFrame, SampleCountStaysExactOverManyFramesAtOddRates) {
   config.gs_type = GS_NONE;
 }
 
-
 // [SOUND] Fq=0 and an [AY] Fq below 8 must not divide by zero anywhere in
 // the frame flow: the frames simply come out empty or the chip crawls.
 TEST_F(SoundFrame, ZeroRatesGiveEmptyFramesWithoutDividingByZero) {
@@ -215,7 +214,6 @@ TEST_F(SoundFrame, ZeroRatesGiveEmptyFramesWithoutDividingByZero) {
   for (const auto& f : frames) EXPECT_TRUE(f.empty());
   config.gs_type = GS_NONE;
 }
-
 
 // A playing tape sounds even when no program reads port FE: the frame end
 // walks its edges. The pilot tone's pulses of 2,168 t-states give one cycle
@@ -275,7 +273,7 @@ TEST_F(SoundFrame, EachSchemeRoutesPortWritesToItsChips) {
       {"pseudo", AY_SCHEME_PSEUDO, chip0, 1000, 1000},
   };
   {
-    auto w = chip_writes(0xFFFD, 0xBFFD, 7);    // port bit 12 set: the second chip
+    auto w = chip_writes(0xFFFD, 0xBFFD, 7);   // port bit 12 set: the second chip
     auto w1 = chip_writes(0xEFFD, 0xAFFD, 5);  // bit 12 clear: the first
     w.insert(w.end(), w1.begin(), w1.end());
     cases.push_back({"quadro", AY_SCHEME_QUADRO, w, 1000, 1400});

@@ -83,8 +83,14 @@ class SoundPorts : public ::testing::TestWithParam<uint32_t> {
   }
   // Operator +12 of channel 1 alone, keyed on.
   static void fm_note() {
-    for (auto [r, v] : {std::pair<uint8_t, uint8_t>{0xB0, 0x07}, {0x3C, 0x01}, {0x4C, 0}, {0x5C, 0x1F},
-                        {0x6C, 0}, {0xA4, 0x24}, {0xA0, 0x00}, {0x28, 0x80}})
+    for (auto [r, v] : {std::pair<uint8_t, uint8_t>{0xB0, 0x07},
+                        {0x3C, 0x01},
+                        {0x4C, 0},
+                        {0x5C, 0x1F},
+                        {0x6C, 0},
+                        {0xA4, 0x24},
+                        {0xA0, 0x00},
+                        {0x28, 0x80}})
       fm(r, v);
   }
   // Sound frames with the port writes of `writes` at cpu.t 100.

@@ -49,7 +49,9 @@ uint32_t u32_at(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
 }
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::string command_output(const std::string& command) {
   std::string out;
@@ -297,10 +299,8 @@ TEST_F(Recording, NameWithoutADotGetsTheFiltersExtension) {
     const char* typed;
     unsigned filter;
     const char* written;
-  } cases[] = {{"take", 1, "take.wav"},
-               {"song", 2, "song.vtx"},
-               {"my.song", 2, "my.song"},
-               {"dir.d/tune", 1, "dir.d/tune.wav"}};
+  } cases[] = {
+      {"take", 1, "take.wav"}, {"song", 2, "song.vtx"}, {"my.song", 2, "my.song"}, {"dir.d/tune", 1, "dir.d/tune.wav"}};
   for (const Case& c : cases) {
     start(c.typed, c.filter);
     ASSERT_NE(sound_rec.mode, REC_OFF) << c.typed;

@@ -85,8 +85,9 @@ const SciCase SCI_CASES[] = {
     {"DeselectedIgnoresWritesAndReadsFF", "S1 W02 W0B W12 W34 RFF S0 W03 W0B R00 R00"},
     {"DeselectInATransferReturnsToIdle", "W02 W0B S1 S0 W20 W10 W03 W0B R00 R00"},
     {"Register1KeepsItsLowFourBits", "W02 W01 WFF WFF W03 W01 R00 R0F"},
-    {"Registers2And6And7And12And15ReadFFFF", "W03 W02 RFF RFF W03 W06 RFF RFF W03 W07 RFF RFF W03 W0C RFF RFF "
-                                             "W03 W0F RFF RFF"},
+    {"Registers2And6And7And12And15ReadFFFF",
+     "W03 W02 RFF RFF W03 W06 RFF RFF W03 W07 RFF RFF W03 W0C RFF RFF "
+     "W03 W0F RFF RFF"},
     {"IgnoredRegisterKeepsNothing", "W02 W05 W12 W34 W03 W05 R00 R00"},
     {"Register4IsTheWholeSecondsPlayed", "W02 W04 W12 W34 W03 W04 R00 R02"},
 };

@@ -77,9 +77,8 @@ class FmChip : public ExactSound {
 // Operator +12 of channel 1 alone: algorithm 7, fn 1024 in block 4, key
 // scale 2, keyed on at frame 0 and off at frame `off`.
 std::vector<Write> lone_carrier(int off, uint8_t ssg = 0, uint8_t d2r = 12) {
-  return {{0, 0xB0, 0x07}, {0, 0x3C, 0x01}, {0, 0x4C, 0x00}, {0, 0x5C, 0x80 | 18}, {0, 0x6C, 20},
-          {0, 0x7C, d2r},  {0, 0x8C, 0x69}, {0, 0x9C, ssg},  {0, 0xA4, 0x24},      {0, 0xA0, 0x00},
-          {0, 0x28, 0x80}, {off, 0x28, 0x00}};
+  return {{0, 0xB0, 0x07}, {0, 0x3C, 0x01}, {0, 0x4C, 0x00}, {0, 0x5C, 0x80 | 18}, {0, 0x6C, 20},   {0, 0x7C, d2r},
+          {0, 0x8C, 0x69}, {0, 0x9C, ssg},  {0, 0xA4, 0x24}, {0, 0xA0, 0x00},      {0, 0x28, 0x80}, {off, 0x28, 0x00}};
 }
 
 TEST_F(FmChip, LoneCarrierThroughAttackDecaySustainAndRelease) {
@@ -109,8 +108,14 @@ class FmFeedback : public FmChip, public ::testing::WithParamInterface<int> {};
 
 // Operator +0 alone, at once at full level (attack 31, no decay).
 std::vector<Write> lone_modulator(int feedback) {
-  return {{0, 0xB0, uint8_t(feedback << 3 | 7)}, {0, 0x30, 0x02}, {0, 0x40, 0x00}, {0, 0x50, 31},
-          {0, 0x60, 0},                          {0, 0x80, 0x0F}, {0, 0xA4, 0x22}, {0, 0xA0, 0x69},
+  return {{0, 0xB0, uint8_t(feedback << 3 | 7)},
+          {0, 0x30, 0x02},
+          {0, 0x40, 0x00},
+          {0, 0x50, 31},
+          {0, 0x60, 0},
+          {0, 0x80, 0x0F},
+          {0, 0xA4, 0x22},
+          {0, 0xA0, 0x69},
           {0, 0x28, 0x10}};
 }
 
@@ -173,8 +178,14 @@ TEST_F(FmChip, PitchByZeroCrossings) {
     SetUp();
     config.ay_fq = 1774400;
     apply_sound_timings();
-    auto out = joined(run_with({{0, 0xB0, 0x07}, {0, 0x3C, c.mul}, {0, 0x4C, 0}, {0, 0x5C, 31}, {0, 0x6C, 0},
-                                {0, 0xA4, 0x24}, {0, 0xA0, 0x00}, {0, 0x28, 0x80}},
+    auto out = joined(run_with({{0, 0xB0, 0x07},
+                                {0, 0x3C, c.mul},
+                                {0, 0x4C, 0},
+                                {0, 0x5C, 31},
+                                {0, 0x6C, 0},
+                                {0, 0xA4, 0x24},
+                                {0, 0xA0, 0x00},
+                                {0, 0x28, 0x80}},
                                101));
     out.erase(out.begin(), out.begin() + SAMPLES_PER_FRAME);  // the attack
     EXPECT_NEAR(double(rising_crossings(out)) / 2.0, c.hz, 0.3) << c.name;
@@ -215,8 +226,16 @@ TEST_F(FmChip, KeyOnRules) {
 // own frequency register (0xA9): the pitch, in crossings a frame, after each
 // step of writes.
 TEST_F(FmChip, ChannelThreeFrequenciesNeedModeOneAndAMarkingWrite) {
-  run_with({{0, 0xB2, 0x07}, {0, 0x32, 0x01}, {0, 0x42, 0}, {0, 0x52, 31}, {0, 0x62, 0}, {0, 0xA6, 0x3C},
-            {0, 0xA2, 0x00}, {0, 0xAD, 0x3A}, {0, 0xA9, 0x00}, {0, 0x28, 0x12}},
+  run_with({{0, 0xB2, 0x07},
+            {0, 0x32, 0x01},
+            {0, 0x42, 0},
+            {0, 0x52, 31},
+            {0, 0x62, 0},
+            {0, 0xA6, 0x3C},
+            {0, 0xA2, 0x00},
+            {0, 0xAD, 0x3A},
+            {0, 0xA9, 0x00},
+            {0, 0x28, 0x12}},
            1);
   auto crossings = [](const std::vector<Write>& writes) {
     const auto frames = run_with(writes, 3);

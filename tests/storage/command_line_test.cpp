@@ -11,13 +11,11 @@
 
 namespace {
 
-bool have(const char *tool)
-{
+bool have(const char *tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-TEST(CommandLine, TapeNamedOnTheCommandLineLoadsThroughTheTrap)
-{
+TEST(CommandLine, TapeNamedOnTheCommandLineLoadsThroughTheTrap) {
   if (!std::filesystem::exists("/usr/share/spectrum-roms/opense.rom")) GTEST_SKIP() << "opense-basic missing";
   if (!have("zmakebas")) GTEST_SKIP() << "zmakebas missing";
   TestFolder f;

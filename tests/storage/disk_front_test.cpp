@@ -17,8 +17,7 @@ using namespace storage_test;
 
 // An empty TR-DOS disk: 80 cylinders, two sides, the catalogue's info
 // sector (track 0, sector 9) saying "no files, 2544 sectors free".
-Bytes empty_trd()
-{
+Bytes empty_trd() {
   Bytes d(80 * 2 * 16 * 256, 0);
   uint8_t *info = d.data() + 8 * 256;
   info[0xE1] = 0;     // first free sector
@@ -33,8 +32,7 @@ Bytes empty_trd()
 
 // One TR-DOS file with its 17-byte header: name, type, start, length,
 // a zero byte, the sector count, the header checksum.
-Bytes hobeta(const char *name8, unsigned sectors)
-{
+Bytes hobeta(const char *name8, unsigned sectors) {
   Bytes h(17 + sectors * 256, 0x5A);
   for (int i = 0; i < 8; ++i) h[i] = uint8_t(name8[i]);
   h[8] = 'C';
@@ -50,8 +48,7 @@ Bytes hobeta(const char *name8, unsigned sectors)
 
 class DiskFront : public MachineTest {
  protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     MachineTest::SetUp();
     if (IsSkipped()) return;
     config.beta128 = 1;
@@ -62,22 +59,19 @@ class DiskFront : public MachineTest {
     dialog_script.active = true;
     for (const char *n : {"a.trd", "b.trd", "c.trd", "d.trd"}) write_file(path(n), empty_trd());
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     dialog_script = DialogScript{};
     free_all_drives();
     MachineTest::TearDown();
   }
-  uint8_t load(const std::string &name, int32_t drive = -1)
-  {
+  uint8_t load(const std::string &name, int32_t drive = -1) {
     load_drive = drive;
     return load_any_file(path(name).c_str());
   }
   std::string name_in(int d) const { return fdc.drives[d].file_name; }
 };
 
-TEST_F(DiskFront, ImagesFillTheDrivesInTurnAndHobetaJoinsTheLast)
-{
+TEST_F(DiskFront, ImagesFillTheDrivesInTurnAndHobetaJoinsTheLast) {
   ASSERT_EQ(load("a.trd"), 1);
   ASSERT_EQ(load("b.trd"), 1);
   ASSERT_EQ(load("c.trd"), 1);
@@ -100,8 +94,7 @@ TEST_F(DiskFront, ImagesFillTheDrivesInTurnAndHobetaJoinsTheLast)
   EXPECT_EQ(load_drive, 0);
 }
 
-TEST_F(DiskFront, TheSameImageInAnotherDriveAsksFirst)
-{
+TEST_F(DiskFront, TheSameImageInAnotherDriveAsksFirst) {
   ASSERT_EQ(load("a.trd", 0), 1);
   ASSERT_EQ(load("b.trd", 1), 1);
   dialog_script.answers = {ANSWER_NO};
@@ -117,8 +110,7 @@ TEST_F(DiskFront, TheSameImageInAnotherDriveAsksFirst)
   EXPECT_EQ(name_in(0), path("a.trd"));
 }
 
-TEST_F(DiskFront, ReadOnlyFileProtectsTheDrive)
-{
+TEST_F(DiskFront, ReadOnlyFileProtectsTheDrive) {
   config.write_protect[1] = 0;
   ASSERT_EQ(::chmod(path("b.trd").c_str(), 0444), 0);
   if (::access(path("b.trd").c_str(), W_OK) == 0) GTEST_SKIP() << "running as a user who writes read-only files";
@@ -129,8 +121,7 @@ TEST_F(DiskFront, ReadOnlyFileProtectsTheDrive)
   EXPECT_EQ(config.write_protect[1], 1);
 }
 
-TEST_F(DiskFront, DiskKindsNeedTheInterface)
-{
+TEST_F(DiskFront, DiskKindsNeedTheInterface) {
   config.beta128 = 0;
   EXPECT_EQ(load("a.trd"), 0);
   EXPECT_EQ(name_in(0), "");

@@ -275,7 +275,8 @@ TEST_F(DiskImageTest, BadImagesAreRefusedAndTheDriveKeepsItsDisk) {
   fdi_short.resize(fdi_short.size() - 200);  // sector data starts, but less than 128 bytes remain
   std::vector<uint8_t> fdi_cut_list = fdi({{1, 1, 2}});
   put16(fdi_cut_list, 4, 3);  // three cylinders announced, one given
-  std::vector<uint8_t> udi = {'U', 'D', 'I', '!', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x6A, 0x18, 0, 0, 0, 0};  // 6250 bytes announced, none there
+  std::vector<uint8_t> udi = {'U', 'D', 'I', '!', 0, 0,    0,    0, 0, 0, 0, 0,
+                              0,   0,   0,   0,   0, 0x6A, 0x18, 0, 0, 0, 0};  // 6250 bytes announced, none there
   std::vector<uint8_t> udi_type = udi;
   udi_type[16] = 1;
   udi_type.resize(16 + 3 + 6250 + 782 + 4);
@@ -311,7 +312,8 @@ TEST_F(DiskImageTest, BadImagesAreRefusedAndTheDriveKeepsItsDisk) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(load_bytes(0, c.type, c.bytes), 0) << c.name;
     const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-    EXPECT_NE(std::string(disk_image_error()).find(c.reason), std::string::npos) << c.name << ": " << disk_image_error();
+    EXPECT_NE(std::string(disk_image_error()).find(c.reason), std::string::npos)
+        << c.name << ": " << disk_image_error();
     EXPECT_NE(out.find(disk_image_error()), std::string::npos) << c.name;
     EXPECT_EQ(a().track_memory, memory) << c.name;
     EXPECT_EQ(a().modified, 1) << c.name;

@@ -203,7 +203,8 @@ TEST_F(WriterTest, UdiOfAnUnformattedDisk) {
   for (size_t t = 0; t < 172; ++t) {
     const size_t at = 16 + t * (3 + 6250 + 782);
     ASSERT_EQ(u[at + 1] | u[at + 2] << 8, 6250) << t;
-    ASSERT_TRUE(std::all_of(u.begin() + long(at + 3 + 6250), u.begin() + long(at + 3 + 6250 + 782), [](uint8_t b) { return b == 0; }));
+    ASSERT_TRUE(std::all_of(u.begin() + long(at + 3 + 6250), u.begin() + long(at + 3 + 6250 + 782),
+                            [](uint8_t b) { return b == 0; }));
   }
 }
 
@@ -263,7 +264,9 @@ TEST_F(WriterTest, DialogProposesNameFiltersAndExtension) {
     unsigned filter;
     const char* saved;
   };
-  const Case cases[] = {{"game.TRD", 1, "game.TRD"}, {"game.bin", 1, "game.bin.trd"}, {"work.fdi", 2, "work.fdi"},
+  const Case cases[] = {{"game.TRD", 1, "game.TRD"},
+                        {"game.bin", 1, "game.bin.trd"},
+                        {"work.fdi", 2, "work.fdi"},
                         {"disk", 4, "disk.udi"}};
   for (const Case& c : cases) {
     drive(1).modified = 1;
@@ -281,8 +284,8 @@ TEST_F(WriterTest, DialogProposesNameFiltersAndExtension) {
 
 TEST_F(WriterTest, SclLoadedThroughTheFileLoaderIsSavedAsTrd) {
   // GAME.SCL with one 2-sector file, loaded into drive B by the front end.
-  std::vector<uint8_t> f = {'S', 'I', 'N', 'C', 'L', 'A', 'I', 'R', 1,
-                            'g', 'a', 'm', 'e', ' ', ' ', ' ', ' ', 'B', 0, 0x80, 0, 2, 2};
+  std::vector<uint8_t> f = {'S', 'I', 'N', 'C', 'L', 'A', 'I', 'R',  1, 'g', 'a', 'm',
+                            'e', ' ', ' ', ' ', ' ', 'B', 0,   0x80, 0, 2,   2};
   for (int i = 0; i < 512; ++i) f.push_back(uint8_t(i));
   f.insert(f.end(), 4, 0);
   const std::string scl = path("GAME.SCL");
@@ -301,8 +304,8 @@ TEST_F(WriterTest, SclLoadedThroughTheFileLoaderIsSavedAsTrd) {
   const std::vector<uint8_t> trd = read_file(path("GAME.trd"));
   ASSERT_EQ(trd.size(), 655360u);
   EXPECT_EQ(std::memcmp(trd.data(), "game    B", 9), 0);  // the catalogue's first entry
-  EXPECT_EQ(trd[8 * 256 + 0xE4], 1);                     // one file on the disk
-  EXPECT_EQ(trd[16 * 256 + 300], uint8_t(300));          // its data from track 1 on
+  EXPECT_EQ(trd[8 * 256 + 0xE4], 1);                      // one file on the disk
+  EXPECT_EQ(trd[16 * 256 + 300], uint8_t(300));           // its data from track 1 on
 }
 
 TEST_F(WriterTest, OverwriteQuestionNoReopensYesOverwrites) {

@@ -29,15 +29,13 @@ struct DetectCase {
 std::string le16(unsigned v) { return std::string{char(v), char(v >> 8)}; }
 std::string le32(unsigned v) { return le16(v) + le16(v >> 16); }
 
-Bytes make(uint32_t size, const std::string &head)
-{
+Bytes make(uint32_t size, const std::string &head) {
   Bytes b(size, 0);
   std::memcpy(b.data(), head.data(), std::min<size_t>(head.size(), size));
   return b;
 }
 
-std::string scl_head(unsigned files, unsigned sectors_each)
-{
+std::string scl_head(unsigned files, unsigned sectors_each) {
   std::string h = "SINCLAIR" + std::string(1, char(files));
   for (unsigned i = 0; i < files; ++i) {
     std::string entry(14, ' ');
@@ -47,8 +45,7 @@ std::string scl_head(unsigned files, unsigned sectors_each)
   return h;
 }
 
-std::string hobeta_head(unsigned sectors)
-{
+std::string hobeta_head(unsigned sectors) {
   std::string h(17, 'x');
   h[13] = 0;
   h[14] = char(sectors);
@@ -82,8 +79,7 @@ const DetectCase detect_cases[] = {
     {"scl_complete", "x.scl", 9 + 14 * 2 + 256 * 2, scl_head(2, 1), BETA_ON, FT_SCL},
     {"scl_one_byte_short", "x.scl", 9 + 14 * 2 + 256 * 2 - 1, scl_head(2, 1), BETA_ON, FT_UNKNOWN},
     {"fdi_geometry_ok", "x.fdi", 64, "FDI" + std::string(1, 0) + le16(86) + le16(2), BETA_ON, FT_FDI},
-    {"fdi_too_many_cylinders", "x.fdi", 64, "FDI" + std::string(1, 0) + le16(87) + le16(2), BETA_ON,
-     FT_UNKNOWN},
+    {"fdi_too_many_cylinders", "x.fdi", 64, "FDI" + std::string(1, 0) + le16(87) + le16(2), BETA_ON, FT_UNKNOWN},
     {"td0_lower_case", "x.bin", 64, std::string("td\0\0\x15\0\0\0\0\x02", 10), BETA_ON, FT_TD0},
     {"td0_bad_version", "x.bin", 64, std::string("TD\0\0\x16\0\0\0\0\x02", 10), BETA_ON, FT_UNKNOWN},
     {"udi_length_field", "x.udi", 64, "UDI!" + le32(60) + std::string("\0\x50\x01", 3), BETA_ON, FT_UDI},
@@ -95,8 +91,7 @@ void PrintTo(const DetectCase &c, std::ostream *os) { *os << c.label; }
 
 class Detect : public ::testing::TestWithParam<DetectCase> {};
 
-TEST_P(Detect, Classifies)
-{
+TEST_P(Detect, Classifies) {
   const DetectCase &c = GetParam();
   const uint8_t saved = config.beta128;
   config.beta128 = c.beta;
@@ -108,8 +103,7 @@ TEST_P(Detect, Classifies)
 INSTANTIATE_TEST_SUITE_P(Rules, Detect, ::testing::ValuesIn(detect_cases),
                          [](const auto &info) { return std::string(info.param.label); });
 
-TEST(ReadAndDetect, SizeLimitsAndMissingFiles)
-{
+TEST(ReadAndDetect, SizeLimitsAndMissingFiles) {
   char pattern[] = "/tmp/vantor-detect-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string dir = pattern;
@@ -122,20 +116,32 @@ TEST(ReadAndDetect, SizeLimitsAndMissingFiles)
   std::filesystem::remove_all(dir);
 }
 
-TEST(Wildcard, Masks)
-{
+TEST(Wildcard, Masks) {
   struct Case {
     const char *name, *mask;
     bool want;
   };
   const Case cases[] = {
-      {"readme.txt", "*.txt", true}, {"ac", "a*c", true},     {"a", "a*", true},
-      {"abc", "*", true},            {"ab", "?bc", false},    {"x.nfo", "*.NFO", true},
-      {"abc", "ab", false},          {"ab", "abc", false},    {"", "*", true},
-      {"a", "?", true},              {"", "?", false},        {"file_id.diz", "*.d?z", true},
-      {"aXbXc", "*b*c", true},       {"abcd", "*b*c", false},   {"abab", "*ab", true},
-      {"aaa", "a*a*a", true},        {"aa", "a*a*a", false},    {"x.tap", "**", true},
-      {"mississippi", "*sip*", true}, {"mississippi", "*s?p*i", true},
+      {"readme.txt", "*.txt", true},
+      {"ac", "a*c", true},
+      {"a", "a*", true},
+      {"abc", "*", true},
+      {"ab", "?bc", false},
+      {"x.nfo", "*.NFO", true},
+      {"abc", "ab", false},
+      {"ab", "abc", false},
+      {"", "*", true},
+      {"a", "?", true},
+      {"", "?", false},
+      {"file_id.diz", "*.d?z", true},
+      {"aXbXc", "*b*c", true},
+      {"abcd", "*b*c", false},
+      {"abab", "*ab", true},
+      {"aaa", "a*a*a", true},
+      {"aa", "a*a*a", false},
+      {"x.tap", "**", true},
+      {"mississippi", "*sip*", true},
+      {"mississippi", "*s?p*i", true},
       // An [ARC] SkipFiles mask of many stars once took exponential time.
       {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*c", false},
       {"readme.txt", "************EADME*;*.n", false},

@@ -17,7 +17,7 @@ namespace {
 using namespace storage_test;
 
 struct Finding {
-  const char *file;     // below fuzz_regressions/
+  const char *file;  // below fuzz_regressions/
   bool loads;
   const char *message;  // the start of the refusal's console line
 };
@@ -39,8 +39,7 @@ struct Everything {
   uint32_t drive_cylinders[4];
   bool operator==(const Everything &) const = default;
 
-  static Everything take()
-  {
+  static Everything take() {
     Everything e{MachineImage::take(), format_tape_image(tape_image), {}};
     for (unsigned d = 0; d < 4; ++d) e.drive_cylinders[d] = fdc.drives[d].cylinders;
     return e;
@@ -49,8 +48,7 @@ struct Everything {
 
 class FuzzFindings : public MachineTest {};
 
-TEST_F(FuzzFindings, EachLoadsOrIsRefusedLeavingTheMachineAsItWas)
-{
+TEST_F(FuzzFindings, EachLoadsOrIsRefusedLeavingTheMachineAsItWas) {
   config.beta128 = 1;  // the disk kinds need the interface
   for (const Finding &f : findings) {
     SCOPED_TRACE(f.file);

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <functional>
 
-#include "ide_fixture.h"
 #include "host/console.h"
+#include "ide_fixture.h"
 #include "platform/scsi_pass_through.h"
 #include "platform/terminal.h"
 
@@ -23,8 +23,7 @@ using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStdout;
 
 // What `run` prints on standard output while it is a terminal.
-std::string terminal_output(const std::function<void()> &run)
-{
+std::string terminal_output(const std::function<void()> &run) {
   std::fflush(stdout);
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no pseudo-terminal";
@@ -52,8 +51,7 @@ std::string terminal_output(const std::function<void()> &run)
 std::string in(uint8_t color, const std::string &text) { return ansi_color_sequence(color) + text; }
 
 // A drive's model and serial in their columns.
-std::string columns(std::string model, std::string serial)
-{
+std::string columns(std::string model, std::string serial) {
   model.resize(40, ' ');
   serial.resize(20, ' ');
   return model + " " + serial + " ";
@@ -66,8 +64,7 @@ class FakeHost : public IdeTest {
   std::string saved_root;
   bool had_root = false;
 
-  void SetUp() override
-  {
+  void SetUp() override {
     IdeTest::SetUp();
     config.hdd[0] = HddDeviceConfig{};
     config.hdd[1] = HddDeviceConfig{};
@@ -77,21 +74,17 @@ class FakeHost : public IdeTest {
     root.write("proc/swaps", "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n");
     root.write("dev/.keep", "");
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     IdeTest::TearDown();
-    if (had_root)
-      setenv("VANTOR_HOST_ROOT", saved_root.c_str(), 1);
-    else
-      unsetenv("VANTOR_HOST_ROOT");
+    if (had_root) setenv("VANTOR_HOST_ROOT", saved_root.c_str(), 1);
+    else unsetenv("VANTOR_HOST_ROOT");
     sg_io_call = saved_sg_io;
     for (DeviceDescriptor &d : phys_devices) d = DeviceDescriptor{};
     phys_device_count = 0;
   }
 
   void disk(const std::string &name, uint64_t sectors, const std::string &model, const std::string &serial = "",
-            const std::string &dev = "8:0", const char *type = "0", const char *block_size = "512")
-  {
+            const std::string &dev = "8:0", const char *type = "0", const char *block_size = "512") {
     const std::string f = "sys/block/" + name + "/";
     root.write(f + "size", std::to_string(sectors) + "\n");
     root.write(f + "dev", dev + "\n");
@@ -100,14 +93,12 @@ class FakeHost : public IdeTest {
     if (!model.empty()) root.write(f + "device/model", model + "\n");
     if (!serial.empty()) root.write(f + "device/serial", serial + "\n");
   }
-  void partition(const std::string &disk, const std::string &name, const std::string &dev)
-  {
+  void partition(const std::string &disk, const std::string &name, const std::string &dev) {
     root.write("sys/block/" + disk + "/" + name + "/partition", "1\n");
     root.write("sys/block/" + disk + "/" + name + "/dev", dev + "\n");
   }
   void node(const std::string &name, const Bytes &content) { root.write("dev/" + name, as_text(content)); }
-  void scan()
-  {
+  void scan() {
     CaptureStdout();
     scan_physical_drives();
     scan_output = GetCapturedStdout();
@@ -118,17 +109,17 @@ class FakeHost : public IdeTest {
   int (*saved_sg_io)(int, sg_io_hdr_t *) = sg_io_call;
 };
 
-TEST_F(FakeHost, StartUpListInColour)
-{
+TEST_F(FakeHost, StartUpListInColour) {
   disk("nvme0n1", 600000000, "", "", "259:0");
   root.write("sys/block/nvme0n1/device/model", "Samsung SSD 970 EVO Plus 1TB\n");
   root.write("sys/block/nvme0n1/device/serial", "S4EWNX0N123456A\n");
   disk("sda", 150000, "TINY", "", "8:0");
   // sysfs cuts SCSI models to 16 characters; udev keeps the whole text.
   disk("sdb", 100000000, "WDC WD5000AAKX-0", "", "8:16");
-  root.write("run/udev/data/b8:16",
-             "S:disk/by-id/ata-x\nE:ID_MODEL=WDC_WD5000AAKX-08U6AA0\nE:ID_MODEL_ENC=WDC\\x20WD5000AAKX-08U6AA0\\x20\\x20\n"
-             "E:ID_SERIAL_SHORT=WD-WCC2E1234567\nE:ID_REVISION=19.01H19\n");
+  root.write(
+      "run/udev/data/b8:16",
+      "S:disk/by-id/ata-x\nE:ID_MODEL=WDC_WD5000AAKX-08U6AA0\nE:ID_MODEL_ENC=WDC\\x20WD5000AAKX-08U6AA0\\x20\\x20\n"
+      "E:ID_SERIAL_SHORT=WD-WCC2E1234567\nE:ID_REVISION=19.01H19\n");
   disk("sdc", 7814037168, "BIG 4K DISK", "", "8:32", "0", "4096");
   disk("sdd", 2000, "", "", "8:48");
   disk("sde", 2000, "GONE", "", "8:64");
@@ -145,14 +136,12 @@ TEST_F(FakeHost, StartUpListInColour)
       in(CON_LABEL, "hd0: ") + in(CON_VALUE, columns("Samsung SSD 970 EVO Plus 1TB", "S4EWNX0N123456A")) +
       in(CON_LABEL, "     286 Gb\n") +
       in(CON_WARNING, "     drive 0 warning! LBA48 is not supported. only first 128GB visible\n") +
-      in(CON_LABEL, "hd1: ") + in(CON_VALUE, columns("TINY", "")) +
-      in(CON_LABEL, "   75000 Kb\n") +
+      in(CON_LABEL, "hd1: ") + in(CON_VALUE, columns("TINY", "")) + in(CON_LABEL, "   75000 Kb\n") +
       in(CON_LABEL, "hd2: ") + in(CON_VALUE, columns("WDC WD5000AAKX-08U6AA0", "WD-WCC2E1234567")) +
-      in(CON_LABEL, "   48828 Mb\n") +
-      in(CON_LABEL, "hd3: ") + in(CON_ERROR, "unsupported sector size (4096 bytes)\n") +
-      in(CON_LABEL, "hd4: ") + in(CON_ERROR, "identification failed\n") +
-      in(CON_LABEL, "hd5: ") + in(CON_ERROR, "access failed\n") + in(CON_NORMAL, "system error message: ") +
-      in(CON_SYSERR, missing + "\n") + in(CON_NORMAL, "") +
+      in(CON_LABEL, "   48828 Mb\n") + in(CON_LABEL, "hd3: ") +
+      in(CON_ERROR, "unsupported sector size (4096 bytes)\n") + in(CON_LABEL, "hd4: ") +
+      in(CON_ERROR, "identification failed\n") + in(CON_LABEL, "hd5: ") + in(CON_ERROR, "access failed\n") +
+      in(CON_NORMAL, "system error message: ") + in(CON_SYSERR, missing + "\n") + in(CON_NORMAL, "") +
       in(CON_LABEL, "cd0: ") + in(CON_VALUE, columns("HL-DT-ST DVDRAM GH24NSD1", "") + " ") +
       in(CON_LABEL, "rev.LG00\n") + in(CON_NORMAL, "");
   EXPECT_EQ(out, expected);
@@ -186,8 +175,7 @@ TEST_F(FakeHost, StartUpListInColour)
   EXPECT_EQ(phys_devices[3].identify[0] | phys_devices[3].identify[1] << 8, 0x85C0);
 }
 
-TEST_F(FakeHost, SkipRealIsQuietAndHostNamesAreNotFound)
-{
+TEST_F(FakeHost, SkipRealIsQuietAndHostNamesAreNotFound) {
   disk("sdb", 4000, "FAKE DISK", "ABC123", "8:16");
   node("sdb", pattern_disk(4000));
   config.hdd_skip_real = 1;
@@ -202,16 +190,15 @@ TEST_F(FakeHost, SkipRealIsQuietAndHostNamesAreNotFound)
   EXPECT_TRUE(ata_device_absent(ide[0]));
 }
 
-TEST_F(FakeHost, NoBlockFolderIsAWarning)
-{
+TEST_F(FakeHost, NoBlockFolderIsAWarning) {
   scan();
   EXPECT_NE(scan_output.find("warning: the host drives cannot be listed\n"), std::string::npos) << scan_output;
-  EXPECT_NE(scan_output.find("error: HDD/CD emulator can't access physical drives\n"), std::string::npos) << scan_output;
+  EXPECT_NE(scan_output.find("error: HDD/CD emulator can't access physical drives\n"), std::string::npos)
+      << scan_output;
   EXPECT_EQ(phys_device_count, 0);
 }
 
-TEST_F(FakeHost, AspiSettingUsesTheSamePathWithAWarning)
-{
+TEST_F(FakeHost, AspiSettingUsesTheSamePathWithAWarning) {
   disk("sr0", 0, "CDROM", "", "11:0", "5", "2048");
   config.cdrom_aspi = 1;
   scan();
@@ -223,8 +210,7 @@ TEST_F(FakeHost, AspiSettingUsesTheSamePathWithAWarning)
 
 // A host disk named without spaces and in another case; with no answer to
 // the pass-through IDENTIFY it keeps the identify block built at the scan.
-TEST_F(FakeHost, NameSelectsTheHostDisk)
-{
+TEST_F(FakeHost, NameSelectsTheHostDisk) {
   disk("sdb", 4032, "Fake Disk", "ABC 123", "8:16");
   node("sdb", pattern_disk(4032));
   scan();
@@ -258,8 +244,7 @@ TEST_F(FakeHost, NameSelectsTheHostDisk)
 
 // The drive's own IDENTIFY through ATA PASS-THROUGH (16) replaces the built
 // block, geometry and all.
-int answering_sg_io(int, sg_io_hdr_t *r)
-{
+int answering_sg_io(int, sg_io_hdr_t *r) {
   const uint8_t *c = r->cmdp;
   if (r->cmd_len != 16 || c[0] != 0x85 || c[1] != 0x08 || c[2] != 0x0E || c[6] != 1 || c[14] != 0xEC ||
       r->dxfer_direction != SG_DXFER_FROM_DEV || r->dxfer_len != 512)
@@ -270,8 +255,7 @@ int answering_sg_io(int, sg_io_hdr_t *r)
   return 0;
 }
 
-TEST_F(FakeHost, PassThroughIdentifyReplacesTheBuiltBlock)
-{
+TEST_F(FakeHost, PassThroughIdentifyReplacesTheBuiltBlock) {
   disk("sdb", 4032, "Fake Disk", "ABC123", "8:16");
   node("sdb", pattern_disk(4032));
   scan();
@@ -289,8 +273,7 @@ TEST_F(FakeHost, PassThroughIdentifyReplacesTheBuiltBlock)
   EXPECT_EQ(ata_string(id, 27, 5), "REAL DRIVE");
 }
 
-TEST_F(FakeHost, DriveInUseIsRefusedAndLeftAbsent)
-{
+TEST_F(FakeHost, DriveInUseIsRefusedAndLeftAbsent) {
   struct Case {
     const char *name;
     std::function<void(TestFolder &)> set_up;
@@ -298,15 +281,13 @@ TEST_F(FakeHost, DriveInUseIsRefusedAndLeftAbsent)
     const char *why;
   } cases[] = {
       {"mounted partition",
-       [](TestFolder &r) { r.write("proc/self/mountinfo", "36 25 8:17 / /mnt/data rw - ext4 /dev/sdb1 rw\n"); },
-       false, "sdb1 is mounted on /mnt/data"},
+       [](TestFolder &r) { r.write("proc/self/mountinfo", "36 25 8:17 / /mnt/data rw - ext4 /dev/sdb1 rw\n"); }, false,
+       "sdb1 is mounted on /mnt/data"},
       {"the same by path",
-       [](TestFolder &r) { r.write("proc/self/mountinfo", "36 25 8:17 / /mnt/data rw - ext4 /dev/sdb1 rw\n"); },
-       true, "sdb1 is mounted on /mnt/data"},
+       [](TestFolder &r) { r.write("proc/self/mountinfo", "36 25 8:17 / /mnt/data rw - ext4 /dev/sdb1 rw\n"); }, true,
+       "sdb1 is mounted on /mnt/data"},
       {"whole disk by source name",
-       [](TestFolder &r) {
-         r.write("proc/self/mountinfo", "40 25 0:45 / /srv rw shared:7 - btrfs /dev/sdb rw\n");
-       },
+       [](TestFolder &r) { r.write("proc/self/mountinfo", "40 25 0:45 / /srv rw shared:7 - btrfs /dev/sdb rw\n"); },
        false, "sdb is mounted on /srv"},
       {"swap",
        [](TestFolder &r) {
@@ -359,15 +340,14 @@ TEST_F(FakeHost, DriveInUseIsRefusedAndLeftAbsent)
 struct FakeCdDrive {
   Bytes image;
   unsigned calls = 0;
-  int fail_with = 0;             // errno of a call that cannot be sent
-  bool stray_sense = false;      // sense bytes without CHECK CONDITION
+  int fail_with = 0;         // errno of a call that cannot be sent
+  bool stray_sense = false;  // sense bytes without CHECK CONDITION
   sg_io_hdr_t last{};
   uint8_t last_cdb[16]{};
 };
 FakeCdDrive *drive;
 
-int fake_cd_sg_io(int, sg_io_hdr_t *r)
-{
+int fake_cd_sg_io(int, sg_io_hdr_t *r) {
   FakeCdDrive &d = *drive;
   ++d.calls;
   d.last = *r;
@@ -411,8 +391,7 @@ int fake_cd_sg_io(int, sg_io_hdr_t *r)
       data[0] = 0x70;
       r->resid = int(r->dxfer_len - 18);
       break;
-    case 0x00:
-      break;
+    case 0x00: break;
     default:
       check_condition(0x05, 0x20);  // invalid command operation code
       break;
@@ -423,8 +402,7 @@ int fake_cd_sg_io(int, sg_io_hdr_t *r)
 class HostCd : public FakeHost {
  protected:
   FakeCdDrive fake;
-  void SetUp() override
-  {
+  void SetUp() override {
     FakeHost::SetUp();
     fake.image = pattern_cd(40);
     drive = &fake;
@@ -441,8 +419,7 @@ class HostCd : public FakeHost {
   }
 };
 
-TEST_F(HostCd, ReadTenComesFromTheDrive)
-{
+TEST_F(HostCd, ReadTenComesFromTheDrive) {
   const uint8_t read2[12] = {0x28, 0, 0, 0, 0, 7, 0, 0, 2, 0, 0, 0};
   send_packet(read2);
   EXPECT_EQ(fake.calls, 1u);
@@ -470,8 +447,7 @@ TEST_F(HostCd, ReadTenComesFromTheDrive)
   EXPECT_EQ(cylinder_regs(), 4096);
 }
 
-TEST_F(HostCd, CheckConditionKeepsTheSenseForRequestSense)
-{
+TEST_F(HostCd, CheckConditionKeepsTheSenseForRequestSense) {
   const uint8_t beyond[12] = {0x28, 0, 0, 0, 0, 39, 0, 0, 2, 0, 0, 0};
   send_packet(beyond);
   EXPECT_EQ(reg_in(R_STATUS), 0x51);
@@ -499,8 +475,7 @@ TEST_F(HostCd, CheckConditionKeepsTheSenseForRequestSense)
   EXPECT_EQ(reg_in(R_ERROR), 0x00) << "a call that failed has no sense key";
 }
 
-TEST_F(HostCd, ModeSelectDataStaysInTheBuffer)
-{
+TEST_F(HostCd, ModeSelectDataStaysInTheBuffer) {
   const uint8_t mode_select[12] = {0x55, 0x10, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0};
   send_packet(mode_select);
   EXPECT_EQ(fake.calls, 0u);

@@ -19,15 +19,13 @@ Bytes slice(const Bytes &b, size_t at, size_t n) { return Bytes(b.begin() + long
 
 class IdeChannel : public IdeTest {
  protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     IdeTest::SetUp();
     open_both();
   }
 };
 
-TEST(IdeAbsent, BothDevicesAbsentAnswerAllOnes)
-{
+TEST(IdeAbsent, BothDevicesAbsentAnswerAllOnes) {
   close_both();
   for (unsigned reg = 1; reg <= 8; ++reg) EXPECT_EQ(reg_in(reg), 0xFF) << reg;
   EXPECT_EQ(data_in(), 0xFFFF);
@@ -38,8 +36,7 @@ TEST(IdeAbsent, BothDevicesAbsentAnswerAllOnes)
   EXPECT_EQ(ata_read_intrq(ide[0]) & ata_read_intrq(ide[1]), 0xFF);
 }
 
-TEST_F(IdeChannel, ResetsLeaveTheSignatures)
-{
+TEST_F(IdeChannel, ResetsLeaveTheSignatures) {
   // After the channel reset: the hard disk ready, the CD at status 0 with
   // the ATAPI signature.
   select_device(0, false);
@@ -65,8 +62,7 @@ TEST_F(IdeChannel, ResetsLeaveTheSignatures)
   EXPECT_EQ(ide[0].device_control, 0);
 }
 
-TEST_F(IdeChannel, DiagnosticWrittenWithTheSlaveSelectedRunsOnBoth)
-{
+TEST_F(IdeChannel, DiagnosticWrittenWithTheSlaveSelectedRunsOnBoth) {
   select_device(1, false);
   reg_out(R_STATUS, 0x90);
   for (unsigned n = 0; n < 2; ++n) {
@@ -79,8 +75,7 @@ TEST_F(IdeChannel, DiagnosticWrittenWithTheSlaveSelectedRunsOnBoth)
   EXPECT_EQ(ata_read_reg(ide[1], R_CYL_LOW), 0x14);
 }
 
-TEST_F(IdeChannel, IdentifyTheImageAndAbortOnTheCd)
-{
+TEST_F(IdeChannel, IdentifyTheImageAndAbortOnTheCd) {
   select_device(0);
   reg_out(R_STATUS, 0xEC);
   EXPECT_EQ(reg_in(R_STATUS), 0x58);
@@ -120,8 +115,7 @@ TEST_F(IdeChannel, IdentifyTheImageAndAbortOnTheCd)
   EXPECT_EQ(word_at(packet_id, 0), 0x045A);
 }
 
-TEST_F(IdeChannel, ReadSectorsInLbaAndChs)
-{
+TEST_F(IdeChannel, ReadSectorsInLbaAndChs) {
   lba_task(0, 5, 2);
   reg_out(R_STATUS, 0x20);
   EXPECT_EQ(reg_in(R_STATUS), 0x58);
@@ -141,8 +135,7 @@ TEST_F(IdeChannel, ReadSectorsInLbaAndChs)
   EXPECT_EQ(reg_in(R_SECTOR), 1);
 }
 
-TEST_F(IdeChannel, CountZeroReadsTwoHundredFiftySixSectors)
-{
+TEST_F(IdeChannel, CountZeroReadsTwoHundredFiftySixSectors) {
   lba_task(0, 100, 0);
   reg_out(R_STATUS, 0x20);
   for (uint32_t n = 100; n < 356; ++n) {
@@ -153,8 +146,7 @@ TEST_F(IdeChannel, CountZeroReadsTwoHundredFiftySixSectors)
   EXPECT_EQ(data_in(), 0xFFFF);
 }
 
-TEST_F(IdeChannel, AddressBounds)
-{
+TEST_F(IdeChannel, AddressBounds) {
   config.hdd[0].lba = 2000;  // beyond the 1,280 sectors in the file
   open_both();
   struct Case {
@@ -163,22 +155,15 @@ TEST_F(IdeChannel, AddressBounds)
     uint32_t a, head, sector;
     bool ok;
   } cases[] = {
-      {"last LBA", true, 1999, 0, 0, true},
-      {"LBA count", true, 2000, 0, 0, false},
-      {"28-bit LBA", true, 0x0FFFFFFF, 0, 0, false},
-      {"sector 0", false, 0, 0, 0, false},
-      {"last sector", false, 0, 0, 16, true},
-      {"sector past the track", false, 0, 0, 17, false},
-      {"last head", false, 0, 3, 1, true},
-      {"head count", false, 0, 4, 1, false},
-      {"last cylinder", false, 19, 0, 1, true},
-      {"cylinder count", false, 20, 0, 1, false},
+      {"last LBA", true, 1999, 0, 0, true},          {"LBA count", true, 2000, 0, 0, false},
+      {"28-bit LBA", true, 0x0FFFFFFF, 0, 0, false}, {"sector 0", false, 0, 0, 0, false},
+      {"last sector", false, 0, 0, 16, true},        {"sector past the track", false, 0, 0, 17, false},
+      {"last head", false, 0, 3, 1, true},           {"head count", false, 0, 4, 1, false},
+      {"last cylinder", false, 19, 0, 1, true},      {"cylinder count", false, 20, 0, 1, false},
   };
   for (const Case &c : cases) {
-    if (c.lba)
-      lba_task(0, c.a, 1);
-    else
-      chs_task(0, c.a, c.head, c.sector, 1);
+    if (c.lba) lba_task(0, c.a, 1);
+    else chs_task(0, c.a, c.head, c.sector, 1);
     reg_out(R_STATUS, 0x20);
     EXPECT_EQ(ata_read_intrq(ide[0]), 0xFF) << c.name;
     EXPECT_EQ(reg_in(R_STATUS), c.ok ? 0x58 : 0x61) << c.name;
@@ -192,8 +177,7 @@ TEST_F(IdeChannel, AddressBounds)
   }
 }
 
-TEST_F(IdeChannel, WriteSectorsChangeOnlyTheirSectors)
-{
+TEST_F(IdeChannel, WriteSectorsChangeOnlyTheirSectors) {
   const Bytes before = disk_bytes();
   Bytes a(512), b(512);
   for (unsigned i = 0; i < 512; ++i) a[i] = uint8_t(i ^ 0x5A), b[i] = uint8_t(255 - i);
@@ -210,8 +194,7 @@ TEST_F(IdeChannel, WriteSectorsChangeOnlyTheirSectors)
   EXPECT_EQ(disk_bytes(), expected);
 }
 
-TEST_F(IdeChannel, ReadOnlyImageAbortsWritesWithoutAWordOnTheConsole)
-{
+TEST_F(IdeChannel, ReadOnlyImageAbortsWritesWithoutAWordOnTheConsole) {
   config.hdd[0].read_only = 1;
   open_both();
   EXPECT_EQ(fcntl(ide[0].disk.fd, F_GETFL) & O_ACCMODE, O_RDONLY);
@@ -227,8 +210,7 @@ TEST_F(IdeChannel, ReadOnlyImageAbortsWritesWithoutAWordOnTheConsole)
   EXPECT_EQ(disk_bytes(), before);
 }
 
-TEST_F(IdeChannel, FormatTrackTakesATrackAndWritesNothing)
-{
+TEST_F(IdeChannel, FormatTrackTakesATrackAndWritesNothing) {
   const Bytes before = disk_bytes();
   chs_task(0, 2, 1, 9, 16);
   reg_out(R_STATUS, 0x50);
@@ -241,8 +223,7 @@ TEST_F(IdeChannel, FormatTrackTakesATrackAndWritesNothing)
   EXPECT_EQ(disk_bytes(), before);
 }
 
-TEST_F(IdeChannel, VerifySeekRecalibrateAndGeometry)
-{
+TEST_F(IdeChannel, VerifySeekRecalibrateAndGeometry) {
   lba_task(0, 1270, 10);
   reg_out(R_STATUS, 0x40);
   EXPECT_EQ(reg_in(R_STATUS), 0x50);
@@ -286,8 +267,7 @@ TEST_F(IdeChannel, VerifySeekRecalibrateAndGeometry)
   EXPECT_EQ(ata_read_intrq(ide[0]), 0xFF);
 }
 
-TEST_F(IdeChannel, InterruptLine)
-{
+TEST_F(IdeChannel, InterruptLine) {
   lba_task(0, 1, 1);
   reg_out(R_STATUS, 0x20);
   EXPECT_EQ(ata_read_intrq(ide[0]), 0xFF);
@@ -301,8 +281,7 @@ TEST_F(IdeChannel, InterruptLine)
   EXPECT_EQ(ata_read_intrq(ide[1]), 0xFF) << "not selected";
 }
 
-TEST_F(IdeChannel, ReadFailureIsAnUncorrectableError)
-{
+TEST_F(IdeChannel, ReadFailureIsAnUncorrectableError) {
   // A folder opens for reading but cannot be read.
   set_device(config.hdd[0], folder.path(), 20, 4, 16, 1280, false, true);
   open_both();
@@ -317,8 +296,7 @@ TEST_F(IdeChannel, ReadFailureIsAnUncorrectableError)
 // A write that the file system refuses after part of the sector (the file
 // size limit) fails as a whole; one inside the limit goes through. The
 // limit would end the test program, so a child process runs it.
-TEST_F(IdeChannel, WriteFailsUnlessTheWholeSectorIsWritten)
-{
+TEST_F(IdeChannel, WriteFailsUnlessTheWholeSectorIsWritten) {
   config.hdd[0].lba = 2000;
   open_both();
   const pid_t child = fork();
@@ -344,8 +322,7 @@ TEST_F(IdeChannel, WriteFailsUnlessTheWholeSectorIsWritten)
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setrlimit, 11 the write inside, 12-13 the write past the limit";
 }
 
-TEST_F(IdeChannel, CdImageReadsAtMostThirtyOneBlocks)
-{
+TEST_F(IdeChannel, CdImageReadsAtMostThirtyOneBlocks) {
   const Bytes image = pattern_cd(40);
   select_device(1);
   const uint8_t read31[12] = {0x28, 0, 0, 0, 0, 2, 0, 0, 31, 0, 0, 0};
@@ -372,8 +349,7 @@ TEST_F(IdeChannel, CdImageReadsAtMostThirtyOneBlocks)
   EXPECT_EQ(slice(data, 2048, 2048), Bytes(2048, 0));
 }
 
-TEST_F(IdeChannel, CdImageAnswersTheFixedPackets)
-{
+TEST_F(IdeChannel, CdImageAnswersTheFixedPackets) {
   select_device(1);
   const uint8_t toc_bytes[20] = {0x00, 0x12, 0x01, 0xAA, 0x00, 0x04, 0x01, 0x00, 0x00, 0x00,
                                  0x00, 0x00, 0x00, 0x04, 0xAA, 0x00, 0x00, 0x00, 0x00, 0x00};
@@ -404,8 +380,7 @@ TEST_F(IdeChannel, CdImageAnswersTheFixedPackets)
   EXPECT_EQ(reg_in(R_STATUS), 0x50) << "READ (10) of no blocks ends at once";
 }
 
-TEST_F(IdeChannel, ConsoleMessages)
-{
+TEST_F(IdeChannel, ConsoleMessages) {
   const uint8_t inquiry[12] = {0x12, 0, 0, 0, 96, 0, 0, 0, 0, 0, 0, 0};
   struct Case {
     const char *name;
@@ -413,14 +388,14 @@ TEST_F(IdeChannel, ConsoleMessages)
     const char *line;
     uint8_t status, error;
   } cases[] = {
-      {"ata", [](const uint8_t (&)[12]) { select_device(0), reg_out(R_STATUS, 0xC8); }, "*** unknown ata cmd C8 ***\n",
+      {"ata", [](const uint8_t(&)[12]) { select_device(0), reg_out(R_STATUS, 0xC8); }, "*** unknown ata cmd C8 ***\n",
        0x51, 0x04},
-      {"atapi", [](const uint8_t (&)[12]) { select_device(1), reg_out(R_STATUS, 0x20); },
+      {"atapi", [](const uint8_t(&)[12]) { select_device(1), reg_out(R_STATUS, 0x20); },
        "*** unknown atapi cmd 20 ***\n", 0x51, 0x04},
-      {"scsi", [](const uint8_t (&p)[12]) { select_device(1), send_packet(p); }, "*** unknown scsi cmd 12 ***\n", 0x51,
+      {"scsi", [](const uint8_t(&p)[12]) { select_device(1), send_packet(p); }, "*** unknown scsi cmd 12 ***\n", 0x51,
        0x00},
       {"not ready",
-       [](const uint8_t (&)[12]) {
+       [](const uint8_t(&)[12]) {
          lba_task(0, 1, 1), reg_out(R_STATUS, 0x30);  // waiting for data: no DRDY
          reg_out(R_STATUS, 0xEC);
        },

@@ -10,15 +10,15 @@
 #include <iterator>
 #include <regex>
 
-#include "ide_fixture.h"
-#include "typed_load.h"
 #include "host/temp_state.h"
+#include "ide_fixture.h"
 #include "machine/machine_state.h"
 #include "machine/main_cpu.h"
 #include "machine/memory.h"
 #include "machine/models.h"
 #include "machine/reset.h"
 #include "machine/z80_cpu.h"
+#include "typed_load.h"
 
 namespace {
 
@@ -26,13 +26,13 @@ using namespace ide_test;
 
 constexpr const char *VOLUME = "VANTOR_IDE_TEST";
 constexpr uint32_t READ_LBA = 77, CHS_C = 3, CHS_H = 2, CHS_S = 5, WRITE_LBA = 500;
-constexpr uint16_t RESULT = 0x8000, DONE = 0x801F, ID_BUF = 0x8200, LBA_BUF = 0x8400, CHS_BUF = 0x8600,
-                   CD_BUF = 0x9000;
+constexpr uint16_t RESULT = 0x8000, DONE = 0x801F, ID_BUF = 0x8200, LBA_BUF = 0x8400, CHS_BUF = 0x8600, CD_BUF = 0x9000;
 
-bool have(const char *tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char *tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
-Bytes read_file(const std::string &path)
-{
+Bytes read_file(const std::string &path) {
   std::ifstream f(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(f), {});
 }
@@ -43,8 +43,7 @@ struct TestCd {
   uint32_t extent = 0;  // its first block, as isoinfo lists it
   std::string iso;
 
-  bool make(const TestFolder &folder, std::string &why)
-  {
+  bool make(const TestFolder &folder, std::string &why) {
     if (!have("genisoimage") || !have("isoinfo")) {
       why = "genisoimage or isoinfo missing";
       return false;
@@ -56,8 +55,8 @@ struct TestCd {
     folder.write("cd/HELLO.TXT", text);
     folder.write("cd/OTHER.BIN", std::string(3000, 'o'));
     iso = folder.file("cd.iso");
-    const RunResult made = run_command("genisoimage -quiet -V " + std::string(VOLUME) + " -o '" + iso + "' '" +
-                                       folder.file("cd") + "'");
+    const RunResult made =
+        run_command("genisoimage -quiet -V " + std::string(VOLUME) + " -o '" + iso + "' '" + folder.file("cd") + "'");
     if (made.exit_code != 0) {
       why = "genisoimage failed: " + made.output;
       return false;
@@ -85,8 +84,7 @@ class IdeProgram : public IdeTest, public ::testing::WithParamInterface<Scheme> 
   TestCd cd_image;
   Bytes disk_before;
 
-  void SetUp() override
-  {
+  void SetUp() override {
     IdeTest::SetUp();
     const Scheme &s = GetParam();
     Bytes program = read_file(std::string(VANTOR_IDE_FIXTURE_DIR) + "/ide_driver_" + std::to_string(s.scheme) + ".bin");
@@ -129,8 +127,7 @@ class IdeProgram : public IdeTest, public ::testing::WithParamInterface<Scheme> 
     disk_before = disk_bytes();
   }
 
-  void patch(Bytes &program) const
-  {
+  void patch(Bytes &program) const {
     auto put32 = [&](size_t at, uint32_t v) {
       for (unsigned i = 0; i < 4; ++i) program[at + i] = uint8_t(v >> (8 * i));
     };
@@ -142,14 +139,12 @@ class IdeProgram : public IdeTest, public ::testing::WithParamInterface<Scheme> 
   }
 
   uint8_t peek(uint16_t a) { return *cpu.get_mem_ptr(a); }
-  Bytes memory(uint16_t at, size_t n)
-  {
+  Bytes memory(uint16_t at, size_t n) {
     Bytes b;
     for (size_t i = 0; i < n; ++i) b.push_back(peek(uint16_t(at + i)));
     return b;
   }
-  bool run_to_the_end()
-  {
+  bool run_to_the_end() {
     for (unsigned i = 0; i < 2000000; ++i) {
       if (peek(DONE) == 1) return true;
       step_main_cpu();
@@ -158,8 +153,7 @@ class IdeProgram : public IdeTest, public ::testing::WithParamInterface<Scheme> 
   }
 };
 
-TEST_P(IdeProgram, DriverReadsAndWritesBothDevices)
-{
+TEST_P(IdeProgram, DriverReadsAndWritesBothDevices) {
   const bool ended = run_to_the_end();
   std::string dump;
   for (unsigned i = 0; i < 24; ++i) dump += std::to_string(peek(uint16_t(RESULT + i))) + " ";
@@ -169,17 +163,27 @@ TEST_P(IdeProgram, DriverReadsAndWritesBothDevices)
     uint8_t value;
     const char *what;
   } results[] = {
-      {0, 0x01, "master diagnostic"}, {1, 0x50, "master status after the diagnostic"},
-      {2, 0x01, "slave diagnostic"},  {3, 0x14, "slave signature low"},
+      {0, 0x01, "master diagnostic"},
+      {1, 0x50, "master status after the diagnostic"},
+      {2, 0x01, "slave diagnostic"},
+      {3, 0x14, "slave signature low"},
       {4, 0xEB, "slave signature high"},
-      {5, 0x58, "master IDENTIFY: data"}, {6, 0x50, "master IDENTIFY: done"},
-      {7, 0x51, "CD IDENTIFY: aborted"},  {8, 0x04, "CD IDENTIFY: ABRT"},
-      {9, 0x14, "CD IDENTIFY: signature low"}, {10, 0xEB, "CD IDENTIFY: signature high"},
-      {11, 0x58, "READ LBA: data"},       {12, 0x50, "READ LBA: done"},
-      {13, 0x58, "READ CHS: data"},       {14, 0x50, "READ CHS: done"},
-      {15, 0x18, "WRITE: data wanted"},   {16, 0x50, "WRITE: done"},
-      {17, 0x08, "PACKET: packet wanted"}, {18, 0x08, "PACKET: data"},
-      {19, 0x00, "byte count low"},        {20, 0x18, "byte count high: 3 x 2048"},
+      {5, 0x58, "master IDENTIFY: data"},
+      {6, 0x50, "master IDENTIFY: done"},
+      {7, 0x51, "CD IDENTIFY: aborted"},
+      {8, 0x04, "CD IDENTIFY: ABRT"},
+      {9, 0x14, "CD IDENTIFY: signature low"},
+      {10, 0xEB, "CD IDENTIFY: signature high"},
+      {11, 0x58, "READ LBA: data"},
+      {12, 0x50, "READ LBA: done"},
+      {13, 0x58, "READ CHS: data"},
+      {14, 0x50, "READ CHS: done"},
+      {15, 0x18, "WRITE: data wanted"},
+      {16, 0x50, "WRITE: done"},
+      {17, 0x08, "PACKET: packet wanted"},
+      {18, 0x08, "PACKET: data"},
+      {19, 0x00, "byte count low"},
+      {20, 0x18, "byte count high: 3 x 2048"},
       {21, 0x50, "PACKET: done"},
   };
   for (const auto &r : results) EXPECT_EQ(peek(uint16_t(RESULT + r.offset)), r.value) << r.what;
@@ -213,8 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Schemes, IdeProgram,
 // `vantor ide_volume_name.tap` with the DIVIDE scheme, an image as master
 // and the ISO as slave in its INI: LOAD "" typed, the program prints the
 // volume name at the top of the screen, a screenshot shows it.
-TEST(IdeVolumeName, PrintedAfterLoad)
-{
+TEST(IdeVolumeName, PrintedAfterLoad) {
   const std::string tap = std::string(VANTOR_IDE_FIXTURE_DIR) + "/ide_volume_name.tap";
   if (read_file(tap).empty()) GTEST_SKIP() << "the IDE driver tape was not assembled (pasmo missing)";
   const Bytes rom = read_file("/usr/share/spectrum-roms/opense.rom");
@@ -257,7 +260,8 @@ TEST(IdeVolumeName, PrintedAfterLoad)
   for (size_t c = 0; c < volume.size(); ++c)
     for (unsigned row = 0; row < 8; ++row)
       ASSERT_EQ(uint8_t(scr[row * 256 + c]), rom[0x3D00 + (volume[c] - 0x20) * 8 + row])
-          << "character " << c << " ('" << volume[c] << "'), pixel row " << row << "\n" << r.output;
+          << "character " << c << " ('" << volume[c] << "'), pixel row " << row << "\n"
+          << r.output;
 }
 
 }  // namespace

@@ -9,13 +9,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "../support/tape_bytes.h"
 #include "host/dialog_stubs.h"
 #include "host/select_file_dialog.h"
 #include "machine/zx_input.h"
 #include "storage/file_loader.h"
 #include "storage/tape_image.h"
 #include "storage/tape_player.h"
-#include "../support/tape_bytes.h"
 #include "storage_fixture.h"
 
 namespace {
@@ -27,8 +27,7 @@ constexpr uint16_t MARK = 40000;  // the program POKEs 123 here
 uint8_t peek(uint16_t a) { return *cpu.get_mem_ptr(a); }
 
 // A CSW version 1 at 44,100 Hz from tape2pulses' "duration : level" lines.
-Bytes csw_from_pulses(const std::string &listing)
-{
+Bytes csw_from_pulses(const std::string &listing) {
   Bytes f;
   const std::string sig = "Compressed Square Wave\x1A";
   f.insert(f.end(), sig.begin(), sig.end());
@@ -58,8 +57,7 @@ class Loading : public MachineTest {
  protected:
   std::string tap, tzx, csw;
 
-  void SetUp() override
-  {
+  void SetUp() override {
     MachineTest::SetUp();
     if (IsSkipped()) return;
     if (!have_tool("zmakebas") || !have_tool("tapeconv") || !have_tool("tape2pulses"))
@@ -78,16 +76,14 @@ class Loading : public MachineTest {
     free_tape();
     frames(300);  // to the editor
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     clear_paste_text(input);
     free_tape();
     MachineTest::TearDown();
   }
   // Types LOAD "" and runs until the program has run; the frames it took,
   // or -1.
-  int type_load_and_wait(int limit)
-  {
+  int type_load_and_wait(int limit) {
     type_text("LOAD \"\"\n");
     for (int n = 1; n <= limit; ++n) {
       emulate_frame();
@@ -96,8 +92,7 @@ class Loading : public MachineTest {
     return -1;
   }
   // The screen as text in the ROM's own character set, for failure messages.
-  static std::string screen_text()
-  {
+  static std::string screen_text() {
     const uint8_t *screen = temp.screen_page;
     const uint16_t chars = uint16_t(peek(23606) | peek(23607) << 8);
     std::string text;
@@ -121,17 +116,15 @@ class Loading : public MachineTest {
   }
 };
 
-TEST_F(Loading, LoadQuoteQuoteFromEachTapeKind)
-{
+TEST_F(Loading, LoadQuoteQuoteFromEachTapeKind) {
   struct Case {
     const char *label;
     const std::string *file;
     uint8_t traps;
   };
   const Case cases[] = {
-      {"TAP through the trap", &tap, 1},  {"TZX through the trap", &tzx, 1},
-      {"CSW through the trap", &csw, 1},  {"TAP at normal speed", &tap, 0},
-      {"TZX at normal speed", &tzx, 0},   {"CSW at normal speed", &csw, 0},
+      {"TAP through the trap", &tap, 1}, {"TZX through the trap", &tzx, 1}, {"CSW through the trap", &csw, 1},
+      {"TAP at normal speed", &tap, 0},  {"TZX at normal speed", &tzx, 0},  {"CSW at normal speed", &csw, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
@@ -152,8 +145,7 @@ TEST_F(Loading, LoadQuoteQuoteFromEachTapeKind)
 
 class Archives : public Loading {
  protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     Loading::SetUp();
     if (IsSkipped()) return;
     if (!have_tool("zip") && !have_tool("7z")) GTEST_SKIP() << "no zip writer";
@@ -162,15 +154,13 @@ class Archives : public Loading {
     select_file_script = SelectFileScript{};
     select_file_script.active = true;
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     dialog_script = DialogScript{};
     select_file_script = SelectFileScript{};
     Loading::TearDown();
   }
   // A zip of the named files of the test folder.
-  std::string make_zip(const std::string &zip_name, const std::vector<std::string> &members)
-  {
+  std::string make_zip(const std::string &zip_name, const std::vector<std::string> &members) {
     std::string cmd = "cd '" + folder.string() + "' && ";
     cmd += have_tool("zip") ? "zip -q '" + zip_name + "'" : "7z a -tzip -bd -y '" + zip_name + "' >/dev/null";
     for (const std::string &m : members) cmd += " '" + m + "'";
@@ -179,24 +169,21 @@ class Archives : public Loading {
   }
   // Points the system's temporary folder at a folder of the test's own, so
   // the unpack folder can be watched without other test processes' folders.
-  std::string private_tmp()
-  {
+  std::string private_tmp() {
     const std::string tmp = path("tmp");
     fs::create_directories(tmp);
     saved_tmpdir = getenv("TMPDIR") ? getenv("TMPDIR") : "";
     setenv("TMPDIR", tmp.c_str(), 1);
     return tmp;
   }
-  void restore_tmp()
-  {
+  void restore_tmp() {
     if (saved_tmpdir.empty()) unsetenv("TMPDIR");
     else setenv("TMPDIR", saved_tmpdir.c_str(), 1);
   }
   std::string saved_tmpdir;
 };
 
-TEST_F(Archives, ZipWithOneTapeLoadsIt)
-{
+TEST_F(Archives, ZipWithOneTapeLoadsIt) {
   if (!have_tool("unzip")) GTEST_SKIP() << "unzip not installed";
   std::ofstream(path("readme.txt")) << "skipped by SkipFiles";
   const std::string zip = make_zip("game.zip", {"prog.tap", "readme.txt"});
@@ -211,8 +198,7 @@ TEST_F(Archives, ZipWithOneTapeLoadsIt)
   EXPECT_GT(type_load_and_wait(300), 0);
 }
 
-TEST_F(Archives, FoldersAndLinksInsideAreNotOfferedAndAreRemoved)
-{
+TEST_F(Archives, FoldersAndLinksInsideAreNotOfferedAndAreRemoved) {
   if (!have_tool("unzip")) GTEST_SKIP() << "unzip not installed";
   fs::create_directories(path("sub"));
   fs::copy_file(tap, path("sub/inner.tap"));
@@ -230,8 +216,7 @@ TEST_F(Archives, FoldersAndLinksInsideAreNotOfferedAndAreRemoved)
   EXPECT_TRUE(fs::is_empty(tmp));  // the sub-folder the archiver made is gone too
 }
 
-TEST_F(Archives, SeveralMembersOfferSelectFile)
-{
+TEST_F(Archives, SeveralMembersOfferSelectFile) {
   if (!have_tool("unzip")) GTEST_SKIP() << "unzip not installed";
   const std::string zip = make_zip("two.zip", {"prog.tap", "prog.tzx"});
   select_file_script.choices = {1};
@@ -251,8 +236,7 @@ TEST_F(Archives, SeveralMembersOfferSelectFile)
   EXPECT_FALSE(tape_stream_loaded());
 }
 
-TEST_F(Archives, EmptyBrokenAndHostileNames)
-{
+TEST_F(Archives, EmptyBrokenAndHostileNames) {
   if (!have_tool("unzip")) GTEST_SKIP() << "unzip not installed";
   std::ofstream(path("only.txt")) << "x";
   const std::string empty = make_zip("empty.zip", {"only.txt"});
@@ -279,8 +263,7 @@ TEST_F(Archives, EmptyBrokenAndHostileNames)
   }
 }
 
-TEST_F(Archives, NestedArchivesStopAtTheDepthLimit)
-{
+TEST_F(Archives, NestedArchivesStopAtTheDepthLimit) {
   if (!have_tool("unzip")) GTEST_SKIP() << "unzip not installed";
   // prog.tap inside z1 inside z2 inside z3 inside z4: four levels.
   std::string inner = make_zip("z1.zip", {"prog.tap"});
@@ -294,8 +277,7 @@ TEST_F(Archives, NestedArchivesStopAtTheDepthLimit)
   EXPECT_FALSE(tape_stream_loaded());
 }
 
-TEST_F(Loading, RefusedTapeKeepsTheLoadedOne)
-{
+TEST_F(Loading, RefusedTapeKeepsTheLoadedOne) {
   ASSERT_EQ(load_any_file(tap.c_str()), 1);
   const std::string before = format_tape_image(tape_image);
   Bytes cut = read_file(tap);

@@ -31,8 +31,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-bool wait_readable(int fd, int ms = 2000)
-{
+bool wait_readable(int fd, int ms = 2000) {
   pollfd p{fd, POLLIN, 0};
   return poll(&p, 1, ms) == 1 && (p.revents & POLLIN);
 }
@@ -45,34 +44,29 @@ struct PtyPair {
   int slave = -1;
   std::string slave_path;
 
-  PtyPair()
-  {
+  PtyPair() {
     master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
     slave_path = ptsname(master);
     slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   }
-  ~PtyPair()
-  {
+  ~PtyPair() {
     if (slave >= 0) close(slave);
     if (master >= 0) close(master);
   }
   bool ok() const { return slave >= 0; }
 
-  termios2 settings() const
-  {
+  termios2 settings() const {
     termios2 t{};
     EXPECT_EQ(ioctl(slave, TCGETS2, &t), 0);
     return t;
   }
-  void peer_sends(const std::string &text) const
-  {
+  void peer_sends(const std::string &text) const {
     ASSERT_EQ(write(master, text.data(), text.size()), ssize_t(text.size()));
     ASSERT_TRUE(wait_readable(slave)) << "the bytes did not reach the slave";
   }
   // Reads from the master until `n` bytes came or none came for `ms`.
-  Bytes peer_receives(size_t n, int ms = 2000) const
-  {
+  Bytes peer_receives(size_t n, int ms = 2000) const {
     Bytes got;
     uint8_t block[4096];
     while (got.size() < n && wait_readable(master, ms)) {
@@ -88,8 +82,7 @@ class Modem : public ::testing::Test {
  protected:
   PtyPair pty;
 
-  void SetUp() override
-  {
+  void SetUp() override {
     if (!pty.ok()) GTEST_SKIP() << "no pty available";
     close_com_port();
     modem = Uart{};
@@ -98,29 +91,25 @@ class Modem : public ::testing::Test {
   }
   void TearDown() override { close_com_port(); }
 
-  static void attach(const PtyPair &p)
-  {
+  static void attach(const PtyPair &p) {
     std::snprintf(config.modem_path, sizeof config.modem_path, "%s", p.slave_path.c_str());
     config.modem = 1;
     open_com_port(1);
     ASSERT_TRUE(modem_port_open()) << p.slave_path;
   }
-  static void set_divisor(uint8_t low, uint8_t high)
-  {
+  static void set_divisor(uint8_t low, uint8_t high) {
     const uint8_t lcr = uart_read_reg(UART_LCR);
     uart_write_reg(UART_LCR, uint8_t(lcr | 0x80));
     uart_write_reg(0, low);
     uart_write_reg(1, high);
     uart_write_reg(UART_LCR, lcr);
   }
-  static void send_text(const std::string &text)
-  {
+  static void send_text(const std::string &text) {
     for (char c : text) uart_write_reg(UART_RBR, uint8_t(c));
   }
 };
 
-TEST_F(Modem, SentBytesReachThePeerInOrderAfterThePump)
-{
+TEST_F(Modem, SentBytesReachThePeerInOrderAfterThePump) {
   send_text("hello, ");
   send_text("world");
   EXPECT_FALSE(wait_readable(pty.master, 50)) << "nothing leaves before the pump";
@@ -131,8 +120,7 @@ TEST_F(Modem, SentBytesReachThePeerInOrderAfterThePump)
   EXPECT_EQ(uart_read_reg(UART_IIR), 2);
 }
 
-TEST_F(Modem, ReceivedBytesComeOnePerReadAfterTheNextPump)
-{
+TEST_F(Modem, ReceivedBytesComeOnePerReadAfterTheNextPump) {
   uart_write_reg(UART_RBR, '?');
   pump_com_port();
   pty.peer_receives(1);
@@ -151,8 +139,7 @@ TEST_F(Modem, ReceivedBytesComeOnePerReadAfterTheNextPump)
   EXPECT_EQ(uart_read_reg(UART_RBR), 'z') << "an empty ring gives the last byte again";
 }
 
-TEST_F(Modem, SpeedAndWordFormatReachTheDevice)
-{
+TEST_F(Modem, SpeedAndWordFormatReachTheDevice) {
   struct Case {
     const char *name;
     uint8_t divisor_low, divisor_high, lcr;
@@ -198,8 +185,7 @@ TEST_F(Modem, SpeedAndWordFormatReachTheDevice)
   }
 }
 
-TEST_F(Modem, AFullTransmitRingOverrunsOnceAndDropsTheByte)
-{
+TEST_F(Modem, AFullTransmitRingOverrunsOnceAndDropsTheByte) {
   pump_com_port();
   ASSERT_EQ(uart_read_reg(UART_MSR) & MSR_CTS, MSR_CTS) << "CTS follows THRE";
   Bytes sent;
@@ -224,8 +210,7 @@ TEST_F(Modem, AFullTransmitRingOverrunsOnceAndDropsTheByte)
 // The peer reads nothing: the device fills up, the pump keeps returning at
 // once and what the device did not take waits in the ring; when the peer
 // reads at last, every byte the UART accepted arrives, in order.
-TEST_F(Modem, APeerThatNeverReadsNeverStallsTheFrame)
-{
+TEST_F(Modem, APeerThatNeverReadsNeverStallsTheFrame) {
   Bytes accepted;
   unsigned counter = 0;
   bool device_full = false;
@@ -251,8 +236,7 @@ TEST_F(Modem, APeerThatNeverReadsNeverStallsTheFrame)
   EXPECT_TRUE(received == accepted) << "lost or reordered bytes";
 }
 
-TEST_F(Modem, TheSamePortKeepsItsRingsAnotherDeviceStartsAfresh)
-{
+TEST_F(Modem, TheSamePortKeepsItsRingsAnotherDeviceStartsAfresh) {
   pty.peer_sends("ab");
   pump_com_port();
   open_com_port(1);  // applying the same settings again
@@ -273,8 +257,7 @@ TEST_F(Modem, TheSamePortKeepsItsRingsAnotherDeviceStartsAfresh)
   EXPECT_EQ(modem.port, 0);
 }
 
-TEST_F(Modem, ADeviceThatDoesNotOpenSwitchesTheModemOff)
-{
+TEST_F(Modem, ADeviceThatDoesNotOpenSwitchesTheModemOff) {
   const fs::path folder = fs::temp_directory_path() / ("vantor-modem-" + std::to_string(getpid()));
   fs::create_directories(folder);
   const std::string plain = (folder / "plain.txt").string();
@@ -302,13 +285,11 @@ class ModemMachine : public storage_test::MachineTest {
  protected:
   PtyPair pty;
 
-  void SetUp() override
-  {
+  void SetUp() override {
     if (!pty.ok()) GTEST_SKIP() << "no pty available";
     storage_test::MachineTest::SetUp();
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     clear_paste_text(input);
     free_tape();
     close_com_port();
@@ -316,8 +297,7 @@ class ModemMachine : public storage_test::MachineTest {
   }
 };
 
-TEST_F(ModemMachine, TheEchoTapeSendsBackWhatThePeerTypes)
-{
+TEST_F(ModemMachine, TheEchoTapeSendsBackWhatThePeerTypes) {
   const std::string tap = std::string(VANTOR_MODEM_FIXTURE_DIR) + "/modem_echo.tap";
   if (!fs::exists(tap)) GTEST_SKIP() << "modem_echo.tap was not assembled (pasmo missing)";
   load_shipped_with("MISC", "Modem=COM1\nModemPath=" + pty.slave_path + "\n");

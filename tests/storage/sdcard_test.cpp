@@ -27,8 +27,7 @@ using Bytes = std::vector<uint8_t>;
 
 uint8_t pattern(uint64_t offset) { return uint8_t(offset * 7 + (offset >> 9)); }
 
-Bytes pattern_image(size_t size)
-{
+Bytes pattern_image(size_t size) {
   Bytes b(size);
   for (size_t i = 0; i < size; ++i) b[i] = pattern(i);
   return b;
@@ -36,26 +35,22 @@ Bytes pattern_image(size_t size)
 
 Bytes slice(const Bytes &b, size_t from, size_t n) { return Bytes(b.begin() + long(from), b.begin() + long(from + n)); }
 
-Bytes frame(unsigned cmd, uint32_t arg)
-{
+Bytes frame(unsigned cmd, uint32_t arg) {
   return {uint8_t(0x40 | cmd), uint8_t(arg >> 24), uint8_t(arg >> 16), uint8_t(arg >> 8), uint8_t(arg), 0x95};
 }
 
-void send(SdCard &card, const Bytes &bytes)
-{
+void send(SdCard &card, const Bytes &bytes) {
   for (uint8_t b : bytes) sd_spi_write(card, b);
 }
 
-Bytes receive(SdCard &card, size_t n)
-{
+Bytes receive(SdCard &card, size_t n) {
   Bytes b;
   for (size_t i = 0; i < n; ++i) b.push_back(sd_spi_read(card));
   return b;
 }
 
 // A data block as the host sends it: token, 512 bytes, two CRC bytes.
-Bytes data_block(uint8_t token, const Bytes &data)
-{
+Bytes data_block(uint8_t token, const Bytes &data) {
   Bytes b{token};
   b.insert(b.end(), data.begin(), data.end());
   b.push_back(0xFF), b.push_back(0xFF);
@@ -70,8 +65,7 @@ class SdCardTest : public ::testing::Test {
   std::string image;
   SdCard card;  // as constructed: idle, no image
 
-  void SetUp() override
-  {
+  void SetUp() override {
     std::string pattern_path = (fs::temp_directory_path() / "vantor-sd-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern_path.data()), nullptr);
     folder = pattern_path;
@@ -80,27 +74,23 @@ class SdCardTest : public ::testing::Test {
     open_sdcard_image(card, image.c_str());
     ASSERT_GE(card.image, 0);
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     close_sdcard_image(card);
     close_sdcard_image(sd_ngs);
     close_sdcard_image(sd_zc);
     std::error_code ec;
     fs::remove_all(folder, ec);
   }
-  void write_image(const Bytes &data) const
-  {
+  void write_image(const Bytes &data) const {
     std::ofstream out(image, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char *>(data.data()), std::streamsize(data.size()));
   }
-  Bytes image_bytes() const
-  {
+  Bytes image_bytes() const {
     std::ifstream in(image, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
   }
   // n bytes of the image from `from` (the image may be a sparse 4 GB file).
-  Bytes image_at(uint64_t from, size_t n) const
-  {
+  Bytes image_at(uint64_t from, size_t n) const {
     std::ifstream in(image, std::ios::binary);
     in.seekg(std::streamoff(from));
     Bytes b(n);
@@ -110,8 +100,7 @@ class SdCardTest : public ::testing::Test {
   }
 };
 
-TEST_F(SdCardTest, InitialisationIdentifiesAFirstGenerationStandardCapacityCard)
-{
+TEST_F(SdCardTest, InitialisationIdentifiesAFirstGenerationStandardCapacityCard) {
   send(card, frame(0, 0));
   EXPECT_EQ(receive(card, 1), Bytes{0x01}) << "CMD0: idle";
   send(card, frame(8, 0x1AA));
@@ -129,12 +118,11 @@ TEST_F(SdCardTest, InitialisationIdentifiesAFirstGenerationStandardCapacityCard)
   EXPECT_EQ(std::string(cid.begin() + 2, cid.begin() + 9), "VPVP373");
   EXPECT_EQ(cid[17], 0xFF) << "no CRC after the 16 bytes";
   send(card, frame(9, 0));
-  EXPECT_EQ(receive(card, 18), (Bytes{0xFE, 0x00, 0x40, 0x00, 0x32, 0x5B, 0x59, 0x80, 0, 0, 0, 0, 0, 0, 0, 0,
-                                      0x01, 0xFF}));
+  EXPECT_EQ(receive(card, 18),
+            (Bytes{0xFE, 0x00, 0x40, 0x00, 0x32, 0x5B, 0x59, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0xFF}));
 }
 
-TEST_F(SdCardTest, SingleAndMultipleBlockReads)
-{
+TEST_F(SdCardTest, SingleAndMultipleBlockReads) {
   const Bytes img = image_bytes();
   send(card, frame(17, 512));
   EXPECT_EQ(receive(card, 1), Bytes{0xFE});
@@ -152,8 +140,7 @@ TEST_F(SdCardTest, SingleAndMultipleBlockReads)
   EXPECT_EQ(receive(card, 3), (Bytes{0x00, 0xFF, 0xFF}));
 }
 
-TEST_F(SdCardTest, SingleBlockWriteWithOrWithoutReadingR1)
-{
+TEST_F(SdCardTest, SingleBlockWriteWithOrWithoutReadingR1) {
   for (bool read_r1 : {true, false}) {
     SCOPED_TRACE(read_r1 ? "R1 read" : "token straight after the frame");
     const Bytes data = filled(read_r1 ? 0xA5 : 0x5A);
@@ -168,8 +155,7 @@ TEST_F(SdCardTest, SingleBlockWriteWithOrWithoutReadingR1)
   EXPECT_EQ(slice(image_bytes(), 512, 512), slice(pattern_image(4096), 512, 512)) << "nothing else changed";
 }
 
-TEST_F(SdCardTest, MultipleBlockWriteGoesToConsecutiveOffsets)
-{
+TEST_F(SdCardTest, MultipleBlockWriteGoesToConsecutiveOffsets) {
   send(card, frame(25, 1536));
   EXPECT_EQ(receive(card, 2), (Bytes{0x00, 0xFF}));
   for (uint8_t v : {uint8_t(0x11), uint8_t(0x22), uint8_t(0x33)}) {
@@ -197,16 +183,13 @@ struct EdgeCase {
   std::vector<Step> steps;
 };
 
-TEST_F(SdCardTest, EdgeCases)
-{
+TEST_F(SdCardTest, EdgeCases) {
   const Bytes img = pattern_image(4096);
   Bytes block2{0xFE};
   block2.insert(block2.end(), img.begin() + 1024, img.begin() + 1536);
   const EdgeCase cases[] = {
-      {"a command sent while a response waits is lost",
-       {{frame(0, 0), {}}, {frame(17, 1024), {0x01, 0xFF}}}},
-      {"reading the response first, the next command works",
-       {{frame(0, 0), {0x01}}, {frame(17, 1024), block2}}},
+      {"a command sent while a response waits is lost", {{frame(0, 0), {}}, {frame(17, 1024), {0x01, 0xFF}}}},
+      {"reading the response first, the next command works", {{frame(0, 0), {0x01}}, {frame(17, 1024), block2}}},
       {"CMD13 gives no response", {{frame(13, 0), {0xFF, 0xFF}}}},
       {"between CMD55 and ACMD41 other commands are ignored",
        {{frame(55, 0), {0x00}}, {frame(0, 0), {0xFF}}, {frame(41, 0), {0x00}}}},
@@ -225,8 +208,7 @@ TEST_F(SdCardTest, EdgeCases)
   }
 }
 
-TEST_F(SdCardTest, WithoutImageEveryReadIsFFAndWritesAreIgnored)
-{
+TEST_F(SdCardTest, WithoutImageEveryReadIsFFAndWritesAreIgnored) {
   SdCard none;
   send(none, frame(0, 0));
   EXPECT_EQ(receive(none, 3), (Bytes{0xFF, 0xFF, 0xFF}));
@@ -235,14 +217,12 @@ TEST_F(SdCardTest, WithoutImageEveryReadIsFFAndWritesAreIgnored)
   testing::internal::CaptureStdout();
   open_sdcard_image(none, (folder / "missing.img").c_str());
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("can't find SD card image `" + (folder / "missing.img").string() + "'"), std::string::npos)
-      << out;
+  EXPECT_NE(out.find("can't find SD card image `" + (folder / "missing.img").string() + "'"), std::string::npos) << out;
   EXPECT_LT(none.image, 0);
   EXPECT_EQ(sd_spi_read(none), 0xFF);
 }
 
-TEST_F(SdCardTest, TheTwoCardsAreIndependent)
-{
+TEST_F(SdCardTest, TheTwoCardsAreIndependent) {
   const std::string second = (folder / "second.img").string();
   fs::copy_file(image, second);
   open_sdcard_image(sd_zc, image.c_str());
@@ -258,8 +238,7 @@ TEST_F(SdCardTest, TheTwoCardsAreIndependent)
   EXPECT_EQ(slice(image_bytes(), 0, 512), slice(pattern_image(4096), 0, 512)) << "the ZC image is untouched";
 }
 
-TEST_F(SdCardTest, ReadsPastTheImageEndGiveZerosNotThePreviousBlock)
-{
+TEST_F(SdCardTest, ReadsPastTheImageEndGiveZerosNotThePreviousBlock) {
   write_image(pattern_image(768));  // one and a half blocks
   const Bytes img = pattern_image(768);
   Bytes tail = slice(img, 512, 256);
@@ -277,16 +256,14 @@ TEST_F(SdCardTest, ReadsPastTheImageEndGiveZerosNotThePreviousBlock)
   EXPECT_EQ(slice(receive(card, 515), 1, 512), Bytes(512, 0));
 }
 
-TEST_F(SdCardTest, WritesBeyondTheEndExtendTheImage)
-{
+TEST_F(SdCardTest, WritesBeyondTheEndExtendTheImage) {
   send(card, frame(24, 8 * 512));
   send(card, data_block(0xFE, filled(0x42)));
   EXPECT_EQ(sd_spi_read(card), 0x05);
   EXPECT_EQ(image_bytes().size(), 9u * 512);
 }
 
-TEST_F(SdCardTest, MultipleBlockWritePastFourGigabytesEndsInsteadOfWrapping)
-{
+TEST_F(SdCardTest, MultipleBlockWritePastFourGigabytesEndsInsteadOfWrapping) {
   send(card, frame(25, 0xFFFFFE00));
   EXPECT_EQ(sd_spi_read(card), 0x00);
   send(card, data_block(0xFC, filled(0x99)));
@@ -305,8 +282,7 @@ TEST_F(SdCardTest, MultipleBlockWritePastFourGigabytesEndsInsteadOfWrapping)
 // RLIMIT_FSIZE makes block writes past the limit short or failing; it is set
 // in a child process, which reports the data responses in its exit status
 // and prints into a file.
-TEST_F(SdCardTest, AFailedOrShortBlockWriteIsAWriteError)
-{
+TEST_F(SdCardTest, AFailedOrShortBlockWriteIsAWriteError) {
   const std::string log = (folder / "out.txt").string();
   close_sdcard_image(card);
   std::fflush(stdout);

@@ -23,8 +23,7 @@ constexpr uint16_t FILE_ARG = 0x9000, FILE_ARG2 = 0x9004, DONE = 0x9008, LOG = 0
 constexpr uint16_t BOOT = 0xA000, RUN = 0xA300, NEW = 0xB000;
 
 // The file's text: three blocks of numbered lines, none like another.
-std::string note_text(const char *word)
-{
+std::string note_text(const char *word) {
   std::string t;
   for (int line = 0; t.size() < 1536; ++line) {
     char buf[64];
@@ -36,15 +35,13 @@ std::string note_text(const char *word)
 }
 
 // An outside tool by name, also where a user's PATH may not look (sbin).
-std::string tool(const char *name)
-{
+std::string tool(const char *name) {
   for (const char *dir : {"/usr/sbin/", "/sbin/"})
     if (fs::exists(std::string(dir) + name)) return std::string(dir) + name;
   return have_tool(name) ? name : "";
 }
 
-std::string run_output(const std::string &cmd, int *status)
-{
+std::string run_output(const std::string &cmd, int *status) {
   std::string out;
   FILE *p = popen(cmd.c_str(), "r");
   if (!p) return out;
@@ -57,14 +54,12 @@ std::string run_output(const std::string &cmd, int *status)
 
 uint8_t peek(uint16_t a) { return *cpu.get_mem_ptr(a); }
 void poke(uint16_t a, uint8_t v) { *cpu.get_mem_ptr(a) = v; }
-Bytes memory(uint16_t from, size_t n)
-{
+Bytes memory(uint16_t from, size_t n) {
   Bytes b;
   for (size_t i = 0; i < n; ++i) b.push_back(peek(uint16_t(from + i)));
   return b;
 }
-void poke32be(uint16_t a, uint32_t v)
-{
+void poke32be(uint16_t a, uint32_t v) {
   for (int i = 0; i < 4; ++i) poke(uint16_t(a + i), uint8_t(v >> (24 - 8 * i)));
 }
 
@@ -72,21 +67,18 @@ class SdCardMachine : public MachineTest {
  protected:
   std::string card;
 
-  void SetUp() override
-  {
+  void SetUp() override {
     MachineTest::SetUp();
     if (IsSkipped()) return;
     card = path("card.img");
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     close_sdcard_image(sd_zc);
     close_sdcard_image(sd_ngs);
     MachineTest::TearDown();
   }
   // The shipped settings with the Z-Controller's card on `image`, applied.
-  std::string apply_with_zc_card(const std::string &image)
-  {
+  std::string apply_with_zc_card(const std::string &image) {
     load_shipped_with({{"MISC", "ZC=1\n"}, {"ZC", "SDCARD=" + image + "\n"}});
     testing::internal::CaptureStdout();
     apply_config();
@@ -94,8 +86,7 @@ class SdCardMachine : public MachineTest {
   }
 };
 
-TEST_F(SdCardMachine, ProgramReadsAndRewritesAFileOnAFatImage)
-{
+TEST_F(SdCardMachine, ProgramReadsAndRewritesAFileOnAFatImage) {
   std::ifstream bin(std::string(VANTOR_SDCARD_FIXTURE_DIR) + "/sdcard_program.bin", std::ios::binary);
   const Bytes program((std::istreambuf_iterator<char>(bin)), {});
   if (program.empty()) GTEST_SKIP() << "sdcard_program.bin was not assembled (pasmo missing)";
@@ -155,8 +146,7 @@ TEST_F(SdCardMachine, ProgramReadsAndRewritesAFileOnAFatImage)
   EXPECT_EQ(status, 0) << checked;
 }
 
-TEST_F(SdCardMachine, ApplyingTwiceKeepsTheProtocolState)
-{
+TEST_F(SdCardMachine, ApplyingTwiceKeepsTheProtocolState) {
   write_file(card, Bytes(4096, 0));
   Bytes block(512);
   for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t(i * 5 + 1);
@@ -179,8 +169,7 @@ TEST_F(SdCardMachine, ApplyingTwiceKeepsTheProtocolState)
   EXPECT_EQ(port_in(0x57), 0xFF) << "and the read ended where it should";
 }
 
-TEST_F(SdCardMachine, AnImageThatDoesNotOpenIsReported)
-{
+TEST_F(SdCardMachine, AnImageThatDoesNotOpenIsReported) {
   const std::string out = apply_with_zc_card("missing.img");
   EXPECT_NE(out.find("can't find SD card image `" + path("missing.img") + "'"), std::string::npos) << out;
   EXPECT_LT(sd_zc.image, 0);
@@ -191,12 +180,13 @@ TEST_F(SdCardMachine, AnImageThatDoesNotOpenIsReported)
 // General Sound at the Z80 level takes [NGS] SDCARD (its card ports come
 // with General Sound; here the card is driven directly). A 512 KB ROM file
 // of our own keeps the card from being switched off for want of a ROM.
-TEST_F(SdCardMachine, TheNgsCardOpensWithGeneralSoundAtTheZ80Level)
-{
+TEST_F(SdCardMachine, TheNgsCardOpensWithGeneralSoundAtTheZ80Level) {
   write_file(path("gs.rom"), Bytes(512 * 1024, 0xFF));
   write_file(path("ngs.img"), Bytes(4096, 0x6B));
-  load_shipped_with({{"SOUND", "GSTYPE=Z80\n"}, {"ROM", "GS=" + path("gs.rom") + "\n"},
-                     {"NGS", "SDCARD=ngs.img\n"}, {"ZC", "SDCARD=card.img\n"}});
+  load_shipped_with({{"SOUND", "GSTYPE=Z80\n"},
+                     {"ROM", "GS=" + path("gs.rom") + "\n"},
+                     {"NGS", "SDCARD=ngs.img\n"},
+                     {"ZC", "SDCARD=card.img\n"}});
   ASSERT_EQ(config.gs_type, GS_Z80);
   testing::internal::CaptureStdout();
   apply_config();

@@ -14,8 +14,7 @@ namespace {
 using namespace storage_test;
 
 // Distinctive register values so a field read from the wrong offset shows.
-void set_registers()
-{
+void set_registers() {
   cpu.af.w = 0x1234, cpu.bc.w = 0x2345, cpu.de.w = 0x3456, cpu.hl.w = 0x4567;
   cpu.ix.w = 0x5678, cpu.iy.w = 0x6789, cpu.af_alt.w = 0x789A, cpu.bc_alt.w = 0x89AB;
   cpu.de_alt.w = 0x9ABC, cpu.hl_alt.w = 0xABCD, cpu.sp.w = 0x8000, cpu.pc.w = 0x6000;
@@ -24,27 +23,25 @@ void set_registers()
   comp.latch_fe = 0x05;
 }
 
-void fill_pages()
-{
+void fill_pages() {
   for (unsigned p = 0; p < 8; ++p)
     for (unsigned i = 0; i < PAGE_SIZE; i += 97) ram_page(p)[i] = uint8_t(p * 16 + i % 13);
 }
 
 class Snapshots : public MachineTest {};
 
-TEST_F(Snapshots, Sna48TakesPcFromTheTopOfMemory)
-{
+TEST_F(Snapshots, Sna48TakesPcFromTheTopOfMemory) {
   Bytes f(49179, 0);
-  f[0] = 0x3F;                 // I
-  put16(f, 9, 0x1122);         // HL
-  put16(f, 17, 0x3344);        // IX
-  f[19] = 0x04;                // interrupts on
-  f[20] = 0x9A;                // R with bit 7
-  put16(f, 21, 0xA5C3);        // AF
-  put16(f, 23, 0xFFFE);        // SP
-  f[25] = 2;                   // IM 2
-  f[26] = 0x1D;                // whole FE latch
-  f[27] = 0x55;                // first byte of page 5
+  f[0] = 0x3F;                    // I
+  put16(f, 9, 0x1122);            // HL
+  put16(f, 17, 0x3344);           // IX
+  f[19] = 0x04;                   // interrupts on
+  f[20] = 0x9A;                   // R with bit 7
+  put16(f, 21, 0xA5C3);           // AF
+  put16(f, 23, 0xFFFE);           // SP
+  f[25] = 2;                      // IM 2
+  f[26] = 0x1D;                   // whole FE latch
+  f[27] = 0x55;                   // first byte of page 5
   put16(f, 27 + 0xBFFE, 0x8123);  // PC at 0xFFFE in page 0
   stage(f);
   ASSERT_TRUE(load_sna48());
@@ -65,14 +62,13 @@ TEST_F(Snapshots, Sna48TakesPcFromTheTopOfMemory)
   EXPECT_EQ(bank_read[3], ram_page(0));
 }
 
-TEST_F(Snapshots, Sna128WithPage5SelectedPlacesEveryPage)
-{
+TEST_F(Snapshots, Sna128WithPage5SelectedPlacesEveryPage) {
   Bytes f(147487, 0);
-  f[27] = 0xA5;                            // first part: page 5, replaced below
-  f[27 + PAGE_SIZE] = 0xA2;                // page 2
-  f[27 + 2 * PAGE_SIZE] = 0xB5;            // the selected page = page 5 again
-  put16(f, 49179, 0x1234);                 // PC
-  f[49181] = 0x05;                         // 7FFD: page 5 at 0xC000
+  f[27] = 0xA5;                  // first part: page 5, replaced below
+  f[27 + PAGE_SIZE] = 0xA2;      // page 2
+  f[27 + 2 * PAGE_SIZE] = 0xB5;  // the selected page = page 5 again
+  put16(f, 49179, 0x1234);       // PC
+  f[49181] = 0x05;               // 7FFD: page 5 at 0xC000
   f[49182] = 0;
   const unsigned rest[] = {0, 1, 3, 4, 6, 7};
   for (unsigned k = 0; k < 6; ++k) f[49183 + k * PAGE_SIZE] = uint8_t(0xC0 + rest[k]);
@@ -89,8 +85,7 @@ TEST_F(Snapshots, Sna128WithPage5SelectedPlacesEveryPage)
   EXPECT_EQ(bank_read[3], ram_page(5));
 }
 
-TEST_F(Snapshots, SnaRoundTripThroughOurWriter)
-{
+TEST_F(Snapshots, SnaRoundTripThroughOurWriter) {
   struct Case {
     const char *label;
     uint8_t latch_7ffd;
@@ -124,8 +119,7 @@ TEST_F(Snapshots, SnaRoundTripThroughOurWriter)
   }
 }
 
-TEST_F(Snapshots, ShortWriteIsReported)
-{
+TEST_F(Snapshots, ShortWriteIsReported) {
   std::FILE *full = std::fopen("/dev/full", "wb");
   if (!full) GTEST_SKIP() << "no /dev/full";
   std::setvbuf(full, nullptr, _IONBF, 0);
@@ -136,8 +130,7 @@ TEST_F(Snapshots, ShortWriteIsReported)
   std::fclose(full);
 }
 
-TEST_F(Snapshots, OutsideConverterZ80LoadsToTheSameState)
-{
+TEST_F(Snapshots, OutsideConverterZ80LoadsToTheSameState) {
   if (!have_tool("snapconv")) GTEST_SKIP() << "fuse-emulator-utils is not installed";
   for (const uint8_t latch : {uint8_t(0x30), uint8_t(0x14)}) {
     SCOPED_TRACE(latch == 0x30 ? "48K" : "128K");
@@ -170,8 +163,7 @@ TEST_F(Snapshots, OutsideConverterZ80LoadsToTheSameState)
   }
 }
 
-TEST(UnpackZ80, EdEdRuns)
-{
+TEST(UnpackZ80, EdEdRuns) {
   struct Case {
     const char *label;
     Bytes src;
@@ -195,8 +187,7 @@ TEST(UnpackZ80, EdEdRuns)
   }
 }
 
-Bytes z80_v1(uint8_t flags)
-{
+Bytes z80_v1(uint8_t flags) {
   Bytes f(30 + 49152, 0);
   put16(f, 6, 0x4321);  // PC (version 1)
   put16(f, 8, 0x9000);
@@ -208,8 +199,7 @@ Bytes z80_v1(uint8_t flags)
   return f;
 }
 
-TEST_F(Snapshots, Z80Version1FlagByte255CountsAsOne)
-{
+TEST_F(Snapshots, Z80Version1FlagByte255CountsAsOne) {
   stage(z80_v1(255));
   ASSERT_TRUE(load_z80());
   EXPECT_EQ(cpu.pc.w, 0x4321);
@@ -219,8 +209,7 @@ TEST_F(Snapshots, Z80Version1FlagByte255CountsAsOne)
   EXPECT_EQ(comp.latch_7ffd, 0x30);
 }
 
-Bytes z80_v2(uint8_t hardware, std::initializer_list<std::pair<uint8_t, Bytes>> blocks)
-{
+Bytes z80_v2(uint8_t hardware, std::initializer_list<std::pair<uint8_t, Bytes>> blocks) {
   Bytes f(32 + 23, 0);
   put16(f, 30, 23);
   put16(f, 32, 0x5B00);
@@ -235,8 +224,7 @@ Bytes z80_v2(uint8_t hardware, std::initializer_list<std::pair<uint8_t, Bytes>> 
   return f;
 }
 
-TEST_F(Snapshots, Z80Version2BlocksGoToTheirPages)
-{
+TEST_F(Snapshots, Z80Version2BlocksGoToTheirPages) {
   const Bytes saved_rom(rom_sos, rom_sos + PAGE_SIZE);
   stage(z80_v2(0, {{8, {0xED, 0xED, 4, 0x11}}, {0, {0x22}}}));
   ASSERT_TRUE(load_z80());
@@ -247,8 +235,7 @@ TEST_F(Snapshots, Z80Version2BlocksGoToTheirPages)
   std::copy(saved_rom.begin(), saved_rom.end(), rom_sos);
 }
 
-TEST_F(Snapshots, RefusedFilesLeaveTheMachineAsItWas)
-{
+TEST_F(Snapshots, RefusedFilesLeaveTheMachineAsItWas) {
   struct Case {
     const char *label;
     bool (*loader)();
@@ -262,12 +249,27 @@ TEST_F(Snapshots, RefusedFilesLeaveTheMachineAsItWas)
       {"z80 48K with a page 1 block", load_z80, z80_v2(0, {{8, {1}}, {1, {2}}})},
       {"z80 page above 11", load_z80, z80_v2(4, {{12, {1}}})},
       {"z80 block past the end", load_z80, truncated_block},
-      {"z80 block header cut", load_z80, [] { Bytes f = z80_v2(4, {}); f.push_back(1); return f; }()},
+      {"z80 block header cut", load_z80,
+       [] {
+         Bytes f = z80_v2(4, {});
+         f.push_back(1);
+         return f;
+       }()},
       {"z80 version 1 memory cut", load_z80, short_v1},
-      {"z80 extended header cut", load_z80, [] { Bytes f(40, 0); put16(f, 30, 54); return f; }()},
+      {"z80 extended header cut", load_z80,
+       [] {
+         Bytes f(40, 0);
+         put16(f, 30, 54);
+         return f;
+       }()},
       {"sna48 of the wrong size", load_sna48, Bytes(49178, 0)},
       {"sna128 of the wrong size", load_sna128, Bytes(131102, 0)},
-      {"sp whose length disagrees", load_sp, [] { Bytes f(60, 0); f[0] = 'S', f[1] = 'P', f[2] = 23; return f; }()},
+      {"sp whose length disagrees", load_sp,
+       [] {
+         Bytes f(60, 0);
+         f[0] = 'S', f[1] = 'P', f[2] = 23;
+         return f;
+       }()},
   };
   for (const Case &c : cases) {
     reset_to_default();
@@ -282,17 +284,16 @@ TEST_F(Snapshots, RefusedFilesLeaveTheMachineAsItWas)
   }
 }
 
-TEST_F(Snapshots, SpLoadsMemoryThroughTheReadWindows)
-{
+TEST_F(Snapshots, SpLoadsMemoryThroughTheReadWindows) {
   Bytes f(38 + 4, 0);
   f[0] = 'S', f[1] = 'P';
   put16(f, 2, 4);
-  put16(f, 4, 0xFFFE);       // wraps to 0x0000
-  put16(f, 30, 0x7000);      // PC
-  put16(f, 28, 0x6000);      // SP
-  f[26] = 0x81;              // R
-  f[34] = 0x0A;              // FE latch
-  put16(f, 36, 0b110);       // IFF1 off, IM 2, IFF2 on
+  put16(f, 4, 0xFFFE);   // wraps to 0x0000
+  put16(f, 30, 0x7000);  // PC
+  put16(f, 28, 0x6000);  // SP
+  f[26] = 0x81;          // R
+  f[34] = 0x0A;          // FE latch
+  put16(f, 36, 0b110);   // IFF1 off, IM 2, IFF2 on
   f[38] = 1, f[39] = 2, f[40] = 3, f[41] = 4;
   stage(f);
   const Bytes saved_rom(rom_sos, rom_sos + 2);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/shipped_machine.h"
 #include "config/apply_config.h"
 #include "config/settings.h"
 #include "host/temp_state.h"
@@ -27,7 +28,6 @@
 #include "machine/zx_input.h"
 #include "screen/screen_tables.h"
 #include "storage/file_types.h"
-#include "../support/shipped_machine.h"
 
 namespace storage_test {
 
@@ -36,33 +36,28 @@ using Bytes = std::vector<uint8_t>;
 
 inline constexpr const char *OPENSE_ROM = "/usr/share/spectrum-roms/opense.rom";
 
-inline bool have_tool(const char *name)
-{
+inline bool have_tool(const char *name) {
   const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
   return std::system(cmd.c_str()) == 0;
 }
 
-inline Bytes read_file(const std::string &path)
-{
+inline Bytes read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-inline void write_file(const std::string &path, const Bytes &data)
-{
+inline void write_file(const std::string &path, const Bytes &data) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char *>(data.data()), std::streamsize(data.size()));
 }
 
-inline void put16(Bytes &b, size_t at, unsigned v)
-{
+inline void put16(Bytes &b, size_t at, unsigned v) {
   b[at] = uint8_t(v);
   b[at + 1] = uint8_t(v >> 8);
 }
 
 // Puts `data` into snbuf as if read_and_detect had read it.
-inline void stage(const Bytes &data)
-{
+inline void stage(const Bytes &data) {
   std::memcpy(snbuf, data.data(), data.size());
   snapsize = uint32_t(data.size());
 }
@@ -73,8 +68,7 @@ struct MachineImage {
   uint8_t i, r, iff1, iff2, im, latch_fe, latch_7ffd, border;
   std::vector<uint8_t> pages;  // RAM pages 0-7
 
-  static MachineImage take()
-  {
+  static MachineImage take() {
     MachineImage m;
     m.af = cpu.af.w, m.bc = cpu.bc.w, m.de = cpu.de.w, m.hl = cpu.hl.w;
     m.ix = cpu.ix.w, m.iy = cpu.iy.w, m.sp = cpu.sp.w, m.pc = cpu.pc.w;
@@ -87,8 +81,7 @@ struct MachineImage {
   bool operator==(const MachineImage &) const = default;
 };
 
-inline std::string describe_difference(const MachineImage &a, const MachineImage &b)
-{
+inline std::string describe_difference(const MachineImage &a, const MachineImage &b) {
   std::string out;
   char line[96];
   auto field = [&](const char *name, unsigned x, unsigned y) {
@@ -116,22 +109,19 @@ inline std::string describe_difference(const MachineImage &a, const MachineImage
 // A booted machine on the shipped INI with a scratch program folder.
 class MachineTest : public ShippedMachineTest {
  protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     if (!fs::exists(OPENSE_ROM)) GTEST_SKIP() << "opense-basic is not installed";
     ASSERT_NO_FATAL_FAILURE(enter_scratch_folder("vantor-storage-"));
     boot_shipped_settings();
   }
   std::string path(const std::string &name) const { return (folder / name).string(); }
-  void frames(int n)
-  {
+  void frames(int n) {
     for (int i = 0; i < n; ++i) emulate_frame();
   }
   // Types `text` through the paste typer. The ROM takes the same key twice
   // (the two quotes of LOAD "") only after it has seen it released for five
   // frames.
-  void type_text(const char *text)
-  {
+  void type_text(const char *text) {
     config.hold_delay = 2;
     config.release_delay = 6;
     config.newline_delay = 5;

@@ -8,16 +8,15 @@
 #include <cstdio>
 #include <string>
 
-#include "storage/tape_player.h"
 #include "../support/tape_bytes.h"
+#include "storage/tape_player.h"
 #include "storage_fixture.h"
 
 namespace {
 
 using storage_test::Bytes;
 
-Bytes header(uint8_t type, const std::string &name10, unsigned length, unsigned param)
-{
+Bytes header(uint8_t type, const std::string &name10, unsigned length, unsigned param) {
   Bytes d{type};
   for (char c : name10) d.push_back(uint8_t(c));
   append16(d, length);
@@ -31,15 +30,13 @@ std::string description(size_t i) { return tape_image.blocks.at(i).description; 
 uint32_t pulse(size_t code_index) { return tape_image.pulses[tape_image.stream.at(code_index)]; }
 
 // Count of equal leading durations from code_index on.
-size_t run_length(size_t from)
-{
+size_t run_length(size_t from) {
   size_t n = 0;
   while (from + n < tape_image.stream.size() && tape_image.stream[from + n] == tape_image.stream[from]) ++n;
   return n;
 }
 
-TEST(Tap, HeaderAndDataBlockEntries)
-{
+TEST(Tap, HeaderAndDataBlockEntries) {
   const Bytes f = tap_file({header(0, "hello     ", 6912, 10), tape_record(0xFF, Bytes(6912, 0x55))});
   ASSERT_TRUE(load_tap_from(f.data(), uint32_t(f.size())));
   ASSERT_EQ(tape_image.blocks.size(), 2u);
@@ -57,8 +54,7 @@ TEST(Tap, HeaderAndDataBlockEntries)
   EXPECT_EQ(tape_image.blocks[0].duration, 8064u * 2168 + 667 + 735 + header_bits + 3500000);
 }
 
-TEST(Tap, DescriptionsAndPilots)
-{
+TEST(Tap, DescriptionsAndPilots) {
   struct Case {
     const char *label;
     Bytes rec;
@@ -67,12 +63,21 @@ TEST(Tap, DescriptionsAndPilots)
   };
   const Case cases[] = {
       {"ten character name", header(3, "ABCDEFGHIJ", 100, 32768), "Bytes: \"ABCDEFGHIJ\" 32768,100, crc ok", 8064},
-      {"control characters", header(0, "a\x01" "b       ", 1, 0), "Program: \"a?b\" 0,1, crc ok", 8064},
+      {"control characters",
+       header(0,
+              "a\x01"
+              "b       ",
+              1, 0),
+       "Program: \"a?b\" 0,1, crc ok", 8064},
       {"blank name keeps one character", header(0, "          ", 1, 0), "Program: \" \" 0,1, crc ok", 8064},
       {"bad checksum", tape_record(0xFF, {1, 2, 3}, false), "data block, 3 bytes, crc bad", 3220},
       {"flag 2 has the long pilot", tape_record(2, {1}), "#02 block, 1 bytes, crc ok", 8064},
       {"flag 4 has the short pilot", tape_record(4, {1}), "#04 block, 1 bytes, crc ok", 3220},
-      {"header type 1 is not a header", [] { Bytes h = header(1, "x         ", 1, 0); return h; }(),
+      {"header type 1 is not a header",
+       [] {
+         Bytes h = header(1, "x         ", 1, 0);
+         return h;
+       }(),
        "#00 block, 17 bytes, crc ok", 8064},
   };
   for (const Case &c : cases) {
@@ -83,8 +88,7 @@ TEST(Tap, DescriptionsAndPilots)
   }
 }
 
-TEST(Tap, EndingsAndRefusedFilesKeepTheOldTape)
-{
+TEST(Tap, EndingsAndRefusedFilesKeepTheOldTape) {
   const Bytes good = tap_file({tape_record(0xFF, {1, 2})});
   Bytes zero_end = good;
   zero_end.push_back(0), zero_end.push_back(0);
@@ -106,35 +110,30 @@ TEST(Tap, EndingsAndRefusedFilesKeepTheOldTape)
 }
 
 // TZX building blocks.
-Bytes tzx(std::initializer_list<Bytes> blocks)
-{
+Bytes tzx(std::initializer_list<Bytes> blocks) {
   Bytes f{'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20};
   for (const Bytes &b : blocks) f.insert(f.end(), b.begin(), b.end());
   return f;
 }
-Bytes standard(const Bytes &rec, unsigned pause = 1000)
-{
+Bytes standard(const Bytes &rec, unsigned pause = 1000) {
   Bytes b{0x10};
   append16(b, pause);
   append16(b, unsigned(rec.size()));
   b.insert(b.end(), rec.begin(), rec.end());
   return b;
 }
-Bytes tone(unsigned length, unsigned count)
-{
+Bytes tone(unsigned length, unsigned count) {
   Bytes b{0x12};
   append16(b, length);
   append16(b, count);
   return b;
 }
-Bytes pulses(std::initializer_list<unsigned> list)
-{
+Bytes pulses(std::initializer_list<unsigned> list) {
   Bytes b{0x13, uint8_t(list.size())};
   for (unsigned p : list) append16(b, p);
   return b;
 }
-Bytes pure_data(const Bytes &data, unsigned last_bits, unsigned pause)
-{
+Bytes pure_data(const Bytes &data, unsigned last_bits, unsigned pause) {
   Bytes b{0x14};
   append16(b, 855);
   append16(b, 1710);
@@ -144,14 +143,12 @@ Bytes pure_data(const Bytes &data, unsigned last_bits, unsigned pause)
   b.insert(b.end(), data.begin(), data.end());
   return b;
 }
-Bytes text(uint8_t id, const std::string &s)
-{
+Bytes text(uint8_t id, const std::string &s) {
   Bytes b{id, uint8_t(s.size())};
   b.insert(b.end(), s.begin(), s.end());
   return b;
 }
-Bytes pause_block(unsigned ms)
-{
+Bytes pause_block(unsigned ms) {
   Bytes b{0x20};
   append16(b, ms);
   return b;
@@ -159,8 +156,7 @@ Bytes pause_block(unsigned ms)
 
 bool load(const Bytes &f) { return load_tzx_from(f.data(), uint32_t(f.size())); }
 
-TEST(Tzx, TitleOwnsThePulseBlocksThatFollow)
-{
+TEST(Tzx, TitleOwnsThePulseBlocksThatFollow) {
   ASSERT_TRUE(load(tzx({text(0x30, "Title"), tone(2168, 10), pulses({667, 735}), pure_data({0xF0}, 8, 0)})));
   ASSERT_EQ(tape_image.blocks.size(), 1u);
   EXPECT_EQ(description(0), "Title");
@@ -168,16 +164,14 @@ TEST(Tzx, TitleOwnsThePulseBlocksThatFollow)
   EXPECT_EQ(pulse(tape_image.stream.size() - 1), 350000u);
 }
 
-TEST(Tzx, PulseSetEntriesOnlyOnceTheListHasAnEntry)
-{
+TEST(Tzx, PulseSetEntriesOnlyOnceTheListHasAnEntry) {
   ASSERT_TRUE(load(tzx({tone(2168, 4), standard(tape_record(0xFF, {1})), tone(2168, 4), pulses({500})})));
   ASSERT_EQ(tape_image.blocks.size(), 2u);
   EXPECT_EQ(tape_image.blocks[0].stream_offset, 4u);  // the leading tone belongs to no entry
-  EXPECT_EQ(description(1), "set of pulses");        // one entry for both pulse blocks
+  EXPECT_EQ(description(1), "set of pulses");         // one entry for both pulse blocks
 }
 
-TEST(Tzx, StopBlockAndFinalPause)
-{
+TEST(Tzx, StopBlockAndFinalPause) {
   ASSERT_TRUE(load(tzx({standard(tape_record(0xFF, {1}), 0), pause_block(0), standard(tape_record(0xFF, {2}), 1000)})));
   ASSERT_EQ(tape_image.blocks.size(), 3u);
   EXPECT_EQ(description(1), "stop the tape");
@@ -194,8 +188,7 @@ TEST(Tzx, StopBlockAndFinalPause)
   EXPECT_EQ(tape_image.stream.size(), 2u);  // 50 ms < 100 ms: the pause is added
 }
 
-TEST(Tzx, LoopRepeatsCodesListedOnce)
-{
+TEST(Tzx, LoopRepeatsCodesListedOnce) {
   Bytes loop_start{0x24};
   append16(loop_start, 3);
   const Bytes block = standard(tape_record(0xFF, {1, 2}), 1000);
@@ -203,21 +196,19 @@ TEST(Tzx, LoopRepeatsCodesListedOnce)
   const size_t once = 3220 + 2 + 4 * 16 + 1;
   EXPECT_EQ(tape_image.blocks.size(), 1u);
   EXPECT_EQ(tape_image.stream.size(), 3 * once);
-  EXPECT_EQ(tape_image.blocks[0].duration, 3 * (3220u * 2168 + 667 + 735 + 3500000 +
-                                                [] {
-                                                  uint32_t s = 0;
-                                                  for (uint8_t b : tape_record(0xFF, {1, 2}))
-                                                    for (int k = 0; k < 8; ++k) s += (b >> k & 1) ? 3420 : 1710;
-                                                  return s;
-                                                }()));
+  EXPECT_EQ(tape_image.blocks[0].duration, 3 * (3220u * 2168 + 667 + 735 + 3500000 + [] {
+                                             uint32_t s = 0;
+                                             for (uint8_t b : tape_record(0xFF, {1, 2}))
+                                               for (int k = 0; k < 8; ++k) s += (b >> k & 1) ? 3420 : 1710;
+                                             return s;
+                                           }()));
 }
 
-TEST(Tzx, TurboBlockUsesItsOwnTimings)
-{
+TEST(Tzx, TurboBlockUsesItsOwnTimings) {
   Bytes b{0x11};
   for (unsigned v : {1000u, 300u, 400u, 500u, 900u, 5u}) append16(b, v);  // pilot, syncs, 0, 1, pilot count
-  b.push_back(3);    // bits of the last byte
-  append16(b, 7);    // pause
+  b.push_back(3);                                                         // bits of the last byte
+  append16(b, 7);                                                         // pause
   append24(b, 2);
   b.insert(b.end(), {0xFF, 0xA0});  // all ones, then 101 of the last byte
   ASSERT_TRUE(load(tzx({b})));
@@ -231,8 +222,7 @@ TEST(Tzx, TurboBlockUsesItsOwnTimings)
   EXPECT_EQ(description(0), "data block, 0 bytes, crc bad");
 }
 
-TEST(Tzx, EntryTexts)
-{
+TEST(Tzx, EntryTexts) {
   Bytes select{0x28};
   Bytes body{2};
   for (const char *choice : {"Side A", "Side B"}) {
@@ -284,8 +274,7 @@ TEST(Tzx, EntryTexts)
   EXPECT_EQ(got, want);
 }
 
-TEST(Tzx, PokesBlock)
-{
+TEST(Tzx, PokesBlock) {
   Bytes data{5, 'C', 'h', 'e', 'a', 't', 1, 4, 'L', 'i', 'v', 'e', 2};
   data.insert(data.end(), {0x08, 0x10, 0x80, 0xFF, 0x00});  // no page, value 255
   data.insert(data.end(), {0x13, 0x11, 0x80, 0x00, 0x00});  // page 3, value asked for
@@ -303,12 +292,11 @@ TEST(Tzx, PokesBlock)
   EXPECT_EQ(description(3), "POKE 32784,255; 32785,nn(page 3); ");
 }
 
-TEST(Tzx, DirectRecordingRuns)
-{
+TEST(Tzx, DirectRecordingRuns) {
   Bytes block{0x15};
-  append16(block, 100);   // t-states per sample
-  append16(block, 0);     // no pause
-  block.push_back(4);     // 4 bits of the last byte
+  append16(block, 100);  // t-states per sample
+  append16(block, 0);    // no pause
+  block.push_back(4);    // 4 bits of the last byte
   append24(block, 2);
   block.insert(block.end(), {0b00111000, 0b11110000});
   ASSERT_TRUE(load(tzx({block})));
@@ -320,8 +308,7 @@ TEST(Tzx, DirectRecordingRuns)
   EXPECT_EQ(description(0), "direct recording");
 }
 
-TEST(Tzx, RefusedFilesKeepTheOldTape)
-{
+TEST(Tzx, RefusedFilesKeepTheOldTape) {
   ASSERT_TRUE(load(tzx({standard(tape_record(0xFF, {1}))})));
   const std::string before = format_tape_image(tape_image);
   Bytes loop_start{0x24};
@@ -340,8 +327,7 @@ TEST(Tzx, RefusedFilesKeepTheOldTape)
   }
 }
 
-Bytes csw(unsigned rate, uint8_t compression, uint8_t flags, const Bytes &data)
-{
+Bytes csw(unsigned rate, uint8_t compression, uint8_t flags, const Bytes &data) {
   Bytes f;
   const std::string sig = "Compressed Square Wave\x1A";
   f.insert(f.end(), sig.begin(), sig.end());
@@ -354,13 +340,12 @@ Bytes csw(unsigned rate, uint8_t compression, uint8_t flags, const Bytes &data)
   return f;
 }
 
-TEST(Csw, RunsInTapeTime)
-{
+TEST(Csw, RunsInTapeTime) {
   const Bytes f = csw(44100, 1, 0, {10, 0, 0x40, 0x42, 0x0F, 0x00, 3});
   ASSERT_TRUE(load_csw_from(f.data(), uint32_t(f.size())));
   ASSERT_EQ(tape_image.blocks.size(), 1u);
   EXPECT_EQ(description(0), "CSW tape image");
-  EXPECT_EQ(pulse(0), 1u);  // starts low
+  EXPECT_EQ(pulse(0), 1u);    // starts low
   EXPECT_EQ(pulse(1), 790u);  // 79 t-states a sample
   EXPECT_EQ(pulse(2), 1000000u * 79);
   EXPECT_EQ(pulse(3), 237u);
@@ -371,15 +356,14 @@ TEST(Csw, RunsInTapeTime)
   EXPECT_EQ(pulse(0), 790u);
 }
 
-TEST(Csw, RefusedFilesKeepTheOldTape)
-{
+TEST(Csw, RefusedFilesKeepTheOldTape) {
   const Bytes good = csw(22050, 1, 1, {5, 6});
   ASSERT_TRUE(load_csw_from(good.data(), uint32_t(good.size())));
   const std::string before = format_tape_image(tape_image);
   const Bytes cases[] = {
-      csw(0, 1, 0, {5}),          // a rate of 0 must not divide
-      csw(44100, 2, 0, {5}),      // Z-RLE
-      csw(44100, 1, 0, {0, 1}),   // long count cut short
+      csw(0, 1, 0, {5}),         // a rate of 0 must not divide
+      csw(44100, 2, 0, {5}),     // Z-RLE
+      csw(44100, 1, 0, {0, 1}),  // long count cut short
   };
   for (const Bytes &bad : cases) {
     EXPECT_FALSE(load_csw_from(bad.data(), uint32_t(bad.size())));
@@ -387,8 +371,7 @@ TEST(Csw, RefusedFilesKeepTheOldTape)
   }
 }
 
-TEST(PulseTable, FullTableTakesTheNearestEntry)
-{
+TEST(PulseTable, FullTableTakesTheNearestEntry) {
   Bytes seq;
   std::vector<Bytes> blocks;
   // 256 distinct durations 1000, 1010, ... then 1003 and 5000 that do not fit.
@@ -422,8 +405,7 @@ TEST(PulseTable, FullTableTakesTheNearestEntry)
 
 // A fresh scratch folder holding p.bas, the two-line program the outside
 // tools turn into a tape.
-void scratch_with_basic_program(const char *prefix, std::string &dir)
-{
+void scratch_with_basic_program(const char *prefix, std::string &dir) {
   std::string pattern = std::string(prefix) + "XXXXXX";
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   dir = pattern;
@@ -437,22 +419,21 @@ void scratch_with_basic_program(const char *prefix, std::string &dir)
 // tzxlist's listing of the same file. Our texts differ on purpose: the name
 // loses its padding and the autostart/length pair is printed as "10,39";
 // tzxlist shows "hello     " LINE 10. Durations agree to tzxlist's 1/100 s.
-TEST(OutsideReader, BlockListMatchesTzxlist)
-{
+TEST(OutsideReader, BlockListMatchesTzxlist) {
   using namespace storage_test;
   if (!have_tool("zmakebas") || !have_tool("tapeconv") || !have_tool("tzxlist"))
     GTEST_SKIP() << "zmakebas / fuse-emulator-utils not installed";
   std::string dir;
   ASSERT_NO_FATAL_FAILURE(scratch_with_basic_program("/tmp/vantor-tzx-", dir));
-  const std::string cmd = "cd '" + dir + "' && zmakebas -n hello -a 10 -o p.tap p.bas && tapeconv p.tap p.tzx && tzxlist p.tzx > list.txt";
+  const std::string cmd =
+      "cd '" + dir + "' && zmakebas -n hello -a 10 -o p.tap p.bas && tapeconv p.tap p.tzx && tzxlist p.tzx > list.txt";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const Bytes f = read_file(dir + "/p.tzx");
   ASSERT_TRUE(load(f));
   const Bytes listing = read_file(dir + "/list.txt");
   const std::string list(listing.begin(), listing.end());
   std::vector<double> seconds;
-  for (size_t at = list.find("Block duration: "); at != std::string::npos;
-       at = list.find("Block duration: ", at + 1))
+  for (size_t at = list.find("Block duration: "); at != std::string::npos; at = list.find("Block duration: ", at + 1))
     seconds.push_back(std::atof(list.c_str() + at + 16));
   ASSERT_EQ(seconds.size(), tape_image.blocks.size()) << list;
   for (size_t i = 0; i < seconds.size(); ++i)
@@ -468,13 +449,15 @@ TEST(OutsideReader, BlockListMatchesTzxlist)
 // pulse for pulse except in the pilot tones: we play 8,064 pilot pulses
 // before a header and 3,220 before data, where that reader plays 8,063 and
 // 3,223 (both are within what the ROM accepts).
-TEST(OutsideReader, PulsesMatchTape2pulsesExceptPilotCounts)
-{
+TEST(OutsideReader, PulsesMatchTape2pulsesExceptPilotCounts) {
   using namespace storage_test;
-  if (!have_tool("zmakebas") || !have_tool("tape2pulses")) GTEST_SKIP() << "zmakebas / fuse-emulator-utils not installed";
+  if (!have_tool("zmakebas") || !have_tool("tape2pulses"))
+    GTEST_SKIP() << "zmakebas / fuse-emulator-utils not installed";
   std::string dir;
   ASSERT_NO_FATAL_FAILURE(scratch_with_basic_program("/tmp/vantor-pulses-", dir));
-  ASSERT_EQ(std::system(("cd '" + dir + "' && zmakebas -n hello -a 10 -o p.tap p.bas && tape2pulses p.tap p.txt").c_str()), 0);
+  ASSERT_EQ(
+      std::system(("cd '" + dir + "' && zmakebas -n hello -a 10 -o p.tap p.bas && tape2pulses p.tap p.txt").c_str()),
+      0);
   const Bytes f = read_file(dir + "/p.tap");
   ASSERT_TRUE(load_tap_from(f.data(), uint32_t(f.size())));
   // Both as runs of equal durations.
@@ -506,12 +489,10 @@ TEST(OutsideReader, PulsesMatchTape2pulsesExceptPilotCounts)
   std::filesystem::remove_all(dir);
 }
 
-TEST(Format, ListsPulseTableThenBlocks)
-{
+TEST(Format, ListsPulseTableThenBlocks) {
   const Bytes f = tzx({text(0x30, "T"), pulses({100, 200, 100})});
   ASSERT_TRUE(load(f));
-  EXPECT_EQ(format_tape_image(tape_image),
-            "pulse 00 100\npulse 01 200\npulse 02 350000\nblock 0 @0 350400 T\n");
+  EXPECT_EQ(format_tape_image(tape_image), "pulse 00 100\npulse 01 200\npulse 02 350000\nblock 0 @0 350400 T\n");
 }
 
 }  // namespace

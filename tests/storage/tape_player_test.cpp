@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/tape_bytes.h"
 #include "screen/status.h"
 #include "storage/tape_image.h"
-#include "../support/tape_bytes.h"
 #include "storage_fixture.h"
 
 namespace {
@@ -18,8 +18,7 @@ Bytes tap_of(const Bytes &data, uint8_t flag = 0xFF) { return tap_file({tape_rec
 
 class Player : public MachineTest {
  protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     MachineTest::SetUp();
     if (IsSkipped()) return;
     free_tape();
@@ -30,15 +29,13 @@ class Player : public MachineTest {
   uint64_t now() const { return comp.frame_start_t + cpu.t; }
 };
 
-TEST_F(Player, StartWithoutTapeDoesNothing)
-{
+TEST_F(Player, StartWithoutTapeDoesNothing) {
   play_tape();
   EXPECT_FALSE(tape_is_playing());
   EXPECT_EQ(status_frames, 0u);
 }
 
-TEST_F(Player, StartShowsMessageAndFirstEdgeIsDueAtOnce)
-{
+TEST_F(Player, StartShowsMessageAndFirstEdgeIsDueAtOnce) {
   load_tap(tap_of({1}));
   cpu.t = 1000;
   play_tape();
@@ -54,8 +51,7 @@ TEST_F(Player, StartShowsMessageAndFirstEdgeIsDueAtOnce)
   EXPECT_EQ(comp.tape.next_edge, now() - 1 + 2168);
 }
 
-TEST_F(Player, PlayingToTheEndRewinds)
-{
+TEST_F(Player, PlayingToTheEndRewinds) {
   load_tap(tap_of({1}));
   play_tape();
   cpu.t += 20'000'000;  // far past the block
@@ -67,8 +63,7 @@ TEST_F(Player, PlayingToTheEndRewinds)
   EXPECT_EQ(comp.tape.next_edge, TAPE_NO_EDGE);
 }
 
-TEST_F(Player, StopBlockStopsAtTheFollowingEntry)
-{
+TEST_F(Player, StopBlockStopsAtTheFollowingEntry) {
   // One pulse, a "stop the tape" block, then a second block.
   Bytes f{'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20, 0x13, 1};
   append16(f, 1000);
@@ -87,8 +82,7 @@ TEST_F(Player, StopBlockStopsAtTheFollowingEntry)
   EXPECT_EQ(comp.tape.play_ptr - tape_image.stream.data(), long(tape_image.blocks[2].stream_offset));
 }
 
-TEST_F(Player, StopCommandKeepsTheCurrentBlock)
-{
+TEST_F(Player, StopCommandKeepsTheCurrentBlock) {
   Bytes two = tap_of({1, 2});
   const Bytes second = tap_of({3});
   two.insert(two.end(), second.begin(), second.end());
@@ -107,8 +101,7 @@ struct TrapRun {
   uint8_t carry;
 };
 
-TrapRun run_trap(uint16_t ix, uint16_t de)
-{
+TrapRun run_trap(uint16_t ix, uint16_t de) {
   cpu.pc.w = 0x056B;
   cpu.ix.w = ix;
   cpu.de.w = de;
@@ -117,8 +110,7 @@ TrapRun run_trap(uint16_t ix, uint16_t de)
   return {cpu.pc.w, cpu.ix.w, cpu.de.w, uint8_t(cpu.af.l & Z80_CF)};
 }
 
-TEST_F(Player, TrapLoadsAStandardBlockInOneCall)
-{
+TEST_F(Player, TrapLoadsAStandardBlockInOneCall) {
   Bytes data;
   for (unsigned i = 0; i < 300; ++i) data.push_back(uint8_t(i * 7));
   load_tap(tap_of(data));
@@ -138,8 +130,7 @@ TEST_F(Player, TrapLoadsAStandardBlockInOneCall)
   EXPECT_EQ(tape_image.pulses[*comp.tape.play_ptr], 3500000u);
 }
 
-TEST_F(Player, TrapOnABlockThatEndsEarlyTakesTheFailureExit)
-{
+TEST_F(Player, TrapOnABlockThatEndsEarlyTakesTheFailureExit) {
   load_tap(tap_of({1, 2, 3}));
   play_tape();
   const TrapRun r = run_trap(0x8000, 100);
@@ -148,8 +139,7 @@ TEST_F(Player, TrapOnABlockThatEndsEarlyTakesTheFailureExit)
   EXPECT_STREQ(status_text, "end of tape");
 }
 
-TEST_F(Player, TrapWithoutSyncPulseLeavesPc)
-{
+TEST_F(Player, TrapWithoutSyncPulseLeavesPc) {
   // A pure tone only: no pulse short enough for a sync.
   Bytes f{'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20, 0x12};
   append16(f, 2168);
@@ -161,8 +151,7 @@ TEST_F(Player, TrapWithoutSyncPulseLeavesPc)
   EXPECT_FALSE(tape_is_playing());
 }
 
-TEST_F(Player, SkipperDelayLoops)
-{
+TEST_F(Player, SkipperDelayLoops) {
   struct Case {
     const char *label;
     Bytes code;
@@ -194,8 +183,7 @@ TEST_F(Player, SkipperDelayLoops)
   }
 }
 
-TEST_F(Player, SkipperEdgeLoopsStopWhenTheEdgeArrives)
-{
+TEST_F(Player, SkipperEdgeLoopsStopWhenTheEdgeArrives) {
   struct Case {
     const char *label;
     Bytes code;
@@ -206,8 +194,7 @@ TEST_F(Player, SkipperEdgeLoopsStopWhenTheEdgeArrives)
       // INC B / RET Z / LD A,7F / IN A,(FE) / RRA / RET NC / XOR C / AND 20h / JR Z
       {"LD-SAMPLE", {0x04, 0xC8, 0x3E, 0x7F, 0xDB, 0xFE, 0x1F, 0xD0, 0xA9, 0xE6, 0x20, 0x28, 0xF3}, 0x20, 59, 1},
       // INC B / JR NZ,+3 / ... / IN A,(n) / RRA / RET Z / XOR C / AND 20h / JR Z
-      {"INC B / JR NZ", {0x04, 0x20, 0x03, 0, 0, 0, 0xDB, 0xFE, 0x1F, 0xC8, 0xA9, 0xE6, 0x20, 0x28, 0xF1}, 0x20, 59,
-       1},
+      {"INC B / JR NZ", {0x04, 0x20, 0x03, 0, 0, 0, 0xDB, 0xFE, 0x1F, 0xC8, 0xA9, 0xE6, 0x20, 0x28, 0xF1}, 0x20, 59, 1},
       // LD A,n / IN A,(FE) / XOR C / AND 40h / JR NZ / DEC B / JR NZ
       {"DEC B counting down", {0x3E, 0x7F, 0xDB, 0xFE, 0xA9, 0xE6, 0x40, 0x20, 0x05, 0x05, 0x20, 0xF4}, 0x40, 52, -1},
   };

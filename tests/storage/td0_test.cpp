@@ -62,12 +62,16 @@ struct Td0Test : ::testing::Test {
 
 TEST_F(Td0Test, EncodingsDecodeToWholeSectors) {
   std::vector<uint8_t> rle = {2, 0, 4, 'A', 'B', 'C', 'D', 1, 2, 0x12, 0x34};
-  const std::vector<uint8_t> img = td0_image({{0, 0, {
-      {0, 0, 1, 1, 0, {1, 128, 0, 0xE5, 0xE5}},
-      {0, 0, 2, 1, 0, rle},
-      {0, 0, 3, 1, 0x20, raw_block(256, 9)},  // flagged without data: left out
-      {0, 0, 4, 2, 0x02, raw_block(512, 7)},  // CRC-error flag: ignored
-  }}}, "a comment");
+  const std::vector<uint8_t> img =
+      td0_image({{0,
+                  0,
+                  {
+                      {0, 0, 1, 1, 0, {1, 128, 0, 0xE5, 0xE5}},
+                      {0, 0, 2, 1, 0, rle},
+                      {0, 0, 3, 1, 0x20, raw_block(256, 9)},  // flagged without data: left out
+                      {0, 0, 4, 2, 0x02, raw_block(512, 7)},  // CRC-error flag: ignored
+                  }}},
+                "a comment");
   ASSERT_EQ(load_bytes(0, FT_TD0, img), 1);
   EXPECT_STREQ(a().description, "a comment");
   TrackView& v = parsed(0, 0);
@@ -141,7 +145,8 @@ TEST_F(Td0Test, DecoderOutputLongerThanTheBufferIsCounted) {
   }
   const std::vector<uint8_t> packed_noise = LzhufEncoder().encode(noise);
   std::vector<uint8_t> back(130000);
-  ASSERT_GE(td0_unpack(packed_noise.data(), uint32_t(packed_noise.size()), back.data(), uint32_t(back.size())), noise.size());
+  ASSERT_GE(td0_unpack(packed_noise.data(), uint32_t(packed_noise.size()), back.data(), uint32_t(back.size())),
+            noise.size());
   EXPECT_TRUE(std::equal(noise.begin(), noise.end(), back.begin()));
 }
 

@@ -10,8 +10,7 @@
 // L O A D space " " Enter from poll 150 on, each key held 2 polls and
 // released 6 (the ROM takes the second quote only after it saw the key up
 // for five frames). `poll` ends at the poll after Enter.
-inline std::string typed_load_keys(unsigned &poll)
-{
+inline std::string typed_load_keys(unsigned &poll) {
   std::string script;
   poll = 150;
   for (const char *key : {"L", "O", "A", "D", "Space", "'", "'", "Return"}) {
@@ -31,8 +30,7 @@ inline std::string typed_load_keys(unsigned &poll)
 
 // Runs the copy of vantor in `f` with `tape` on its command line and the key
 // script `script`; the script ends the run with its close line.
-inline RunResult run_with_tape(const TestFolder &f, const std::string &tape, const std::string &script)
-{
+inline RunResult run_with_tape(const TestFolder &f, const std::string &tape, const std::string &script) {
   f.write("keys.txt", script);
   setenv("VANTOR_KEY_SCRIPT", f.file("keys.txt").c_str(), 1);
   RunResult r = run_until_interrupted(f.path(), f.file("vantor"), {tape}, "\x01never", 60000);

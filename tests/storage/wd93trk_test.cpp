@@ -75,7 +75,7 @@ TEST_F(TrackTest, CrcModesAndStoredValues) {
   set_sector(0, 1, 1, ZERO_DATA, CRC_BAD, CRC_COMPUTED);
   set_sector(1, 2, 1, ZERO_DATA, CRC_COMPUTED, CRC_BAD);
   set_sector(2, 3, 1, ZERO_DATA, CRC_STORED, CRC_STORED);
-  v.sectors[2].id_crc = 0x1234;  // written low byte first
+  v.sectors[2].id_crc = 0x1234;    // written low byte first
   v.sectors[2].data_crc = 0x22E1;  // the right CRC of zeros (E1 22), low byte first
   v.count = 3;
   ASSERT_TRUE(format_track(v));
@@ -119,8 +119,7 @@ TEST_F(TrackTest, DataFieldMustFollowCloselyWithADataMark) {
     uint8_t mark;
     bool has_data;
   };
-  const Case cases[] = {{30, 0xFB, true}, {30, 0xF8, true}, {48, 0xFB, true},
-                        {52, 0xFB, false}, {30, 0xFE, false}};
+  const Case cases[] = {{30, 0xFB, true}, {30, 0xF8, true}, {48, 0xFB, true}, {52, 0xFB, false}, {30, 0xFE, false}};
   for (const Case& c : cases) {
     TrackView& v = track(1, 0);
     std::memset(v.data, 0x4E, v.length);

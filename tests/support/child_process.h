@@ -75,8 +75,8 @@ inline void stop(pid_t pid) {
 inline int start_xvfb(pid_t &pid) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
-  pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
-              "", "");
+  pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "",
+              "");
   close(fds[1]);
   std::string number;
   char c;

@@ -5,10 +5,9 @@
 
 namespace {
 struct HeadlessEnvironment {
-    HeadlessEnvironment()
-    {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-    }
+  HeadlessEnvironment() {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+  }
 } headless_environment;
-}
+}  // namespace

@@ -93,7 +93,8 @@ class LzhufEncoder {
       const unsigned k = ++freq_[c];
       unsigned l = c + 1;
       if (k > freq_[l]) {
-        while (k > freq_[++l]) {}
+        while (k > freq_[++l]) {
+        }
         --l;
         freq_[c] = freq_[l];
         freq_[l] = uint16_t(k);

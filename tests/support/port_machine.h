@@ -50,14 +50,12 @@ inline std::string latch_dump() {
                 "ay_select=%x ide_hi=%02x ide_toggle=%x ide_direct=%x ide_read_hi=%02x "
                 "ide_read_toggle=%x atm3_bf=%02x atm3_be=%x igro0=%02x igro1=%02x "
                 "atm450=%02x atm450_rom=%02x flags=%02x sel0=%02x sel1=%02x nmi=%d",
-                comp.latch_fe, comp.border_attr, comp.latch_7ffd, comp.latch_1ffd, comp.latch_dffd,
-                comp.latch_fdfd, comp.latch_eff7, comp.latch_7efd, comp.latch_quorum_00,
-                comp.latch_quorum_80, comp.latch_77, comp.atm_77_addr, comp.cmos_index, comp.smuc_sys,
-                comp.smuc_port, comp.ay_select, comp.ide_write_hi, comp.ide_write_toggle,
-                comp.ide_hi_direct, comp.ide_read_hi, comp.ide_read_toggle, comp.atm3_bf,
-                comp.atm3_be_count, comp.igro_latch[0], comp.igro_latch[1], comp.atm450_ctrl[0],
-                comp.atm450_ctrl[1], comp.machine_flags, ay_chips[0].selected, ay_chips[1].selected,
-                magic_nmi_pending);
+                comp.latch_fe, comp.border_attr, comp.latch_7ffd, comp.latch_1ffd, comp.latch_dffd, comp.latch_fdfd,
+                comp.latch_eff7, comp.latch_7efd, comp.latch_quorum_00, comp.latch_quorum_80, comp.latch_77,
+                comp.atm_77_addr, comp.cmos_index, comp.smuc_sys, comp.smuc_port, comp.ay_select, comp.ide_write_hi,
+                comp.ide_write_toggle, comp.ide_hi_direct, comp.ide_read_hi, comp.ide_read_toggle, comp.atm3_bf,
+                comp.atm3_be_count, comp.igro_latch[0], comp.igro_latch[1], comp.atm450_ctrl[0], comp.atm450_ctrl[1],
+                comp.machine_flags, ay_chips[0].selected, ay_chips[1].selected, magic_nmi_pending);
   return text;
 }
 

@@ -28,11 +28,9 @@ struct PortAnswers {
   uint32_t tape_level = 0xFFFFFFFFu;
   uint8_t cmos = 0xFF;
   uint8_t nvram = 0xFF;
-  };
+};
 class PortRecorder {
  public:
-
-
   static inline std::vector<std::string> calls;
   static inline PortAnswers answers;
 
@@ -41,7 +39,10 @@ class PortRecorder {
     answers = PortAnswers{};
     PortDevices &d = port_devices;
     d.paint_ray = [] { add("paint border=%x", comp.border_attr); };
-    d.floating_bus = [] { add("floating_bus"); return answers.floating_bus; };
+    d.floating_bus = [] {
+      add("floating_bus");
+      return answers.floating_bus;
+    };
     d.update_dac_levels = [] { add("dac"); };
     d.ay_write = [](SoundChip &chip, uint32_t t, uint8_t v) {
       add("ay_write %d t=%u %02x", int(&chip - ay_chips), t, v);
@@ -50,17 +51,30 @@ class PortRecorder {
     d.saa_write_data = [](uint32_t t, uint8_t v) { add("saa_data t=%u %02x", t, v); };
     d.gs_write_port = [](uint8_t p, uint8_t v) { add("gs_write %02x %02x", p, v); };
     d.gs_hle_command = [](uint32_t p, uint8_t v) { add("gs_hle %04x %02x", p, v); };
-    d.gs_read_port = [](uint32_t p) { add("gs_read %04x", p); return answers.gs; };
-    d.sd_spi_write = [](SdCard &, uint8_t v) { add("sd_write %02x", v); };
-    d.sd_spi_read = [](SdCard &) { add("sd_read"); return answers.sd; };
-    d.uart_write_reg = [](unsigned r, uint8_t v) { add("uart_write %u %02x", r, v); };
-    d.uart_read_reg = [](unsigned r) { add("uart_read %u", r); return answers.uart; };
-    d.fdc_port_write = [](uint8_t p, uint8_t v) { add("fdc_write %02x %02x", p, v); };
-    d.fdc_port_read = [](uint8_t p) { add("fdc_read %02x", p); return answers.fdc; };
-    d.fdc_request_lines = [] { add("fdc_lines"); return answers.fdc_lines; };
-    d.ata_write_reg = [](AtaDevice &dev, unsigned r, uint8_t v) {
-      add("ata_reg %d %u %02x", int(&dev - ide), r, v);
+    d.gs_read_port = [](uint32_t p) {
+      add("gs_read %04x", p);
+      return answers.gs;
     };
+    d.sd_spi_write = [](SdCard &, uint8_t v) { add("sd_write %02x", v); };
+    d.sd_spi_read = [](SdCard &) {
+      add("sd_read");
+      return answers.sd;
+    };
+    d.uart_write_reg = [](unsigned r, uint8_t v) { add("uart_write %u %02x", r, v); };
+    d.uart_read_reg = [](unsigned r) {
+      add("uart_read %u", r);
+      return answers.uart;
+    };
+    d.fdc_port_write = [](uint8_t p, uint8_t v) { add("fdc_write %02x %02x", p, v); };
+    d.fdc_port_read = [](uint8_t p) {
+      add("fdc_read %02x", p);
+      return answers.fdc;
+    };
+    d.fdc_request_lines = [] {
+      add("fdc_lines");
+      return answers.fdc_lines;
+    };
+    d.ata_write_reg = [](AtaDevice &dev, unsigned r, uint8_t v) { add("ata_reg %d %u %02x", int(&dev - ide), r, v); };
     d.ata_write_data = [](AtaDevice &dev, uint16_t w) { add("ata_data %d %04x", int(&dev - ide), w); };
     d.ata_read_reg = [](AtaDevice &dev, unsigned r) {
       add("ata_read_reg %d %u", int(&dev - ide), r);
@@ -75,10 +89,16 @@ class PortRecorder {
     d.tape_can_start = [] { return answers.tape_can_start; };
     d.play_tape = [] { add("play_tape"); };
     d.sample_tape_level = [] { return answers.tape_level; };
-    d.read_cmos = [] { add("cmos_read"); return answers.cmos; };
+    d.read_cmos = [] {
+      add("cmos_read");
+      return answers.cmos;
+    };
     d.write_cmos = [](uint8_t v) { add("cmos_write %02x", v); };
     d.write_nvram_port = [](uint8_t v) { add("nvram_write %02x", v); };
-    d.nvram_data_out = [] { add("nvram_read"); return answers.nvram; };
+    d.nvram_data_out = [] {
+      add("nvram_read");
+      return answers.nvram;
+    };
   }
   ~PortRecorder() { port_devices = default_port_devices(); }
   PortRecorder(const PortRecorder &) = delete;

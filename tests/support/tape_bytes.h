@@ -7,25 +7,21 @@
 #include <initializer_list>
 #include <vector>
 
-inline void append16(std::vector<uint8_t> &b, unsigned v)
-{
+inline void append16(std::vector<uint8_t> &b, unsigned v) {
   b.push_back(uint8_t(v));
   b.push_back(uint8_t(v >> 8));
 }
-inline void append24(std::vector<uint8_t> &b, unsigned v)
-{
+inline void append24(std::vector<uint8_t> &b, unsigned v) {
   append16(b, v);
   b.push_back(uint8_t(v >> 16));
 }
-inline void append32(std::vector<uint8_t> &b, unsigned v)
-{
+inline void append32(std::vector<uint8_t> &b, unsigned v) {
   append16(b, v);
   append16(b, v >> 16);
 }
 
 // A standard record: flag, data, the XOR checksum (or a wrong one).
-inline std::vector<uint8_t> tape_record(uint8_t flag, const std::vector<uint8_t> &data, bool good_crc = true)
-{
+inline std::vector<uint8_t> tape_record(uint8_t flag, const std::vector<uint8_t> &data, bool good_crc = true) {
   std::vector<uint8_t> r{flag};
   r.insert(r.end(), data.begin(), data.end());
   uint8_t x = 0;
@@ -35,8 +31,7 @@ inline std::vector<uint8_t> tape_record(uint8_t flag, const std::vector<uint8_t>
 }
 
 // A TAP file: each record behind its length.
-inline std::vector<uint8_t> tap_file(std::initializer_list<std::vector<uint8_t>> records)
-{
+inline std::vector<uint8_t> tap_file(std::initializer_list<std::vector<uint8_t>> records) {
   std::vector<uint8_t> f;
   for (const std::vector<uint8_t> &r : records) {
     append16(f, unsigned(r.size()));

@@ -35,8 +35,8 @@ class XvfbDisplay {
       for (int fd = 3; fd < 1024; ++fd)
         if (fd != fds[1]) close(fd);
       const std::string fd = std::to_string(fds[1]);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
-            static_cast<char*>(nullptr));
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+            "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -65,10 +65,8 @@ class XvfbDisplay {
 
  private:
   static void restore(const char* name, const std::string& value) {
-    if (value.empty())
-      unsetenv(name);
-    else
-      setenv(name, value.c_str(), 1);
+    if (value.empty()) unsetenv(name);
+    else setenv(name, value.c_str(), 1);
   }
   pid_t pid_ = -1;
   std::string saved_display_, saved_driver_;

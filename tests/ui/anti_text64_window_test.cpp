@@ -123,8 +123,8 @@ TEST_F(XWindowAntiText64, TheScreenshotShowsTheModelsPictureAndOcrReadsTheText) 
   ASSERT_EQ(seen.height, shot.height);
   EXPECT_TRUE(seen.xrgb == shot.xrgb) << "the window differs from the screenshot";
 
-  const RunResult ocr = run_command("cd " + folder.path() +
-                                    " && convert sshot000000.png -scale 300% big.png && tesseract big.png - 2>/dev/null");
+  const RunResult ocr = run_command(
+      "cd " + folder.path() + " && convert sshot000000.png -scale 300% big.png && tesseract big.png - 2>/dev/null");
   ASSERT_EQ(ocr.exit_code, 0) << ocr.output;
   for (const char *sentence : SENTENCES) {
     std::istringstream words(sentence);

@@ -62,7 +62,8 @@ TEST_P(XWindowExpose, UncoveredPartShowsThePictureAgain) {
   XDestroyWindow(display, cover);
   XSync(display, False);
 
-  EXPECT_TRUE(wait_for([&] { return covered_part() == before; }, 5000)) << "the uncovered part stays as it was drawn over";
+  EXPECT_TRUE(wait_for([&] { return covered_part() == before; }, 5000))
+      << "the uncovered part stays as it was drawn over";
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, XWindowExpose, ::testing::Values("gdi", "blt"),

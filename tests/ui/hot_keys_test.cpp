@@ -99,12 +99,12 @@ TEST_P(XWindowHotKeys, EachPressRunsItsActionOnce) {
   EXPECT_NE(std::string::npos, output().find("see you later!")) << output();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Presses, XWindowHotKeys,
-    ::testing::Values(HotKeyCase{"held", Press::Held, false, false}, HotKeyCase{"tapped", Press::Tapped, true, false},
-                      HotKeyCase{"held_at_max_speed", Press::Held, false, true},
-                      HotKeyCase{"tapped_at_max_speed", Press::Tapped, false, true}),
-    [](const ::testing::TestParamInfo<HotKeyCase> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Presses, XWindowHotKeys,
+                         ::testing::Values(HotKeyCase{"held", Press::Held, false, false},
+                                           HotKeyCase{"tapped", Press::Tapped, true, false},
+                                           HotKeyCase{"held_at_max_speed", Press::Held, false, true},
+                                           HotKeyCase{"tapped_at_max_speed", Press::Tapped, false, true}),
+                         [](const ::testing::TestParamInfo<HotKeyCase> &i) { return std::string(i.param.name); });
 
 #else
 

@@ -100,7 +100,8 @@ TEST_F(XWindowIndicators, RateInputTapeKeyboardAndScreenshotShowUntilF9ClearsThe
   start_vantor_with(shipped_ini({{"LOAD", "1:16,200"}}), {"long.tap"});
   Shown s;
   ASSERT_TRUE(wait_for([&] { return valid(s = shown()) && fps_text(s).substr(5) == " fps"; }, 20000))
-      << "no frame rate\n" << folder.read("out.txt");
+      << "no frame rate\n"
+      << folder.read("out.txt");
 
   // The rate is renewed once a second: the second measurement on is the
   // emulated frame rate.

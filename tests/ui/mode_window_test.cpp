@@ -72,7 +72,8 @@ TEST_P(XWindowModes, TheWindowShowsWhatTheRendererDraws) {
   const std::string reference_ini = folder.file("reference.ini");
   std::ofstream(reference_ini) << mode_program_ini(m.model, image);
   const std::vector<uint32_t> want = rendered_reference(reference_ini, 120);
-  ASSERT_GT(std::count_if(want.begin(), want.end(), [](uint32_t p) { return p != UNDRAWN; }), ptrdiff_t(want.size() / 2));
+  ASSERT_GT(std::count_if(want.begin(), want.end(), [](uint32_t p) { return p != UNDRAWN; }),
+            ptrdiff_t(want.size() / 2));
 
   if (tape) {
     std::ifstream in(std::string(VANTOR_SOURCE_DIR) + "/res/vantor.ini", std::ios::binary);
@@ -95,8 +96,8 @@ TEST_P(XWindowModes, TheWindowShowsWhatTheRendererDraws) {
     poll += 6;
     press("Return");
     folder.write("keys.txt", keys);
-    ASSERT_NO_FATAL_FAILURE(start_vantor_with(shipped, {dir + "/" + m.program + ".tap"},
-                                              {"VANTOR_KEY_SCRIPT=" + folder.file("keys.txt")}));
+    ASSERT_NO_FATAL_FAILURE(
+        start_vantor_with(shipped, {dir + "/" + m.program + ".tap"}, {"VANTOR_KEY_SCRIPT=" + folder.file("keys.txt")}));
   } else {
     ASSERT_NO_FATAL_FAILURE(start_vantor_with(mode_program_ini(m.model, image)));
   }
@@ -112,7 +113,8 @@ TEST_P(XWindowModes, TheWindowShowsWhatTheRendererDraws) {
       },
       30000);
   EXPECT_TRUE(same) << m.program << ": " << seen.width << " x " << seen.height << " window, " << differ
-                    << " pixels differ\n" << folder.read("out.txt");
+                    << " pixels differ\n"
+                    << folder.read("out.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(EachRom, XWindowModes,

@@ -65,7 +65,8 @@ TEST_F(XWindowMonitor, EscapeShowsTheMonitorF7StepsEscapeReturnsToBasic) {
 
   press(Press::Held, "Escape");
   ASSERT_TRUE(wait_for([&] { return window_shows_grid(); }, 5000))
-      << "the window shows the painter's picture of the monitor screen\n" << output();
+      << "the window shows the painter's picture of the monitor screen\n"
+      << output();
   EXPECT_EQ(monitor_grid::row(0).substr(1, 4), "regs");
   const std::string pc = pc_text();
 
@@ -73,7 +74,8 @@ TEST_F(XWindowMonitor, EscapeShowsTheMonitorF7StepsEscapeReturnsToBasic) {
   ASSERT_TRUE(wait_for([&] { return window_shows_grid() && pc_text() != pc; }, 5000)) << "F7 moved the PC";
   bool pc_line_follows = false;
   for (unsigned y = 6; y < 27; ++y)
-    if (debug_screen.attrs[y * DEBUG_COLUMNS + 10] == 0x70) pc_line_follows = monitor_grid::row(y).substr(1, 4) == pc_text();
+    if (debug_screen.attrs[y * DEBUG_COLUMNS + 10] == 0x70)
+      pc_line_follows = monitor_grid::row(y).substr(1, 4) == pc_text();
   EXPECT_TRUE(pc_line_follows);
 
   press(Press::Held, "Escape");
@@ -119,13 +121,14 @@ TEST_F(XWindowMonitor, FillSaveAndTheLabelDialogsBeep) {
   sleep_ms(1000);
   xdotool("windowfocus --sync " + std::to_string(main_window()));
   press(Press::Held, "Escape");
-  ASSERT_TRUE(wait_for([&] { return monitor_grid::load(folder.read("grid.txt")) && monitor_grid::row(0).substr(1, 4) == "regs"; }, 5000))
+  ASSERT_TRUE(wait_for(
+      [&] { return monitor_grid::load(folder.read("grid.txt")) && monitor_grid::row(0).substr(1, 4) == "regs"; }, 5000))
       << output();
   press(Press::Held, "alt+f");
   type(Press::Tapped, {"a", "b", "Return", "8", "0", "0", "0", "Return", "8", "0", "0", "f", "Return"});
   press(Press::Held, "alt+w");
   type(Press::Tapped, {"Return", "b", "l", "k", "period", "b", "i", "n", "Return", "8", "0", "0", "0", "Return", "8",
-                     "0", "0", "f", "Return"});
+                       "0", "0", "f", "Return"});
   ASSERT_TRUE(wait_for([&] { return folder.read("blk.bin").size() == 16; }, 5000)) << output();
   EXPECT_EQ(folder.read("blk.bin"), std::string(16, char(0xAB)));
 

@@ -89,13 +89,13 @@ TEST_P(XWindowDrivers, WindowShowsTheBootScreenExactly) {
 }
 
 const DriverCase driver_cases[] = {
-    {"ddraw", "normal", "none", 256, 192, true, 0},    {"ddraw", "double", "small", 640, 480, true, 0},
-    {"ddrawh", "normal", "none", 256, 192, true, 7},   {"ddrawh", "double", "small", 640, 480, true, 7},
-    {"ddrawt", "normal", "none", 256, 192, true, 0},   {"ddrawt", "double", "small", 640, 480, true, 0},
-    {"gdi", "normal", "none", 256, 192, false, 0},     {"gdi", "double", "small", 640, 480, false, 0},
-    {"ovr", "normal", "none", 256, 192, false, 7},     {"ovr", "double", "small", 640, 480, false, 7},
-    {"blt", "normal", "none", 256, 192, false, 0},     {"blt", "double", "small", 640, 480, false, 0},
-    {"d3d", "normal", "none", 256, 192, false, 0},     {"d3d", "double", "small", 640, 480, false, 0},
+    {"ddraw", "normal", "none", 256, 192, true, 0},  {"ddraw", "double", "small", 640, 480, true, 0},
+    {"ddrawh", "normal", "none", 256, 192, true, 7}, {"ddrawh", "double", "small", 640, 480, true, 7},
+    {"ddrawt", "normal", "none", 256, 192, true, 0}, {"ddrawt", "double", "small", 640, 480, true, 0},
+    {"gdi", "normal", "none", 256, 192, false, 0},   {"gdi", "double", "small", 640, 480, false, 0},
+    {"ovr", "normal", "none", 256, 192, false, 7},   {"ovr", "double", "small", 640, 480, false, 7},
+    {"blt", "normal", "none", 256, 192, false, 0},   {"blt", "double", "small", 640, 480, false, 0},
+    {"d3d", "normal", "none", 256, 192, false, 0},   {"d3d", "double", "small", 640, 480, false, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Drivers, XWindowDrivers, ::testing::ValuesIn(driver_cases),

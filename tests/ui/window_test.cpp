@@ -55,7 +55,8 @@ TEST_P(XWindow, TypedPrintShowsItsAnswerAndTheCloseBoxAsksBeforeExiting) {
     }
     return rows;
   };
-  const std::vector<uint8_t> four(font.begin() + 0x3D00 + ('4' - 0x20) * 8, font.begin() + 0x3D00 + ('4' - 0x20) * 8 + 8);
+  const std::vector<uint8_t> four(font.begin() + 0x3D00 + ('4' - 0x20) * 8,
+                                  font.begin() + 0x3D00 + ('4' - 0x20) * 8 + 8);
   wait_for([&] { return cell_rows(0) == four; }, 10000);
   EXPECT_EQ(four, cell_rows(0)) << "the answer of PRINT 2+2";
   EXPECT_EQ(std::vector<uint8_t>(8, 0), cell_rows(1)) << "only the one digit";
@@ -67,7 +68,8 @@ TEST_P(XWindow, TypedPrintShowsItsAnswerAndTheCloseBoxAsksBeforeExiting) {
   press_close_box(display, main_window());
   Window question = 0;
   ASSERT_TRUE(wait_for([&] { return (question = window_named("Vantor")); }, 10000))
-      << "no \"Exit ?\" box; exit " << program_exit(0) << "\n" << output();
+      << "no \"Exit ?\" box; exit " << program_exit(0) << "\n"
+      << output();
   EXPECT_EQ(-1, program_exit(300)) << "still running while it asks";
   sleep_ms(300);
   xdotool("windowfocus --sync " + std::to_string(question));

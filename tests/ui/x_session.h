@@ -182,7 +182,8 @@ class XSession : public ::testing::Test {
   // may name another SDL_AUDIODRIVER than the dummy one).
   void start_vantor_with(const std::string &ini, const std::vector<std::string> &args = {},
                          const std::vector<std::string> &env = {}) {
-    if (!fs::exists(folder.file("vantor"))) fs::copy_file(std::string(VANTOR_BIN_DIR) + "/vantor", folder.file("vantor"));
+    if (!fs::exists(folder.file("vantor")))
+      fs::copy_file(std::string(VANTOR_BIN_DIR) + "/vantor", folder.file("vantor"));
     folder.write("vantor.ini", ini);
     window = 0;
     std::vector<std::string> argv{"./vantor"};

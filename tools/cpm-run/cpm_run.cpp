@@ -31,23 +31,21 @@ void console_out(uint8_t c) {
 
 void bdos_call(FlatRamCpu &cpu) {
   switch (cpu.bc.l) {
-  case 2:
-    console_out(cpu.de.l);
-    break;
-  case 9: {
-    // A string with no '$' in the whole of memory ends where it wraps.
-    uint16_t a = cpu.de.w;
-    for (uint32_t n = 0; n < 0x10000 && flat_ram[a] != '$'; ++n, ++a) console_out(flat_ram[a]);
-    break;
-  }
-  default: {
-    static bool warned[256];
-    if (!warned[cpu.bc.l]) {
-      warned[cpu.bc.l] = true;
-      std::fprintf(stderr, "cpm-run: BDOS function %u is not supported; ignored\n", cpu.bc.l);
+    case 2: console_out(cpu.de.l); break;
+    case 9: {
+      // A string with no '$' in the whole of memory ends where it wraps.
+      uint16_t a = cpu.de.w;
+      for (uint32_t n = 0; n < 0x10000 && flat_ram[a] != '$'; ++n, ++a) console_out(flat_ram[a]);
+      break;
     }
-    break;
-  }
+    default: {
+      static bool warned[256];
+      if (!warned[cpu.bc.l]) {
+        warned[cpu.bc.l] = true;
+        std::fprintf(stderr, "cpm-run: BDOS function %u is not supported; ignored\n", cpu.bc.l);
+      }
+      break;
+    }
   }
 }
 
@@ -80,8 +78,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   if (too_large) {
-    std::fprintf(stderr, "cpm-run: %s does not fit below 0x%04X (at most %zu bytes)\n", path,
-                 kTopOfTpa, kMaxSize);
+    std::fprintf(stderr, "cpm-run: %s does not fit below 0x%04X (at most %zu bytes)\n", path, kTopOfTpa, kMaxSize);
     return 1;
   }
 

@@ -18,7 +18,7 @@
 namespace {
 
 uint32_t dos_time_of(time_t t) {
-  struct tm tm{};
+  struct tm tm {};
   localtime_r(&t, &tm);
   if (tm.tm_year < 80) return (1u << 21) | (1u << 16);  // 1980-01-01
   return uint32_t(tm.tm_year - 80) << 25 | uint32_t(tm.tm_mon + 1) << 21 | uint32_t(tm.tm_mday) << 16 |
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   const char* out_path = argv[1];
   const char* in_path = argv[2];
   std::ifstream in(in_path, std::ios::binary);
-  struct stat st{};
+  struct stat st {};
   if (!in || stat(in_path, &st) != 0) {
     std::fprintf(stderr, "lzh-pack: cannot read %s: %s\n", in_path, std::strerror(errno));
     return 1;

@@ -83,8 +83,7 @@ void boot_program(uint32_t model, const std::string& image) {
     default: break;  // Pentagon and KAY boot a ROM set
   }
   config.romset_used = single == nullptr;
-  if (single)
-    std::snprintf(single, PATH_LEN, "%s", image.c_str());
+  if (single) std::snprintf(single, PATH_LEN, "%s", image.c_str());
   else
     for (char* path : config.romset_paths) std::snprintf(path, PATH_LEN, "%s", image.c_str());
 }
@@ -223,6 +222,7 @@ int main(int argc, char** argv) {
   filters[config.filter_index].renderer(surface.data(), pitch);
   std::vector<uint8_t> rgb(size_t(w) * h * 3);
   for (unsigned y = 0; y < h; ++y)
-    for (unsigned x = 0; x < w; ++x) to_rgb(&surface[size_t(y) * pitch + x * bpp / 8], bpp, &rgb[(size_t(y) * w + x) * 3]);
+    for (unsigned x = 0; x < w; ++x)
+      to_rgb(&surface[size_t(y) * pitch + x * bpp / 8], bpp, &rgb[(size_t(y) * w + x) * 3]);
   return write_png(out, rgb, w, h) ? 0 : 1;
 }

@@ -59,11 +59,10 @@ bool encode_png(const std::vector<uint8_t>& rgb, std::vector<uint8_t>& out) {
     return false;
   }
   png_set_write_fn(png, &out, append_png_data, nullptr);
-  png_set_IHDR(png, info, SKY_WIDTH, SKY_ROWS, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, SKY_WIDTH, SKY_ROWS, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < SKY_ROWS; ++y)
-    png_write_row(png, const_cast<png_bytep>(rgb.data() + size_t(y) * SKY_WIDTH * 3));
+  for (int y = 0; y < SKY_ROWS; ++y) png_write_row(png, const_cast<png_bytep>(rgb.data() + size_t(y) * SKY_WIDTH * 3));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;

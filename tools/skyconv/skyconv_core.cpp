@@ -69,8 +69,8 @@ bool parse_zxp(std::string_view text, SkyPicture& picture, ZxpError& error) {
     const int number = 2 + SKY_ROWS + 1 + r + 1;
     const std::string_view line = lines[size_t(number - 1)];
     if (line.size() < size_t(SKY_COLUMNS * 3 - 1)) {
-      error = {number, format("attribute line of %ld characters, %ld needed for 32 two-digit values",
-                              long(line.size()), SKY_COLUMNS * 3 - 1)};
+      error = {number, format("attribute line of %ld characters, %ld needed for 32 two-digit values", long(line.size()),
+                              SKY_COLUMNS * 3 - 1)};
       return false;
     }
     for (int c = 0; c < SKY_COLUMNS; ++c) {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-constexpr int SKY_COLUMNS = 32;      // bytes per pixel row, cells per attribute row
-constexpr int SKY_ROWS = 384;        // pixel rows
-constexpr int SKY_ATTR_ROWS = 48;    // attribute rows (8 pixel rows each)
+constexpr int SKY_COLUMNS = 32;    // bytes per pixel row, cells per attribute row
+constexpr int SKY_ROWS = 384;      // pixel rows
+constexpr int SKY_ATTR_ROWS = 48;  // attribute rows (8 pixel rows each)
 constexpr int SKY_WIDTH = SKY_COLUMNS * 8;
 constexpr int SKY_ZXP_LINES = 2 + SKY_ROWS + 1 + SKY_ATTR_ROWS;  // 435
 
@@ -48,8 +48,8 @@ bool parse_zxp(std::string_view text, SkyPicture& picture, ZxpError& error);
 void normalise_attributes(SkyPicture& picture);
 
 struct SkyEscapes {
-  uint8_t nu1 = 0;   // starts a run of 0x00 bytes
-  uint8_t nu2 = 0;   // starts a run of 0xFF bytes
+  uint8_t nu1 = 0;      // starts a run of 0x00 bytes
+  uint8_t nu2 = 0;      // starts a run of 0xFF bytes
   int free_values = 0;  // byte values the picture does not use
   // Both escapes are values the picture never uses, so the code can be read back.
   bool usable() const { return free_values >= 2; }

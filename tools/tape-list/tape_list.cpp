@@ -7,8 +7,7 @@
 #include "storage/file_types.h"
 #include "storage/tape_image.h"
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: tape-list FILE\n");
     return 2;

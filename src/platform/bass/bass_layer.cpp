@@ -346,8 +346,7 @@ int BASS_GetInfo(BassInfo *info) {
   return 1;
 }
 
-uint32_t BASS_MusicLoad(int memory, const void *file, uint64_t offset, uint32_t length, uint32_t flags,
-                        uint32_t rate) {
+uint32_t BASS_MusicLoad(int memory, const void *file, uint64_t offset, uint32_t length, uint32_t flags, uint32_t rate) {
   {
     std::lock_guard<std::mutex> hold(layer.lock);
     if (!require_started()) return 0;
@@ -357,9 +356,9 @@ uint32_t BASS_MusicLoad(int memory, const void *file, uint64_t offset, uint32_t 
   if (rate && (rate < MIN_RATE || rate > MAX_RATE)) return fail(BASS_LAYER_ERROR_FORMAT, 0u);
   if (!length) return fail(BASS_LAYER_ERROR_DATA, 0u);
   // libopenmpt keeps a copy of its own: the caller's memory may change.
-  openmpt_module *module = openmpt_module_create_from_memory2(static_cast<const uint8_t *>(file) + offset, length,
-                                                              nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                              nullptr, nullptr);
+  openmpt_module *module =
+      openmpt_module_create_from_memory2(static_cast<const uint8_t *>(file) + offset, length, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr);
   if (!module) return fail(BASS_LAYER_ERROR_DATA, 0u);
   std::lock_guard<std::mutex> hold(layer.lock);
   if (!layer.started) {
@@ -422,10 +421,9 @@ int BASS_ChannelSetPosition(uint32_t handle, uint64_t position, uint32_t mode) {
   if (!require_started()) return 0;
   Channel *c = find(handle);
   if (!c) return 0;
-  if (mode != BASS_LAYER_POS_MUSIC_ORDER || c->kind != Channel::MUSIC)
-    return fail(BASS_LAYER_ERROR_PARAMETER, 0);
+  if (mode != BASS_LAYER_POS_MUSIC_ORDER || c->kind != Channel::MUSIC) return fail(BASS_LAYER_ERROR_PARAMETER, 0);
   return static_cast<MusicChannel *>(c)->set_order_row(uint32_t(position & 0xFFFF),
-                                                        uint32_t((position >> 16) & 0xFFFF));
+                                                       uint32_t((position >> 16) & 0xFFFF));
 }
 
 int BASS_ChannelSetAttribute(uint32_t handle, uint32_t attribute, float value) {

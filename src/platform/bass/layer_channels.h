@@ -125,8 +125,8 @@ class UserStream : public Channel {
 class FileStream : public Channel {
  public:
   // Takes over a decoder that has already found the stream's format.
-  FileStream(uint32_t handle, mpg123_handle_struct *decoder, const BassFileProcs &procs, void *user,
-             uint32_t flags, long rate, int channels);
+  FileStream(uint32_t handle, mpg123_handle_struct *decoder, const BassFileProcs &procs, void *user, uint32_t flags,
+             long rate, int channels);
   // Ends the decode thread, closes the user file once the decoder has
   // started on it, and frees the decoder.
   ~FileStream() override;
