@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+# One layout for every source (scripts/format.sh lays the tree out).
+bash scripts/format.sh --check
 BUILD_DIR=${BUILD_DIR:-build}
 # No display is needed: the test programs default to SDL's dummy drivers, and
 # the tests that want a real window start an Xvfb of their own.
