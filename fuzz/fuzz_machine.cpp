@@ -181,7 +181,11 @@ void fuzz_read_disk(unsigned drive) {
         cylinders[count] = h.c;
         numbers[count++] = h.r;
       }
-      for (unsigned i = 0; i < count; ++i) {
+      // Four of them, spread over the track: each read waits for its sector
+      // to come round, and sixteen of them on every track made an input of a
+      // full disk take over a second.
+      for (unsigned k = 0; k < 4 && k < count; ++k) {
+        const unsigned i = count <= 4 ? k : k * (count - 1) / 3;
         fdc_port_write(REG_TRACK, cylinders[i]);
         fdc_port_write(REG_SECTOR, numbers[i]);
         fdc_command(0x80);  // read sector
