@@ -216,12 +216,7 @@ void load_binary_file(uint8_t *buffer) {
 }  // namespace
 
 uint8_t parse_hex_pair(const char *text) {
-  auto digit = [](char c) -> uint8_t {
-    if (c >= '0' && c <= '9') return uint8_t(c - '0');
-    if (c >= 'a' && c <= 'f') return uint8_t(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return uint8_t(c - 'A' + 10);
-    return 0;
-  };
+  auto digit = [](char c) { return uint8_t(hex_digit_value(c) < 0 ? 0 : hex_digit_value(c)); };
   return uint8_t(digit(text[0]) << 4 | digit(text[1]));
 }
 

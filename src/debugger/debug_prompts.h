@@ -9,6 +9,13 @@
 // The virtual-key codes of the keys '0'-'9' and 'A'-'F', which type hex.
 inline bool is_hex_digit_key(uint32_t key) { return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'F'); }
 inline constexpr uint32_t KEY_ENTER = 13;
+// A typed hex digit's value, either case; -1 for any other character.
+inline int hex_digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 inline constexpr unsigned EDIT_BUFFER_SIZE = 80;
 // The text being edited: the caller fills it and reads the result back.

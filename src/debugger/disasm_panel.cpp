@@ -105,20 +105,13 @@ int32_t address_in_cursor_text() {
   return -1;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Pairs of hex digits into bytes; false for any other character or an odd
 // digit left over.
 bool parse_hex_bytes(const char *text, uint8_t *out, unsigned &count) {
   count = 0;
   for (const char *p = text; *p; p += 2) {
-    const int hi = hex_value(p[0]);
-    const int lo = p[1] ? hex_value(p[1]) : -1;
+    const int hi = hex_digit_value(p[0]);
+    const int lo = p[1] ? hex_digit_value(p[1]) : -1;
     if (hi < 0 || lo < 0) return false;
     out[count++] = uint8_t(hi << 4 | lo);
   }
