@@ -23,6 +23,7 @@ struct Ring {
   std::vector<uint8_t> data;
   uint32_t play = 0;    // next byte the callback takes
   uint32_t period = 0;  // bytes per callback
+  uint32_t gap = 0;     // bytes from the play cursor to the write cursor
   bool playing = false;
   std::atomic<uint64_t> consumed{0};
   std::atomic<uint64_t> wake_at{UINT64_MAX};  // the waiter's target, UINT64_MAX without one
@@ -124,15 +125,22 @@ void quit_audio() {
   if (!ring.device && !queue.device) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-// A device period of 10 ms when the rate allows it: the disk and dummy
-// drivers wait a whole number of milliseconds per period, so an exact
-// period keeps their consumption at the true rate.
+// The ring's write cursor runs 10 ms ahead of its play cursor when the
+// rate allows it (512 frames otherwise), like a sound card's. The device
+// takes twice that per period, one emulated frame at 50 Hz: SDL's thread
+// then wakes once a frame, and the disk and dummy drivers, which wait a
+// whole number of milliseconds per period, still take the true rate. The
+// callback takes its period at once under the device lock, so any byte
+// from the play cursor on is safe to write until it runs; the gap only
+// keeps writes clear of the bytes about to go.
+uint32_t cursor_gap_frames(uint32_t rate) { return rate % 100 == 0 && rate / 100 <= 4096 ? rate / 100 : 512; }
+
 SDL_AudioSpec wanted_spec(uint32_t rate) {
   SDL_AudioSpec spec{};
   spec.freq = int(rate);
   spec.format = AUDIO_S16LSB;
   spec.channels = 2;
-  spec.samples = Uint16(rate % 100 == 0 && rate / 100 <= 8192 ? rate / 100 : 512);
+  spec.samples = Uint16(2 * cursor_gap_frames(rate));
   return spec;
 }
 
@@ -154,6 +162,7 @@ bool audio_ring_open(uint32_t rate, uint32_t ring_bytes, const char **error) {
     return false;
   }
   ring.period = uint32_t(got.samples) * 4;
+  ring.gap = std::min(ring.period, cursor_gap_frames(uint32_t(got.freq)) * 4);
   ring.rate = uint32_t(got.freq);
   SDL_PauseAudioDevice(ring.device, 0);
   return true;
@@ -215,7 +224,7 @@ uint64_t audio_ring_consumed() { return ring.consumed; }
 void audio_ring_state(uint32_t *play, uint32_t *write, uint64_t *consumed) {
   SDL_LockAudioDevice(ring.device);
   *play = ring.play;
-  *write = ring.data.empty() ? 0 : uint32_t((ring.play + ring.period) % ring.data.size());
+  *write = ring.data.empty() ? 0 : uint32_t((ring.play + ring.gap) % ring.data.size());
   *consumed = ring.consumed;
   SDL_UnlockAudioDevice(ring.device);
 }

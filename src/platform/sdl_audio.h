@@ -27,7 +27,7 @@ void audio_ring_clear();
 // moves only).
 uint64_t audio_ring_consumed();
 // play: the next byte the device will take; write: the first byte that is
-// safe to write (play plus one device period); and the consumed count below,
+// safe to write (play plus 10 ms); and the consumed count below,
 // all read at one moment.
 void audio_ring_state(uint32_t *play, uint32_t *write, uint64_t *consumed);
 // Sleeps until the consumed count reaches `target` or `timeout_ms` has
