@@ -9,6 +9,7 @@
 
 #include <x86intrin.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "config/settings.h"
@@ -60,6 +61,9 @@ int32_t magic_nmi_pending;
 int32_t last_out_port = -1;
 int32_t last_in_port = -1;
 uint8_t last_port_value;
+uint32_t port_cycles;
+bool idle_skip_enabled = true;
+uint32_t idle_skips;
 
 MainCpu::MainCpu() {
   cpu_index = 0;
@@ -77,12 +81,16 @@ MainCpu::~MainCpu() = default;
 uint8_t* MainCpu::get_mem_ptr(uint32_t address) { return bank_read[(address >> 14) & 3] + (address & 0x3FFF); }
 
 uint8_t MainCpu::read_port(uint32_t port) {
+  ++port_cycles;
   uint8_t value = port_in(port & 0xFFFF);
   last_port_value = value;
   return value;
 }
 
-void MainCpu::write_port(uint32_t port, uint8_t value) { port_out(port & 0xFFFF, value); }
+void MainCpu::write_port(uint32_t port, uint8_t value) {
+  ++port_cycles;
+  port_out(port & 0xFFFF, value);
+}
 
 uint8_t MainCpu::fetch_opcode() {
   ir.l++;
@@ -325,17 +333,195 @@ template <class Step>
 }
 }  // namespace
 
+namespace {
+// The idle fast-forward. A probe runs the loop at PC P with the writes
+// watched until PC is back at P. When nothing outside the CPU was touched
+// (no port cycle, no paging, no byte left changed, nothing painted) and the
+// CPU is as it was apart from the clock and R, every further pass is the
+// same pass: whole passes up to the frame end are then taken at once.
+constexpr uint32_t kProbeBudget = 1024;  // t-states a probe may run
+constexpr uint32_t kFirstProbeGap = 2048;
+constexpr uint32_t kLongestProbeGap = 16384;
+constexpr unsigned kProbeLogSize = 32;
+
+struct ProbeWrite {
+  uint8_t* dest;
+  uint8_t before;
+};
+
+struct IdleProbe {
+  ProbeWrite log[kProbeLogSize];  // the first write of each byte it changed
+  unsigned logged;
+  bool spoiled;  // a write the fast-forward cannot repeat
+} probe;
+
+void probe_write(uint32_t a, uint8_t v) {
+  const uint32_t a16 = a & 0xFFFF;
+  uint8_t* dest = bank_write[a16 >> 14] + (a16 & 0x3FFF);
+  // Any write into the painted screen, even of the same value: the painter
+  // reads the clock.
+  if (screen_write_is_visible(dest, temp.paint_page)) probe.spoiled = true;
+  else if (*dest != v) {
+    unsigned k = 0;
+    while (k < probe.logged && probe.log[k].dest != dest) ++k;
+    if (k == probe.logged) {
+      if (k == kProbeLogSize) probe.spoiled = true;
+      else probe.log[probe.logged++] = {dest, *dest};
+    }
+  }
+  main_fast_write(a, v);
+}
+
+MemAccess probe_access = {read_main_memory, probe_write};
+
+// Everything a pass can leave behind in the CPU, the clock and R aside.
+struct CpuImage {
+  uint32_t t, ei_t, halt_t;
+  uint16_t pc, sp, bc, de, hl, af, ix, iy, bc_alt, de_alt, hl_alt, af_alt, memptr, last_jump_pc;
+  uint8_t r, i, r_hi, iff1, iff2, halted, im, nmi_active, int_pending;
+  uint8_t* banks[8];
+};
+
+CpuImage cpu_image() {
+  CpuImage m{cpu.t,
+             cpu.ei_t,
+             cpu.halt_t,
+             cpu.pc.w,
+             cpu.sp.w,
+             cpu.bc.w,
+             cpu.de.w,
+             cpu.hl.w,
+             cpu.af.w,
+             cpu.ix.w,
+             cpu.iy.w,
+             cpu.bc_alt.w,
+             cpu.de_alt.w,
+             cpu.hl_alt.w,
+             cpu.af_alt.w,
+             cpu.memptr.w,
+             cpu.last_jump_pc,
+             cpu.ir.l,
+             cpu.ir.h,
+             cpu.r_hi,
+             cpu.iff1,
+             cpu.iff2,
+             cpu.halted,
+             cpu.im,
+             cpu.nmi_active,
+             cpu.int_pending,
+             {}};
+  for (unsigned w = 0; w < 4; ++w) {
+    m.banks[w] = bank_read[w];
+    m.banks[4 + w] = bank_write[w];
+  }
+  return m;
+}
+
+// A time stamp of the pass (EI, HALT) is either kept or renewed one pass
+// later; anything else is not a repeat.
+bool stamp_repeats(uint32_t before, uint32_t now, uint32_t pass) { return now == before || now - before == pass; }
+
+bool same_but_clock(const CpuImage& a, const CpuImage& b) {
+  const uint32_t pass = b.t - a.t;
+  return a.pc == b.pc && a.sp == b.sp && a.bc == b.bc && a.de == b.de && a.hl == b.hl && a.af == b.af &&
+         a.ix == b.ix && a.iy == b.iy && a.bc_alt == b.bc_alt && a.de_alt == b.de_alt && a.hl_alt == b.hl_alt &&
+         a.af_alt == b.af_alt && a.memptr == b.memptr && a.last_jump_pc == b.last_jump_pc && a.i == b.i &&
+         a.r_hi == b.r_hi && a.iff1 == b.iff1 && a.iff2 == b.iff2 && a.halted == b.halted && a.im == b.im &&
+         a.nmi_active == b.nmi_active && a.int_pending == b.int_pending &&
+         std::equal(a.banks, a.banks + 8, b.banks) && stamp_repeats(a.ei_t, b.ei_t, pass) &&
+         stamp_repeats(a.halt_t, b.halt_t, pass);
+}
+
+bool memory_restored() {
+  for (unsigned k = 0; k < probe.logged; ++k)
+    if (*probe.log[k].dest != probe.log[k].before) return false;
+  return true;
+}
+
+// What acts per instruction, per read or by the clock outside the CPU:
+// while any of it is live no pass is a plain repeat.
+bool idle_skip_possible(bool pentagon) {
+  if (!idle_skip_enabled || cpu.mem != &main_fast_access) return false;
+  if (tape_playing_now(comp.tape)) return false;
+  if (pentagon && ((comp.latch_eff7 & 0x81) == 0x81 || (comp.latch_eff7 & 0x41) == 0x41)) return false;
+  if (comp.atm3_be_count || magic_nmi_pending) return false;
+  if (comp.machine_flags & MF_PROF_ROM) return false;
+  if (gs.dma_on) return false;
+  if (config.model == MODEL_ATM3 && (comp.atm3_bf & 4)) return false;
+  return true;
+}
+
+// Skips the whole passes of the loop at the current PC that end before the
+// frame end, keeping the last one and the tail to run. False when the code
+// here is no repeating pass.
+bool try_idle_skip(bool pentagon, uint32_t frame) {
+  if (!idle_skip_possible(pentagon)) return false;
+  CpuImage anchor = cpu_image();
+  const uint32_t ports = port_cycles, banks = bank_switches, ir_reads = z80_ir_reads;
+  const uint32_t budget_end = cpu.t + kProbeBudget;
+  probe.logged = 0;
+  probe.spoiled = false;
+  bool anchored_again = false;
+  bool repeats = false;
+  cpu.mem = &probe_access;
+  while (cpu.t < budget_end && cpu.t < frame) {
+    // The DOS entry and the TR-DOS traps act by PC.
+    if (cpu.pc.h >= 0x3D && cpu.pc.h < 0x40) break;
+    step_fast(pentagon);
+    after_instruction();
+    if (probe.spoiled || ports != port_cycles || banks != bank_switches || ir_reads != z80_ir_reads) break;
+    if (cpu.pc.w != anchor.pc) continue;
+    const CpuImage now = cpu_image();
+    if (same_but_clock(anchor, now) && memory_restored()) {
+      repeats = true;
+      break;
+    }
+    // The probe may have started outside the loop: anchor once more on its
+    // first return here, then hold on (a routine called twice per pass).
+    if (anchored_again) continue;
+    anchored_again = true;
+    anchor = now;
+    probe.logged = 0;
+  }
+  cpu.mem = &main_fast_access;
+  if (!repeats || cpu.t >= frame) return false;
+
+  const uint32_t pass = cpu.t - anchor.t;
+  // EvenM1 rounds by the clock's parity: only an even pass meets it the same.
+  if (temp.even_m1 && (pass & 1)) return false;
+  const uint32_t passes = (frame - cpu.t) / pass;
+  if (passes < 2) return false;
+  const uint32_t skipped = passes - 1;
+  const uint8_t m1s = uint8_t(cpu.ir.l - anchor.r);
+  cpu.t += skipped * pass;
+  cpu.ir.l = uint8_t(cpu.ir.l + skipped * m1s);  // bit 7 of R is r_hi's
+  if (cpu.ei_t != anchor.ei_t) cpu.ei_t += skipped * pass;
+  if (cpu.halt_t != anchor.halt_t) cpu.halt_t += skipped * pass;
+  ++idle_skips;
+  return true;
+}
+}  // namespace
+
 void run_cpu_frame() {
   const bool pentagon = config.model == MODEL_PENTAGON;
   run_interrupt_window([pentagon] { step_fast(pentagon); });
   const uint32_t frame = cpu.frame_t;
-  // Two instructions per pass: two dispatch sites predict better on the host.
-  while (cpu.t < frame) {
-    step_fast(pentagon);
-    after_instruction();
+  uint32_t probe_gap = kFirstProbeGap;
+  uint32_t next_probe = idle_skip_enabled ? cpu.t + probe_gap : frame;
+  for (;;) {
+    const uint32_t stop = next_probe < frame ? next_probe : frame;
+    // Two instructions per pass: two dispatch sites predict better on the host.
+    while (cpu.t < stop) {
+      step_fast(pentagon);
+      after_instruction();
+      if (cpu.t >= stop) break;
+      step_fast(pentagon);
+      after_instruction();
+    }
     if (cpu.t >= frame) break;
-    step_fast(pentagon);
-    after_instruction();
+    // A frame that is not idle pays for fewer and fewer probes.
+    if (!try_idle_skip(pentagon, frame) && probe_gap < kLongestProbeGap) probe_gap *= 2;
+    next_probe = cpu.t + probe_gap;
   }
 }
 

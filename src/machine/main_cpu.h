@@ -58,3 +58,11 @@ extern int32_t magic_nmi_pending;
 extern int32_t last_out_port;
 extern int32_t last_in_port;
 extern uint8_t last_port_value;
+// Every port cycle of the machine's CPU is counted (the idle fast-forward
+// refuses a pass that has one).
+extern uint32_t port_cycles;
+
+// The fast loop's idle fast-forward: on by default; tests turn it off to
+// compare. `idle_skips` counts the fast-forwards taken.
+extern bool idle_skip_enabled;
+extern uint32_t idle_skips;

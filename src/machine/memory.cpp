@@ -69,7 +69,10 @@ void atm_windows(uint8_t p7ffd, bool& dos) {
 
 }  // namespace
 
+uint32_t bank_switches;
+
 void set_banks() {
+  ++bank_switches;
   const uint8_t p7ffd = comp.latch_7ffd;
   const uint8_t p1ffd = comp.latch_1ffd;
   const uint8_t pdffd = comp.latch_dffd;
@@ -201,6 +204,7 @@ void set_banks() {
 }
 
 void set_banks_igrosoft() {
+  ++bank_switches;
   const uint8_t bank = comp.igro_latch[1];
   bank_read[0] = rom_page(0);
   bank_write[0] = ram + 0x2A000;  // RAM page 10 plus 8 KB

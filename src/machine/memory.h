@@ -62,4 +62,7 @@ inline unsigned page_index(const uint8_t* p) { return unsigned((p - memory_block
 // apply_banks where that model may be running.
 void set_banks();
 void set_banks_igrosoft();
+// Counts set_banks / set_banks_igrosoft calls: the idle fast-forward's sign
+// that the paging may have moved.
+extern uint32_t bank_switches;
 void apply_banks();

@@ -165,6 +165,10 @@ void op_prefix_ed(Z80Cpu &cpu);
 void op_prefix_fd(Z80Cpu &cpu);
 void op_nop(Z80Cpu &cpu);
 
+// Counts LD A,I and LD A,R on either CPU: their result depends on R and on
+// the frame position, so the idle fast-forward refuses a loop that runs one.
+extern uint32_t z80_ir_reads;
+
 // Builds the run-time flag tables (z80_tables.h). Call once before any CPU
 // runs; calling it again is harmless.
 void make_z80_flag_tables();

@@ -3,6 +3,8 @@
 // block instructions. Undefined slots are 8-t-state no-operations.
 #include "machine/z80_ops.h"
 
+uint32_t z80_ir_reads;
+
 namespace z80ops {
 namespace {
 
@@ -101,6 +103,7 @@ void oped_ld_r_a(Z80Cpu &c) {
 // frame length (0), so the window is not applied there.
 template <bool LdAR>
 void oped_ld_a_ir(Z80Cpu &c) {
+  ++z80_ir_reads;
   const uint8_t v = LdAR ? c.r() : c.ir.h;
   bool pv = false;
   if (c.iff2) {
