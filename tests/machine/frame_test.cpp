@@ -1,7 +1,8 @@
 // The main CPU's frame loops: interrupt acceptance and the EI delay (also
 // across a frame boundary), IM 0/1/2, HALT, the stop messages, the magic NMIs
-// of the Scorpion and ATM-TURBO 3, the memory accessors and the frame clock.
-// The Z80 programs come from fixtures/frame_irq.asm.
+// of the Scorpion and ATM-TURBO 3, the memory accessors, the frame clock and
+// the idle fast-forward. The Z80 programs come from fixtures/frame_irq.asm
+// (the idle loops are byte arrays in RAM).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/frame_digest.h"
 #include "config/settings.h"
 #include "debugger/debug_services.h"
 #include "host/temp_state.h"
@@ -424,6 +426,86 @@ TEST_F(Frame, ProfRomBankSwitchByReads) {
   EXPECT_EQ(rom_128, rom_page(12));
   EXPECT_EQ(rom_dos, rom_page(15));
   EXPECT_EQ(cpu.access_map[0x0104] & AM_READ, 0);  // re-applying the paging clears the mark
+}
+
+// Loops at 0x8000 run with the idle fast-forward and without, from the same
+// start: every frame must end the same. `skips` says whether the fast-forward
+// must take the loop (true) or must leave it alone (false).
+TEST_F(Frame, IdleFastForwardIsExact) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> code;
+    uint8_t iff;
+    uint32_t start_t;
+    bool skips;
+    uint8_t eff7 = 0;
+  };
+  const Case cases[] = {
+      // LD HL,9000h; loop: INC (HL); XOR A; JR loop. Only the byte moves.
+      {"byte that counts", {0x21, 0x00, 0x90, 0x34, 0xAF, 0x18, 0xFC}, 1, 40, false},
+      // LD A,55h; loop: LD (9000h),A; PUSH HL; POP HL; JR loop.
+      {"same byte written", {0x3E, 0x55, 0x32, 0x00, 0x90, 0xE5, 0xE1, 0x18, 0xF9}, 1, 40, true},
+      // loop: CALL 8008h; CALL 8008h; JR loop; 8008h: RET. The return
+      // address on the stack changes and comes back within a pass.
+      {"routine called twice", {0xCD, 0x08, 0x80, 0xCD, 0x08, 0x80, 0x18, 0xF8, 0xC9}, 1, 40, true},
+      // loop: IN A,(FEh); XOR A; JR loop.
+      {"keyboard read", {0xDB, 0xFE, 0xAF, 0x18, 0xFB}, 1, 40, false},
+      // LD A,7; loop: OUT (FEh),A; JR loop. The same border and beeper level.
+      {"port write", {0x3E, 0x07, 0xD3, 0xFE, 0x18, 0xFC}, 1, 40, false},
+      // LD HL,9000h; loop: LD A,(HL); JR loop. A pass of 19 t-states.
+      {"odd pass", {0x21, 0x00, 0x90, 0x7E, 0x18, 0xFD}, 1, 41, true},
+      // LD BC,0ABAh; wait: DEC BC; LD A,B; OR C; JR NZ,wait; idle: LD A,(HL);
+      // JR idle. The idle loop begins about 200 t-states before the frame end.
+      {"idle near the frame end",
+       {0x01, 0xBA, 0x0A, 0x0B, 0x78, 0xB1, 0x20, 0xFB, 0x7E, 0x18, 0xFD},
+       0,
+       40,
+       true},
+      // DI; loop: NOP; JR loop. The frame interrupt must stay out.
+      {"interrupts off", {0xF3, 0x00, 0x18, 0xFD}, 1, 40, true},
+      // loop: EI; JR loop. The EI stamp moves with every pass.
+      {"EI each pass", {0xFB, 0x18, 0xFD}, 0, 40, true},
+      {"EI each pass, EI last in the frame", {0xFB, 0x18, 0xFD}, 0, 36, true},
+      // loop: EI; HALT; JR loop.
+      {"HALT", {0xFB, 0x76, 0x18, 0xFC}, 0, 40, true},
+      // DI; HALT.
+      {"HALT, interrupts off", {0xF3, 0x76}, 0, 40, true},
+      // loop: LD A,R; AND 0; JR loop. LD A,R reads the clock.
+      {"LD A,R", {0xED, 0x5F, 0xE6, 0x00, 0x18, 0xFA}, 1, 40, false},
+      // XOR A; loop: LD (4000h),A; JR loop. The painter follows the screen.
+      {"same screen byte", {0xAF, 0x32, 0x00, 0x40, 0x18, 0xFB}, 1, 40, false},
+      // The NOP loop with the Pentagon's M1 counters on.
+      {"EFF7 counters", {0xF3, 0x00, 0x18, 0xFD}, 1, 40, false, 0x81},
+  };
+  make_z80_flag_tables();  // the wait loop ends by its Z flag
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<FrameDigest> plain;
+    for (const bool skip : {false, true}) {
+      clear_cpu_registers();
+      machine(MODEL_PENTAGON, 128);
+      idle_skip_enabled = skip;
+      comp.latch_eff7 = c.eff7;
+      std::memset(eff7_counters, 0, sizeof eff7_counters);
+      std::memcpy(ram_page(2), c.code.data(), c.code.size());
+      start_at(0x8000, c.iff);
+      cpu.t = c.start_t;
+      const uint32_t skips_before = idle_skips;
+      std::vector<FrameDigest> run;
+      for (int frame = 0; frame < 3; ++frame) {
+        emulate_frame();
+        run.push_back(frame_digest());
+      }
+      if (!skip) {
+        plain = run;
+        continue;
+      }
+      EXPECT_EQ(idle_skips != skips_before, c.skips);
+      for (size_t frame = 0; frame < run.size(); ++frame) EXPECT_EQ(run[frame], plain[frame]) << "frame " << frame;
+    }
+  }
+  idle_skip_enabled = true;
+  comp.latch_eff7 = 0;
 }
 
 }  // namespace

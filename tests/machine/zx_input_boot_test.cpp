@@ -1,12 +1,15 @@
 // Pasted text typed into OpenSE BASIC on the booted Pentagon: the line
-// reaches the BASIC program area through the keyboard matrix alone.
+// reaches the BASIC program area through the keyboard matrix alone, with the
+// idle fast-forward of the CPU loop as without it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "../support/frame_digest.h"
 #include "../support/shipped_machine.h"
 #include "config/apply_config.h"
 #include "config/settings.h"
@@ -73,6 +76,45 @@ TEST_F(PasteIntoBasic, TypesALineFrameByFrame) {
             "\xEA"
             "hi\r")
       << line;
+}
+
+// The editor waits for a key in a busy loop without HALT. With the idle
+// fast-forward the boot, the wait and a typed line leave every frame exactly
+// as running every instruction does, and the fast-forward takes most frames.
+TEST_F(PasteIntoBasic, IdleFastForwardLeavesEveryFrameAsItWas) {
+  std::vector<FrameDigest> plain;
+  for (const bool skip : {false, true}) {
+    SCOPED_TRACE(skip ? "fast-forward on" : "fast-forward off");
+    idle_skip_enabled = skip;
+    clear_paste_text(input);
+    // A reset keeps RAM and most registers: both runs start from the same.
+    std::memset(ram, 0, RAM_PAGES * PAGE_SIZE);
+    clear_cpu_registers();
+    boot_shipped_settings();
+    config.hold_delay = 2;
+    config.release_delay = 2;
+    config.newline_delay = 20;
+    const uint32_t skips_before = idle_skips;
+    std::vector<FrameDigest> run;
+    for (int frame = 0; frame < 500; ++frame) {
+      if (frame == 350) paste_text_utf8(input, "10 REM hi\n");
+      emulate_frame();
+      run.push_back(frame_digest());
+    }
+    EXPECT_EQ(input.typer_state, TYPER_NORMAL);
+    EXPECT_EQ(first_line().substr(4, 4),
+              "\xEA"
+              "hi\r");
+    const uint32_t skips = idle_skips - skips_before;
+    if (!skip) {
+      EXPECT_EQ(skips, 0u);
+      plain = run;
+      continue;
+    }
+    EXPECT_GT(skips, 300u);
+    for (size_t frame = 0; frame < run.size(); ++frame) ASSERT_EQ(run[frame], plain[frame]) << "frame " << frame;
+  }
+  idle_skip_enabled = true;
 }
 
 // The shipped layout through pc_key_map: Shift+A is Caps Shift + A, and
