@@ -520,7 +520,7 @@ void run_cpu_frame() {
     }
     if (cpu.t >= frame) break;
     // A frame that is not idle pays for fewer and fewer probes.
-    if (!try_idle_skip(pentagon, frame) && probe_gap < kLongestProbeGap) probe_gap *= 2;
+    if (!try_idle_skip(pentagon, frame) && probe_gap < kLongestProbeGap) probe_gap *= 4;
     next_probe = cpu.t + probe_gap;
   }
 }

@@ -439,6 +439,7 @@ TEST_F(Frame, IdleFastForwardIsExact) {
     uint32_t start_t;
     bool skips;
     uint8_t eff7 = 0;
+    uint8_t even_m1 = 0;
   };
   const Case cases[] = {
       // LD HL,9000h; loop: INC (HL); XOR A; JR loop. Only the byte moves.
@@ -454,6 +455,8 @@ TEST_F(Frame, IdleFastForwardIsExact) {
       {"port write", {0x3E, 0x07, 0xD3, 0xFE, 0x18, 0xFC}, 1, 40, false},
       // LD HL,9000h; loop: LD A,(HL); JR loop. A pass of 19 t-states.
       {"odd pass", {0x21, 0x00, 0x90, 0x7E, 0x18, 0xFD}, 1, 41, true},
+      // The same with EvenM1: every M1 here waits for an even t-state.
+      {"odd pass, EvenM1", {0x21, 0x00, 0x90, 0x7E, 0x18, 0xFD}, 1, 41, true, 0, 192},
       // LD BC,0ABAh; wait: DEC BC; LD A,B; OR C; JR NZ,wait; idle: LD A,(HL);
       // JR idle. The idle loop begins about 200 t-states before the frame end.
       {"idle near the frame end",
@@ -486,6 +489,7 @@ TEST_F(Frame, IdleFastForwardIsExact) {
       machine(MODEL_PENTAGON, 128);
       idle_skip_enabled = skip;
       comp.latch_eff7 = c.eff7;
+      temp.even_m1 = c.even_m1;
       std::memset(eff7_counters, 0, sizeof eff7_counters);
       std::memcpy(ram_page(2), c.code.data(), c.code.size());
       start_at(0x8000, c.iff);
@@ -506,6 +510,7 @@ TEST_F(Frame, IdleFastForwardIsExact) {
   }
   idle_skip_enabled = true;
   comp.latch_eff7 = 0;
+  temp.even_m1 = 0;
 }
 
 }  // namespace
