@@ -9,7 +9,7 @@
 
 #include <x86intrin.h>
 
-#include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "config/settings.h"
@@ -374,47 +374,52 @@ void probe_write(uint32_t a, uint8_t v) {
 
 MemAccess probe_access = {read_main_memory, probe_write};
 
-// Everything a pass can leave behind in the CPU, the clock and R aside.
+// Everything a pass can leave behind in the CPU and the paging: the clock,
+// R and the two time stamps apart, compared as one.
 struct CpuImage {
   uint32_t t, ei_t, halt_t;
-  uint16_t pc, sp, bc, de, hl, af, ix, iy, bc_alt, de_alt, hl_alt, af_alt, memptr, last_jump_pc;
-  uint8_t r, i, r_hi, iff1, iff2, halted, im, nmi_active, int_pending;
-  uint8_t* banks[8];
+  uint8_t r;
+  std::array<uintptr_t, 33> rest;
 };
 
 CpuImage cpu_image() {
-  CpuImage m{cpu.t,
-             cpu.ei_t,
-             cpu.halt_t,
-             cpu.pc.w,
-             cpu.sp.w,
-             cpu.bc.w,
-             cpu.de.w,
-             cpu.hl.w,
-             cpu.af.w,
-             cpu.ix.w,
-             cpu.iy.w,
-             cpu.bc_alt.w,
-             cpu.de_alt.w,
-             cpu.hl_alt.w,
-             cpu.af_alt.w,
-             cpu.memptr.w,
-             cpu.last_jump_pc,
-             cpu.ir.l,
-             cpu.ir.h,
-             cpu.r_hi,
-             cpu.iff1,
-             cpu.iff2,
-             cpu.halted,
-             cpu.im,
-             cpu.nmi_active,
-             cpu.int_pending,
-             {}};
-  for (unsigned w = 0; w < 4; ++w) {
-    m.banks[w] = bank_read[w];
-    m.banks[4 + w] = bank_write[w];
-  }
-  return m;
+  return {cpu.t,
+          cpu.ei_t,
+          cpu.halt_t,
+          cpu.ir.l,
+          {cpu.pc.w,
+           cpu.sp.w,
+           cpu.bc.w,
+           cpu.de.w,
+           cpu.hl.w,
+           cpu.af.w,
+           cpu.ix.w,
+           cpu.iy.w,
+           cpu.bc_alt.w,
+           cpu.de_alt.w,
+           cpu.hl_alt.w,
+           cpu.af_alt.w,
+           cpu.memptr.w,
+           cpu.last_jump_pc,
+           cpu.ir.h,
+           cpu.r_hi,
+           cpu.iff1,
+           cpu.iff2,
+           cpu.halted,
+           cpu.im,
+           cpu.nmi_active,
+           cpu.int_pending,
+           comp.machine_flags,
+           uintptr_t(bank_read[0]),
+           uintptr_t(bank_read[1]),
+           uintptr_t(bank_read[2]),
+           uintptr_t(bank_read[3]),
+           uintptr_t(bank_write[0]),
+           uintptr_t(bank_write[1]),
+           uintptr_t(bank_write[2]),
+           uintptr_t(bank_write[3]),
+           uintptr_t(temp.paint_page),
+           uintptr_t(temp.screen_page)}};
 }
 
 // A time stamp of the pass (EI, HALT) is either kept or renewed one pass
@@ -423,13 +428,7 @@ bool stamp_repeats(uint32_t before, uint32_t now, uint32_t pass) { return now ==
 
 bool same_but_clock(const CpuImage& a, const CpuImage& b) {
   const uint32_t pass = b.t - a.t;
-  return a.pc == b.pc && a.sp == b.sp && a.bc == b.bc && a.de == b.de && a.hl == b.hl && a.af == b.af &&
-         a.ix == b.ix && a.iy == b.iy && a.bc_alt == b.bc_alt && a.de_alt == b.de_alt && a.hl_alt == b.hl_alt &&
-         a.af_alt == b.af_alt && a.memptr == b.memptr && a.last_jump_pc == b.last_jump_pc && a.i == b.i &&
-         a.r_hi == b.r_hi && a.iff1 == b.iff1 && a.iff2 == b.iff2 && a.halted == b.halted && a.im == b.im &&
-         a.nmi_active == b.nmi_active && a.int_pending == b.int_pending &&
-         std::equal(a.banks, a.banks + 8, b.banks) && stamp_repeats(a.ei_t, b.ei_t, pass) &&
-         stamp_repeats(a.halt_t, b.halt_t, pass);
+  return a.rest == b.rest && stamp_repeats(a.ei_t, b.ei_t, pass) && stamp_repeats(a.halt_t, b.halt_t, pass);
 }
 
 bool memory_restored() {
@@ -456,6 +455,7 @@ bool idle_skip_possible(bool pentagon) {
 // here is no repeating pass.
 bool try_idle_skip(bool pentagon, uint32_t frame) {
   if (!idle_skip_possible(pentagon)) return false;
+  const uint16_t p = cpu.pc.w;
   CpuImage anchor = cpu_image();
   const uint32_t ports = port_cycles, banks = bank_switches, ir_reads = z80_ir_reads;
   const uint32_t budget_end = cpu.t + kProbeBudget;
@@ -470,7 +470,7 @@ bool try_idle_skip(bool pentagon, uint32_t frame) {
     step_fast(pentagon);
     after_instruction();
     if (probe.spoiled || ports != port_cycles || banks != bank_switches || ir_reads != z80_ir_reads) break;
-    if (cpu.pc.w != anchor.pc) continue;
+    if (cpu.pc.w != p) continue;
     const CpuImage now = cpu_image();
     if (same_but_clock(anchor, now) && memory_restored()) {
       repeats = true;

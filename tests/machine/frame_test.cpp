@@ -459,11 +459,7 @@ TEST_F(Frame, IdleFastForwardIsExact) {
       {"odd pass, EvenM1", {0x21, 0x00, 0x90, 0x7E, 0x18, 0xFD}, 1, 41, true, 0, 192},
       // LD BC,0ABAh; wait: DEC BC; LD A,B; OR C; JR NZ,wait; idle: LD A,(HL);
       // JR idle. The idle loop begins about 200 t-states before the frame end.
-      {"idle near the frame end",
-       {0x01, 0xBA, 0x0A, 0x0B, 0x78, 0xB1, 0x20, 0xFB, 0x7E, 0x18, 0xFD},
-       0,
-       40,
-       true},
+      {"idle near the frame end", {0x01, 0xBA, 0x0A, 0x0B, 0x78, 0xB1, 0x20, 0xFB, 0x7E, 0x18, 0xFD}, 0, 40, true},
       // DI; loop: NOP; JR loop. The frame interrupt must stay out.
       {"interrupts off", {0xF3, 0x00, 0x18, 0xFD}, 1, 40, true},
       // loop: EI; JR loop. The EI stamp moves with every pass.

@@ -54,8 +54,8 @@ inline FrameDigest frame_digest() {
     << " af'=" << cpu.af_alt.w << " wz=" << cpu.memptr.w << " ei_t=" << cpu.ei_t << " halt_t=" << cpu.halt_t
     << " im=" << int(cpu.im) << " nmi=" << int(cpu.nmi_active) << " jump=" << cpu.last_jump_pc
     << " int=" << int(cpu.int_pending) << " frames=" << comp.frames << " 7ffd=" << int(comp.latch_7ffd)
-    << " border=" << int(comp.border_attr) << " eff7_counters=" << int(eff7_counters[0]) << ','
-    << int(eff7_counters[2]) << " pages=";
+    << " border=" << int(comp.border_attr) << " eff7_counters=" << int(eff7_counters[0]) << ',' << int(eff7_counters[2])
+    << " pages=";
   for (unsigned w = 0; w < 4; ++w) s << page_index(bank_read[w]) << '/' << page_index(bank_write[w]) << ' ';
   FrameDigest d;
   d.cpu = s.str();
