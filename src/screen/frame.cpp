@@ -112,15 +112,93 @@ static uint8_t* fill_border_cells(uint8_t* cell, size_t count, uint8_t colour) {
   return cell;
 }
 
+// The last whole drawing and everything it was drawn from. An idle frame
+// (no screen write, no border change, the same flash phase) has the same
+// inputs as the one before: its cells are then copied back from the drawing
+// rather than drawn again. The copy also undoes whatever was drawn over the
+// cells since (indicators, status text, the debugger's views), exactly as a
+// new drawing would.
+namespace {
+
+struct Span {
+  uint32_t first, end;
+};
+
+struct AtOnceDrawing {
+  bool known = false;
+  uint8_t border = 0;
+  bool border_only = false;
+  uint32_t width = 0, height = 0, top = 0, left = 0, right = 0, bottom = 0;
+  size_t bytes = 0;  // of video_buffer the drawing wrote
+  const uint32_t* attr_table = nullptr;
+  Span pixel_span{}, attr_span{};
+  uint8_t colours[sizeof attr_colors];
+  uint8_t pixels[0x4000];  // the screen bytes read, from pixel_span.first on
+  uint8_t attrs[0x4000];   // from attr_span.first on
+  uint8_t cells[VIDEO_BUFFER_SIZE];
+};
+AtOnceDrawing at_once;
+
+// The bytes of the page a table of 192 row offsets reads, 32 a row.
+Span span_of(const uint32_t* offsets) {
+  Span s{offsets[0], offsets[0] + 32};
+  for (unsigned j = 1; j < 192; ++j) {
+    if (offsets[j] < s.first) s.first = offsets[j];
+    if (offsets[j] + 32 > s.end) s.end = offsets[j] + 32;
+  }
+  return s;
+}
+
+bool same_inputs(uint8_t border, const uint8_t* page) {
+  const AtOnceDrawing& d = at_once;
+  if (!d.known || d.border != border || d.border_only != bool(config.border_only) || d.width != temp.src_width ||
+      d.height != temp.src_height || d.top != temp.border_top || d.left != temp.border_left ||
+      d.right != temp.border_right || d.bottom != temp.border_bottom)
+    return false;
+  if (d.border_only) return true;
+  return d.attr_table == ray.attr_table && std::memcmp(d.colours, attr_colors, sizeof d.colours) == 0 &&
+         std::memcmp(d.pixels, page + d.pixel_span.first, d.pixel_span.end - d.pixel_span.first) == 0 &&
+         std::memcmp(d.attrs, page + d.attr_span.first, d.attr_span.end - d.attr_span.first) == 0;
+}
+
+void remember_drawing(uint8_t border, const uint8_t* page, const uint8_t* drawn_end) {
+  AtOnceDrawing& d = at_once;
+  d.bytes = size_t(drawn_end - video_buffer);
+  d.border = border;
+  d.border_only = config.border_only != 0;
+  d.width = temp.src_width;
+  d.height = temp.src_height;
+  d.top = temp.border_top;
+  d.left = temp.border_left;
+  d.right = temp.border_right;
+  d.bottom = temp.border_bottom;
+  d.attr_table = ray.attr_table;
+  d.pixel_span = span_of(line_offsets);
+  d.attr_span = span_of(ray.attr_table);
+  d.known = d.pixel_span.end - d.pixel_span.first <= sizeof d.pixels &&
+            d.attr_span.end - d.attr_span.first <= sizeof d.attrs && d.bytes <= sizeof d.cells;
+  if (!d.known) return;
+  std::memcpy(d.colours, attr_colors, sizeof d.colours);
+  std::memcpy(d.pixels, page + d.pixel_span.first, d.pixel_span.end - d.pixel_span.first);
+  std::memcpy(d.attrs, page + d.attr_span.first, d.attr_span.end - d.attr_span.first);
+  std::memcpy(d.cells, video_buffer, d.bytes);
+}
+
+}  // namespace
+
 void draw_frame_at_once() {
   const uint8_t c = uint8_t(comp.border_attr * 0x11);
   const size_t row_cells = temp.src_width / 8;
-  uint8_t* cell = video_buffer;
-  if (config.border_only) {
-    fill_border_cells(cell, row_cells * temp.src_height, c);
+  const uint8_t* page = temp.screen_page;
+  if (same_inputs(c, page)) {
+    std::memcpy(video_buffer, at_once.cells, at_once.bytes);
     return;
   }
-  const uint8_t* page = temp.screen_page;
+  uint8_t* cell = video_buffer;
+  if (config.border_only) {
+    remember_drawing(c, page, fill_border_cells(cell, row_cells * temp.src_height, c));
+    return;
+  }
   cell = fill_border_cells(cell, row_cells * temp.border_top, c);
   for (unsigned j = 0; j < 192; ++j) {
     cell = fill_border_cells(cell, temp.border_left / 8, c);
@@ -132,7 +210,7 @@ void draw_frame_at_once() {
     }
     cell = fill_border_cells(cell, temp.border_right / 8, c);
   }
-  fill_border_cells(cell, row_cells * temp.border_bottom, c);
+  remember_drawing(c, page, fill_border_cells(cell, row_cells * temp.border_bottom, c));
 }
 
 void draw_frame_384x304() {

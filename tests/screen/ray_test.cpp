@@ -220,6 +220,82 @@ TEST(FrameFinish, BorderOnlyMakesEveryCellABorderCell) {
   }
 }
 
+// A frame with nothing new takes its cells from the last whole drawing; any
+// change between two such frames must still show in the second.
+TEST(FrameFinish, AnIdleFrameAfterAWholeDrawingShowsWhatChangedSince) {
+  struct Case {
+    const char* name;
+    void (*change)(uint8_t* page);
+    void (*check)();
+  };
+  const Case cases[] = {
+      {"pixel byte", [](uint8_t* page) { page[0] = 0x81; }, [] { EXPECT_EQ(cell_at(32, 24)[0], 0x81); }},
+      {"last pixel byte", [](uint8_t* page) { page[6143] = 0x3C; },
+       [] { EXPECT_EQ(cell_at(32 + 255, 24 + 191)[0], 0x3C); }},
+      {"attribute", [](uint8_t* page) { page[6144] = 0x07; }, [] { EXPECT_EQ(cell_at(32, 24)[1], 0x07); }},
+      {"last attribute", [](uint8_t* page) { page[6911] = 0x07; },
+       [] { EXPECT_EQ(cell_at(32 + 255, 24 + 191)[1], 0x07); }},
+      {"border", [](uint8_t*) { comp.border_attr = 2; },
+       [] {
+         EXPECT_EQ(cell_at(0, 0)[1], 0x22);
+         EXPECT_EQ(cell_at(319, 239)[1], 0x22);
+       }},
+      {"flash phase",
+       [](uint8_t* page) {
+         page[6144] = 0xB9;
+         finish_video_frame();  // drawn in the first phase
+         comp.frames = 16;
+         begin_video_frame();
+       },
+       [] { EXPECT_EQ(cell_at(32, 24)[1], 0x17); }},
+      {"cells drawn over", [](uint8_t*) { std::memset(video_buffer, 0xFF, 4); },
+       [] {
+         EXPECT_EQ(video_buffer[0], 0);
+         EXPECT_EQ(video_buffer[3], 0x55);
+       }},
+      {"multicolour table",
+       [](uint8_t* page) {
+         page[0x2000] = 0x07;
+         comp.latch_eff7 = 0x20;
+         refresh_raster_table();
+       },
+       [] { EXPECT_EQ(cell_at(32, 24)[1], 0x07); }},
+      {"multicolour attribute",
+       [](uint8_t* page) {
+         comp.latch_eff7 = 0x20;
+         refresh_raster_table();
+         finish_video_frame();
+         page[0x2000 + 6143] = 0x07;
+       },
+       [] { EXPECT_EQ(cell_at(32 + 255, 24 + 191)[1], 0x07); }},
+      {"border only",
+       [](uint8_t*) {
+         config.border_only = 1;
+         build_raster_table();
+         begin_video_frame();
+       },
+       [] { EXPECT_EQ(cell_at(32, 24)[0], 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_screen(1);
+    clear_frames = 0;
+    uint8_t* page = ram_page(5);
+    std::memset(page, 0xAA, 0x4000);
+    std::memset(page + 6144, 0x38, 768);
+    std::memset(page + 0x2000, 0x38, 6144);
+    comp.border_attr = 5;
+    for (int frame = 0; frame < 2; ++frame) {
+      start_frame();
+      finish_video_frame();
+    }
+    ASSERT_EQ(cell_at(32, 24)[0], 0xAA);
+    c.change(page);
+    finish_video_frame();
+    c.check();
+  }
+}
+
 TEST(FrameStart, ProfiHiResWithoutUpdateLeavesThePainterOffAtDoubleSize) {
   reset_screen(1);
   config.model = MODEL_PROFI;
