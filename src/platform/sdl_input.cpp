@@ -10,6 +10,8 @@
 
 #include "platform/cp866.h"
 #include "platform/key_code_table.h"
+#include "platform/sdl_video.h"
+#include "platform/x11_connection.h"
 
 namespace {
 
@@ -34,8 +36,48 @@ const KeyMaps &maps() {
 
 MouseTotals totals{};
 bool key_down[SDL_NUM_SCANCODES];
+// key_down in PC key codes, made again only after a key event.
+uint8_t pc_keys[256];
+bool pc_keys_stale = true;
 SDL_Joystick *joystick = nullptr;
 std::deque<HostEvent> front_events;
+
+// SDL's event pump reads the X connection at every call: a cost each frame
+// pays even when nothing came. The pump is left out while nothing can be
+// waiting for it: the connection holds nothing unread, and nothing was
+// drawn on the window since the last pump (a drawing waits for the
+// server's reply, and events that come before it are read with it). Events
+// pushed into SDL's queue (the key script, other threads) are taken without
+// a pump. For a while after an event, and once in a while anyway, the pump
+// runs in full, for the work SDL does on its own time: a focus change it
+// holds back for a moment, the screen saver it keeps off.
+constexpr unsigned PUMPS_AFTER_EVENT = 25;
+constexpr unsigned LONGEST_QUIET = 50;
+
+struct PumpGate {
+  uint32_t epoch = 0;       // window_content_epoch at the last pump
+  unsigned busy_left = 0;   // pumps still due after the last event
+  unsigned quiet_calls = 0; // calls since the last pump
+};
+PumpGate gate;
+
+bool pump_needed() {
+  if (gate.busy_left) {
+    --gate.busy_left;
+    return true;
+  }
+  if (++gate.quiet_calls >= LONGEST_QUIET || gate.epoch != window_content_epoch()) return true;
+  return !x11_connection_idle(SDL_GetWindowFromID(window_id()));
+}
+
+bool take_sdl_event(SDL_Event &ev) {
+  if (!pump_needed()) return SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+  const bool got = SDL_PollEvent(&ev) != 0;
+  gate.epoch = window_content_epoch();
+  gate.quiet_calls = 0;
+  if (got) gate.busy_left = PUMPS_AFTER_EVENT;
+  return got;
+}
 
 // A key the script pushed has no text input of its own: it types what a US
 // layout would with the modifiers down at that moment of the queue.
@@ -115,6 +157,7 @@ void track_input_event(const void *sdl_event) {
     case SDL_KEYUP:
       if (unsigned(ev.key.keysym.scancode) < SDL_NUM_SCANCODES)
         key_down[ev.key.keysym.scancode] = ev.type == SDL_KEYDOWN;
+      pc_keys_stale = true;
       break;
     case SDL_MOUSEBUTTONDOWN: totals.buttons |= button_bit(ev.button.button); break;
     case SDL_MOUSEBUTTONUP: totals.buttons &= ~button_bit(ev.button.button); break;
@@ -130,7 +173,7 @@ bool next_host_event(HostEvent &e) {
   }
   SDL_Event ev;
   for (;;) {
-    if (!SDL_PollEvent(&ev)) return false;
+    if (!take_sdl_event(ev)) return false;
     track_input_event(&ev);
     std::memset(&e, 0, sizeof e);
     switch (ev.type) {
@@ -247,10 +290,14 @@ void push_mouse_button(uint32_t window, int x, int y, unsigned button, bool down
 }
 
 void read_pc_keyboard(uint8_t state[256]) {
-  std::memset(state, 0, 256);
-  const KeyMaps &m = maps();
-  for (unsigned s = 0; s < SDL_NUM_SCANCODES; ++s)
-    if (key_down[s] && m.pc[s]) state[m.pc[s]] = 0x80;
+  if (pc_keys_stale) {
+    std::memset(pc_keys, 0, sizeof pc_keys);
+    const KeyMaps &m = maps();
+    for (unsigned s = 0; s < SDL_NUM_SCANCODES; ++s)
+      if (key_down[s] && m.pc[s]) pc_keys[m.pc[s]] = 0x80;
+    pc_keys_stale = false;
+  }
+  std::memcpy(state, pc_keys, sizeof pc_keys);
 }
 
 uint32_t lock_key_states() {
