@@ -55,9 +55,9 @@ constexpr unsigned PUMPS_AFTER_EVENT = 25;
 constexpr unsigned LONGEST_QUIET = 50;
 
 struct PumpGate {
-  uint32_t epoch = 0;       // window_content_epoch at the last pump
-  unsigned busy_left = 0;   // pumps still due after the last event
-  unsigned quiet_calls = 0; // calls since the last pump
+  uint32_t epoch = 0;        // window_content_epoch at the last pump
+  unsigned busy_left = 0;    // pumps still due after the last event
+  unsigned quiet_calls = 0;  // calls since the last pump
 };
 PumpGate gate;
 
@@ -67,7 +67,7 @@ bool pump_needed() {
     return true;
   }
   if (++gate.quiet_calls >= LONGEST_QUIET || gate.epoch != window_content_epoch()) return true;
-  return !x11_connection_idle(SDL_GetWindowFromID(window_id()));
+  return !window_connection_idle();
 }
 
 bool take_sdl_event(SDL_Event &ev) {
@@ -138,6 +138,8 @@ void fill_key(HostEvent &e, const SDL_KeyboardEvent &k) {
 }
 
 }  // namespace
+
+bool window_connection_idle() { return x11_connection_idle(SDL_GetWindowFromID(window_id())); }
 
 uint8_t pc_code_of_scancode(uint32_t scancode) { return scancode < SDL_NUM_SCANCODES ? maps().pc[scancode] : 0; }
 

@@ -44,6 +44,9 @@ struct HostEvent {
 // Takes the next event of the queue; false when it is empty. A key-down
 // carries the character the text input made of it.
 bool next_host_event(HostEvent &event);
+// True only when the main window is on X and its connection holds nothing
+// unread: the events SDL has in its own queue are then all there are.
+bool window_connection_idle();
 // Every other platform unit that takes events from the queue (the dialog
 // view) hands each of them (an SDL_Event) here, so the key and button states
 // below follow every event, whoever took it.
