@@ -126,6 +126,15 @@ void run_tick() {
 }
 
 void run_to(uint32_t target) {
+  // Switched off, the chip holds its output at 0 and nothing in it moves:
+  // after the first tick the rest of the stretch is one step.
+  if (!saa.all_enable) {
+    if (saa.tick >= target) return;
+    saa.tick++;
+    run_tick();
+    saa.tick = target;
+    return;
+  }
   while (saa.tick < target) {
     saa.tick++;
     run_tick();

@@ -370,6 +370,16 @@ TEST_F(SaaChip, RegisterTwentyEightZeroSilencesFromTheNextTick) {
   for (size_t k = 1236; k < out.size(); ++k) ASSERT_EQ(out[k], 0u) << "sample " << k;
 }
 
+// Switched off for frames on end, the generators stand still and go on
+// from where they stood once switched on again.
+TEST_F(SaaChip, SwitchedOffForFramesTheToneGoesOnWhereItStood) {
+  ref::Saa m(44100);
+  const auto w = regs(0, {{28, 2}, {0, 0x0F}, {8, 200}, {16, 3}, {20, 1}, {21, 1}, {22, 0}, {28, 1}}) +
+                 regs(700, {{28, 0}}) + regs(3 * SAMPLES_PER_FRAME + 55, {{28, 1}});
+  const auto out = expect_model(w, 5, m);
+  for (size_t k = 702; k < 3 * SAMPLES_PER_FRAME + 55; ++k) ASSERT_EQ(out[k], 0u) << "sample " << k;
+}
+
 TEST_F(SaaChip, LongFrameAtAFastClockKeepsItsTime) {
   // 24 MHz: a 32-bit time x tick rate product would wrap within a frame of
   // 70,560 t-states (70,560 x 93,750 > 2^32).
