@@ -39,20 +39,26 @@ constexpr int CLOCK_CATCH_UP = 5;
 
 class StallWatch {
  public:
-  explicit StallWatch(uint64_t progress) : last_(progress), since_(std::chrono::steady_clock::now()) {}
-  // True once `progress` has not moved for STALL_LIMIT.
+  explicit StallWatch(uint64_t progress) : last_(progress) {}
+  // True once `progress` has not moved for STALL_LIMIT. The clock is read
+  // from the second look without progress on: the one wait of an ordinary
+  // frame costs no clock read (a system call on some hosts), and a stall is
+  // still told apart within one longest wait more.
   bool stalled(uint64_t progress) {
-    const auto now = std::chrono::steady_clock::now();
     if (progress != last_) {
       last_ = progress;
-      since_ = now;
+      looks_ = 0;
       return false;
     }
+    if (++looks_ < 2) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (looks_ == 2) since_ = now;
     return now - since_ > STALL_LIMIT;
   }
 
  private:
   uint64_t last_;
+  unsigned looks_ = 0;  // looks without progress
   std::chrono::steady_clock::time_point since_;
 };
 
