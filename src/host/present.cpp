@@ -53,6 +53,8 @@ RowSpan rows_to_show(RendererFn render) {
       shown.tables_version != color_tables_version || shown.fastlines != config.fastlines ||
       shown.src_width != temp.src_width || shown.src_height != temp.src_height || shown.out_height != temp.out_height)
     return all;
+  // Most frames change nothing: one comparison of it all settles them.
+  if (std::memcmp(video_buffer, shown.cells, picture_bytes()) == 0) return RowSpan{0, 0};
   const size_t row_bytes = temp.src_width / 4;
   RowSpan rows{0, temp.src_height};
   auto same = [&](uint32_t r) {
