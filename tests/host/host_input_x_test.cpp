@@ -1,7 +1,8 @@
 // Keys from a real X server through the poll. The event pump is left out
 // while the X connection is quiet, so a key that comes after quiet polls
 // must still be in the very next poll, whatever point the pump's own rhythm
-// has reached. Skipped where Xvfb or xdotool are missing.
+// has reached. Skipped where Xvfb or xdotool are missing. (XWindow: run on
+// its own, as the other tests that type into a real X window.)
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,7 +27,7 @@ bool on_path(const char *program) {
   return std::system(command.c_str()) == 0;
 }
 
-TEST(XKeyPoll, KeyAfterQuietPollsIsInTheNextPoll) {
+TEST(XWindowKeyPoll, KeyAfterQuietPollsIsInTheNextPoll) {
   if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is missing";
   pid_t xvfb = -1;
   const int number = start_xvfb(xvfb);
