@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../support/child_process.h"
+#include "../support/xvfb_display.h"
 #include "host/host_input.h"
 #include "host/host_services.h"
 #include "host/main_window.h"
@@ -27,15 +28,19 @@ bool on_path(const char *program) {
   return std::system(command.c_str()) == 0;
 }
 
-TEST(XWindowKeyPoll, KeyAfterQuietPollsIsInTheNextPoll) {
-  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is missing";
-  pid_t xvfb = -1;
-  const int number = start_xvfb(xvfb);
-  if (number < 0) GTEST_SKIP() << "Xvfb did not start";
-  std::string display = ":";
-  display += std::to_string(number);
-  setenv("DISPLAY", display.c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
+class XWindowKeyPoll : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    window_close();
+    video_stop();
+  }
+  XvfbDisplay x;
+};
+
+TEST_F(XWindowKeyPoll, KeyAfterQuietPollsIsInTheNextPoll) {
+  if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is missing";
+  if (!x.start()) GTEST_SKIP() << "no Xvfb";
+  const std::string display = std::getenv("DISPLAY");
   ASSERT_TRUE(video_start());
   ASSERT_TRUE(window_open("keys", 0, 0, 320, 240));
   auto xdotool = [&](const char *args) {
@@ -79,9 +84,6 @@ TEST(XWindowKeyPoll, KeyAfterQuietPollsIsInTheNextPoll) {
       EXPECT_EQ(pc_key_state[PC_A] & 0x80, 0) << "the key is not let go in the second poll after it was";
     }
   }
-  window_close();
-  video_stop();
-  stop(xvfb);
 }
 
 }  // namespace
