@@ -139,7 +139,7 @@ void fill_key(HostEvent &e, const SDL_KeyboardEvent &k) {
 
 }  // namespace
 
-bool window_connection_idle() { return x11_connection_idle(SDL_GetWindowFromID(window_id())); }
+bool window_connection_idle() { return x11_connection_idle(window_x11_connection()); }
 
 uint8_t pc_code_of_scancode(uint32_t scancode) { return scancode < SDL_NUM_SCANCODES ? maps().pc[scancode] : 0; }
 

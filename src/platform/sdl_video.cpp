@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/x11_connection.h"
+
 struct HostSurface {
   SDL_Surface *surface;
   PixelLayout layout;
@@ -37,6 +39,7 @@ struct VideoState {
   SDL_Surface *image = nullptr;  // the last memory image blitted, kept for the next frame
   SDL_Surface *last_window_surface = nullptr;
   uint32_t content_epoch = 0;  // see window_content_epoch
+  X11Connection connection;    // of the window now open
   HostTexture *last_texture = nullptr;
   bool last_has_dst = false;
   SDL_Rect last_dst{};
@@ -100,6 +103,7 @@ bool create_window(int x, int y, int w, int h, bool maximized) {
   window_content_changed();
   v.last_window_surface = nullptr;
   v.window = SDL_CreateWindow(v.title.c_str(), x, y, w, h, flags);
+  v.connection = x11_connection_of(v.window);
   if (!v.window) {
     note_error("SDL_CreateWindow");
     return false;
@@ -255,11 +259,13 @@ void window_close() {
   v.last_texture = nullptr;
   if (v.window) SDL_DestroyWindow(v.window);
   v.window = nullptr;
+  v.connection = {};
   v.family = Family::None;
 }
 
 bool window_exists() { return v.window != nullptr; }
 uint32_t window_id() { return v.window ? SDL_GetWindowID(v.window) : 0; }
+const X11Connection &window_x11_connection() { return v.connection; }
 
 void window_set_client_size(int width, int height) {
   window_content_changed();

@@ -14,6 +14,8 @@
 
 enum class PixelLayout : uint8_t { Index8, Rgb565, Rgb555, Xrgb8888, Yuy2 };
 
+struct X11Connection;
+
 struct VideoRect {
   int x, y, w, h;
 };
@@ -44,6 +46,9 @@ bool window_open(const char *title, int x, int y, int client_width, int client_h
 void window_close();
 bool window_exists();
 uint32_t window_id();
+// The open window's X connection (none when closed or off X), found when the
+// window was made.
+const X11Connection &window_x11_connection();
 void window_set_client_size(int width, int height);
 void window_client_size(int &width, int &height);
 void window_position(int &x, int &y);  // client top-left in screen coordinates
