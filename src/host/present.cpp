@@ -65,7 +65,9 @@ RowSpan rows_to_show(RendererFn render) {
   return rows;
 }
 
-void remember_shown(RendererFn render) {
+// `rows`: those whose cells may differ from the last shown picture's (as
+// rows_to_show found them); the others hold the same cells already.
+void remember_shown(RendererFn render, RowSpan rows) {
   shown.known = true;
   shown.window_epoch = window_content_epoch();
   shown.renderer = render;
@@ -74,7 +76,10 @@ void remember_shown(RendererFn render) {
   shown.src_width = temp.src_width;
   shown.src_height = temp.src_height;
   shown.out_height = temp.out_height;
-  std::memcpy(shown.cells, video_buffer, picture_bytes());
+  const size_t row_bytes = temp.src_width / 4;
+  const size_t first = std::min(rows.first * row_bytes, picture_bytes());
+  const size_t end = std::min(rows.end * row_bytes, picture_bytes());
+  if (first < end) std::memcpy(shown.cells + first, video_buffer + first, end - first);
 }
 
 bool client_empty() { return temp.client.right <= temp.client.left || temp.client.bottom <= temp.client.top; }
@@ -258,6 +263,6 @@ void present_frame() {
     case DriverKind::VideoMemory: shown_now = present_video_memory(); break;
   }
   forget_shown_picture();
-  if (follows_cells && shown_now) remember_shown(render);
+  if (follows_cells && shown_now) remember_shown(render, rows);
   if (host_video.mode_change_pending) set_video_mode();
 }

@@ -112,6 +112,42 @@ TEST_P(RenderDriver, ChangedCellsReachTheWindowWhereverTheyAre) {
   }
 }
 
+// A place changed and then changed back must show both times: after a
+// change the window is known to show the changed cells, not the ones
+// before. Each change is made after the clearing frames, when the window is
+// drawn from the changed rows alone.
+TEST_P(RenderDriver, CellsChangedBackReachTheWindow) {
+  const DriverCase &c = GetParam();
+  open_host(c.filter, c.driver, 7);
+  for (int i = 0; i < 4; ++i) present_frame();
+  const size_t row_bytes = temp.src_width / 4;
+  struct Place {
+    const char *what;
+    uint32_t first, rows;
+  };
+  const Place places[] = {{"first row", 0, 1},
+                          {"one middle row", 101, 1},
+                          {"last rows", temp.src_height - 3, 3},
+                          {"everything", 0, temp.src_height},
+                          {"a middle row after everything", 37, 1}};
+  uint32_t x0 = 0, y0 = 0;
+  image_origin(c, x0, y0);
+  unsigned seed = 200;
+  for (const Place &place : places) {
+    uint8_t *cells = video_buffer + place.first * row_bytes;
+    const std::vector<uint8_t> before(cells, cells + size_t(place.rows) * row_bytes);
+    std::mt19937 rng(++seed);
+    for (size_t i = 0; i < before.size(); ++i) cells[i] = uint8_t(rng());
+    for (const char *step : {"changed", "changed back"}) {
+      present_frame();
+      std::string first;
+      EXPECT_EQ(0u, mismatches(shown_picture(), rendered_picture(), x0, y0, c.tolerance, &first))
+          << place.what << ", " << step << ": " << first;
+      std::memcpy(cells, before.data(), before.size());
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllDrivers, RenderDriver, ::testing::ValuesIn(driver_cases),
                          [](const ::testing::TestParamInfo<DriverCase> &i) { return std::string(i.param.name); });
 
