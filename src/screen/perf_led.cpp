@@ -28,7 +28,15 @@ void draw_perf_led() {
     }
     std::memcpy(text, rate_text, sizeof text);
   }
-  print_osd_text(at, text, 14, 0);
+  // Laid out again only when the text changes (once a second): the picture
+  // copy-back undoes the drawing, so the cells are drawn at every frame.
+  static OsdTextStrip strip;
+  static char laid_out[64] = {1};
+  if (std::strcmp(text, laid_out) != 0) {
+    lay_out_osd_text(strip, text, 0);
+    std::memcpy(laid_out, text, sizeof laid_out);
+  }
+  draw_osd_strip(at, strip, 14);
   if (!halt_t) return;
 
   const uint32_t cells = config.perf_show_t ? 7 : 5;

@@ -11,35 +11,81 @@
 char status_text[STATUS_TEXT_SIZE];
 uint32_t status_frames;
 
-unsigned print_osd_text(CellPlace at, const char* text, uint8_t colour, unsigned shift) {
-  colour &= 15;
+void lay_out_osd_text(OsdTextStrip& strip, const char* text, unsigned shift) {
   shift &= 7;
-  unsigned n = 0;
-  for (; text[n]; ++n) {
+  unsigned n = 0, col = 0;
+  for (unsigned r = 0; r < 8; ++r) {
+    std::memset(strip.keep[r], 0xFF, OSD_STRIP_CELLS);
+    std::memset(strip.bits[r], 0, OSD_STRIP_CELLS);
+  }
+  strip.cells = 0;
+  // Each glyph row clears its six columns and sets its pixels over what the
+  // characters before it left in the cell.
+  auto put = [&strip](unsigned cell, unsigned r, uint8_t mask, uint8_t pixels) {
+    strip.keep[r][cell] = uint8_t(strip.keep[r][cell] & ~mask);
+    strip.bits[r][cell] = uint8_t((strip.bits[r][cell] & ~mask) | pixels);
+    if (cell >= strip.cells) strip.cells = cell + 1;
+  };
+  for (; n < OSD_STRIP_CHARS && text[n]; ++n) {
     const uint8_t* g = osd_font + 8 * uint8_t(text[n]);
     // A glyph of 6 columns from pixel `shift` reaches into the next cell
     // from pixel 3 on.
     const bool straddles = shift >= 3;
     const uint8_t mask0 = uint8_t(0xFC >> shift);
     const uint8_t mask1 = uint8_t(0xFC << (8 - shift));
-    for (int32_t r = 0; r < 8; ++r) {
-      if (uint8_t* c = picture_cell(at.at(0, r))) {
-        c[0] = uint8_t((c[0] & ~mask0) | (g[r] >> shift));
-        c[1] = uint8_t((c[1] & 0xF0) | colour);
-      }
-      if (!straddles) continue;
-      if (uint8_t* c = picture_cell(at.at(1, r))) {
-        c[0] = uint8_t((c[0] & ~mask1) | uint8_t(g[r] << (8 - shift)));
-        c[1] = uint8_t((c[1] & 0xF0) | colour);
-      }
+    for (unsigned r = 0; r < 8; ++r) {
+      put(col, r, mask0, uint8_t(g[r] >> shift));
+      if (straddles) put(col + 1, r, mask1, uint8_t(g[r] << (8 - shift)));
     }
     shift += 6;
     if (shift >= 8) {
       shift -= 8;
-      at.col += 1;
+      col += 1;
     }
   }
-  return n;
+  strip.length = n;
+}
+
+void draw_osd_strip(CellPlace at, const OsdTextStrip& strip, uint8_t colour) {
+  colour &= 15;
+  const unsigned cells = strip.cells;
+  if (!cells) return;
+  const uint32_t cols = temp.src_width / 8;
+  if (at.col >= 0 && at.row >= 0 && uint32_t(at.col) + cells <= cols && uint32_t(at.row) + 8 <= temp.src_height) {
+    // Wholly inside the picture: a plain walk along the rows.
+    uint8_t* row = picture_cell(at);
+    const size_t row_bytes = temp.src_width / 4;
+    for (unsigned r = 0; r < 8; ++r, row += row_bytes)
+      for (unsigned k = 0; k < cells; ++k) {
+        uint8_t* c = row + 2 * k;
+        c[0] = uint8_t((c[0] & strip.keep[r][k]) | strip.bits[r][k]);
+        c[1] = uint8_t((c[1] & 0xF0) | colour);
+      }
+    return;
+  }
+  for (unsigned r = 0; r < 8; ++r)
+    for (unsigned k = 0; k < cells; ++k)
+      if (uint8_t* c = picture_cell(at.at(int32_t(k), int32_t(r)))) {
+        c[0] = uint8_t((c[0] & strip.keep[r][k]) | strip.bits[r][k]);
+        c[1] = uint8_t((c[1] & 0xF0) | colour);
+      }
+}
+
+unsigned print_osd_text(CellPlace at, const char* text, uint8_t colour, unsigned shift) {
+  // A longer text goes in pieces; each cell still takes its characters in
+  // order.
+  OsdTextStrip strip;
+  shift &= 7;
+  unsigned n = 0;
+  for (;;) {
+    lay_out_osd_text(strip, text + n, shift);
+    if (!strip.length) return n;
+    draw_osd_strip(at, strip, colour);
+    n += strip.length;
+    const unsigned end = shift + 6 * strip.length;
+    at.col += int32_t(end / 8);
+    shift = end % 8;
+  }
 }
 
 unsigned print_osd_text(uint8_t* cell, const char* text, uint8_t colour, unsigned shift) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "screen/indicators.h"
 #include "screen/status.h"
@@ -80,6 +83,57 @@ TEST(PrintOsdText, NothingIsWrittenOutsideThePicture) {
   print_osd_text(last_row, "WWWW", 15, 0);
   EXPECT_TRUE(std::all_of(video_memory + picture_bytes(), video_memory + sizeof video_memory,
                           [](uint8_t b) { return b == 0; }));
+}
+
+// The printer character by character, pixel by pixel: each glyph's six
+// columns replaced, ink set in every cell a glyph column falls in.
+void print_pixel_by_pixel(CellPlace at, const char* text, uint8_t colour, unsigned shift) {
+  const int32_t cols = int32_t(temp.src_width / 8);
+  for (unsigned n = 0; text[n]; ++n) {
+    const uint8_t* g = osd_font + 8 * uint8_t(text[n]);
+    for (int32_t r = 0; r < 8; ++r)
+      for (unsigned x = 0; x < 6; ++x) {
+        const int32_t px = at.col * 8 + int32_t(shift + 6 * n + x);
+        const int32_t row = at.row + r;
+        const int32_t col = px >> 3;  // arithmetic: left of the picture stays left
+        if (col < 0 || col >= cols || row < 0 || uint32_t(row) >= temp.src_height) continue;
+        uint8_t* c = video_buffer + size_t(row) * (temp.src_width / 4) + 2 * size_t(col);
+        const uint8_t bit = uint8_t(0x80 >> (px & 7));
+        c[0] = uint8_t((g[r] << x) & 0x80 ? c[0] | bit : c[0] & ~bit);
+        c[1] = uint8_t((c[1] & 0xF0) | (colour & 15));
+      }
+  }
+}
+
+TEST(PrintOsdText, LaidOutStripsGiveThePixelByPixelPrint) {
+  reset_screen(1);
+  std::string long_text;
+  for (unsigned i = 0; i < 150; ++i) long_text += char(32 + i % 200);
+  struct Case {
+    const char* text;
+    CellPlace at;
+  };
+  const Case cases[] = {
+      {"50.00 fps", {30, 1}},    {"WWWW", {0, 236}},          {"Mixed 123", {37, 100}},
+      {"edge", {-2, 5}},         {"top", {10, -4}},           {long_text.c_str(), {0, 50}},
+      {"\xDB\xDB\xDB", {38, 0}}, {long_text.c_str() + 90, {-1, 120}},
+  };
+  std::vector<uint8_t> expected(picture_bytes());
+  for (const Case& c : cases)
+    for (unsigned shift = 0; shift < 8; ++shift) {
+      fill_picture(0x5A, 0x37);
+      print_pixel_by_pixel(c.at, c.text, 11, shift);
+      std::memcpy(expected.data(), video_buffer, expected.size());
+      fill_picture(0x5A, 0x37);
+      EXPECT_EQ(print_osd_text(c.at, c.text, 11, shift), std::strlen(c.text));
+      EXPECT_EQ(std::memcmp(expected.data(), video_buffer, expected.size()), 0) << c.text << " shift " << shift;
+      // One strip drawn twice over the same cells gives the same cells.
+      if (std::strlen(c.text) > OSD_STRIP_CHARS) continue;
+      OsdTextStrip strip;
+      lay_out_osd_text(strip, c.text, shift);
+      draw_osd_strip(c.at, strip, 11);
+      EXPECT_EQ(std::memcmp(expected.data(), video_buffer, expected.size()), 0) << c.text << " strip, shift " << shift;
+    }
 }
 
 TEST(StatusMessage, TenCharactersAreCentredOnACellBoundary) {
