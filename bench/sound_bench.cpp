@@ -67,6 +67,26 @@ void BM_BusyAyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BusyAyFrame);
 
+// A frame where nothing sounds: one chip at its reset state (volumes 0,
+// noise period 0, so its noise runs at every tick), beeper and tape
+// steady, no register written. What every frame of an idle machine costs.
+void BM_SilentFrame(benchmark::State& state) {
+  set_up_sound();
+  config.ay_scheme = AY_SCHEME_DEFAULT;
+  apply_sound_timings();
+  for (SoundChip& c : ay_chips)
+    for (uint8_t r = 0; r < 14; ++r) write_reg(c, r, 0, 0);
+  for (auto _ : state) {
+    cpu.t = 0;
+    sound_frame_start();
+    cpu.t = 71680;
+    flush_sound_frame();
+    benchmark::DoNotOptimize(frame_sample_words[0]);
+  }
+  state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SilentFrame);
+
 // Two YM2203s (DWEP), each with three FM channels of four operators, all
 // with feedback and every carrier on an SSG-EG envelope, keyed anew each
 // frame; goal 2,000 frames a second.

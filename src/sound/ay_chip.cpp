@@ -117,9 +117,10 @@ struct NoiseJumps {
       for (unsigned j = 0; j < 18; ++j) power[i][j] = apply(power[i - 1], power[i - 1][j]);
   }
   static uint32_t apply(const uint32_t (&m)[18], uint32_t v) {
+    // Without a branch on each bit: the bits are the noise itself, a branch
+    // on them is mispredicted half the time.
     uint32_t r = 0;
-    for (unsigned j = 0; j < 18; ++j)
-      if (v & (1u << j)) r ^= m[j];
+    for (unsigned j = 0; j < 18; ++j) r ^= m[j] & (0u - ((v >> j) & 1));
     return r;
   }
 };

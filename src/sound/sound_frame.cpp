@@ -1,6 +1,7 @@
 // Frame sound flow, mixer and sound timings; see sound_frame.h.
 #include "sound/sound_frame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -43,15 +44,35 @@ inline uint32_t reject_dc(uint32_t w) {
   return l | r << 16;
 }
 
-// The filter over a frame. At rest (its output 0) and fed the input it last
-// had, it gives 0 and stays at rest: a silent frame then costs one scan.
+// The filter over a frame. Fed the input it last had, its output only
+// decays; once a decay step leaves it where it is, every sample gives the
+// same word and the state stays, so a silent frame costs one scan. That
+// point is 0, or (after any sound) a tiny denormal that the decay rounds
+// back to itself, so it must be the step itself that says so.
 void reject_dc_frame(uint32_t* words, uint32_t count) {
   const uint32_t last = uint32_t(uint16_t(dc_in_left)) | uint32_t(uint16_t(dc_in_right)) << 16;
-  bool steady = dc_out_left == 0.0f && dc_out_right == 0.0f;
-  for (uint32_t i = 0; i < count && steady; ++i) steady = words[i] == last;
-  if (steady) {
-    std::memset(words, 0, size_t(count) * 4);
-    return;
+  int16_t x_left = dc_in_left, x_right = dc_in_right;
+  float y_left = dc_out_left, y_right = dc_out_right;
+  const uint32_t held = reject_dc_half(last & 0xFFFF, x_left, y_left) | reject_dc_half(last >> 16, x_right, y_right) << 16;
+  if (y_left == dc_out_left && y_right == dc_out_right) {
+    // One pass over the whole frame, two words at a time into four
+    // separate sums, with no early exit.
+    const uint64_t pattern = uint64_t(last) * 0x100000001ull;
+    uint64_t sum[4] = {};
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+      uint64_t w[4];
+      std::memcpy(w, words + i, sizeof w);
+      for (unsigned k = 0; k < 4; ++k) sum[k] |= w[k] ^ pattern;
+    }
+    uint64_t differ = sum[0] | sum[1] | sum[2] | sum[3];
+    for (; i < count; ++i) differ |= words[i] ^ last;
+    if (!differ) {
+      if (count) dc_out_left = y_left, dc_out_right = y_right;
+      if (!held) std::memset(words, 0, size_t(count) * 4);
+      else std::fill(words, words + count, held);
+      return;
+    }
   }
   for (uint32_t i = 0; i < count; ++i) words[i] = reject_dc(words[i]);
 }

@@ -145,6 +145,46 @@ TEST_F(SoundFrame, DcRejectionTailCarriesIntoTheNextFrame) {
     ASSERT_NEAR(left_of(out[k]), 0.99 * left_of(out[k - 1]), 1.0) << k;
 }
 
+// A held level after a step, long enough for the decay to reach the point
+// it rounds back to itself, and steps that change only a frame's first
+// sample pair or its last words: sample for sample the filter's own
+// recurrence over the unfiltered words.
+TEST_F(SoundFrame, DcRejectionOfHeldLevelsIsTheFilterSampleBySample) {
+  const auto writes = [](int f) {
+    auto step = [](uint32_t t, uint32_t level) {
+      cpu.t = t;
+      dac_beeper = level;
+      update_dac_levels();
+    };
+    if (f == 0) step(1000, 8000);
+    if (f == 2) step(30000, 0);
+    if (f == 24) step(FRAME_T - 90, 6000);  // only the frame's last words change
+    if (f == 26) step(40, 0);               // from its second sample on
+  };
+  config.reject_dc = 1;
+  for (uint32_t w : joined(run_frames(3))) ASSERT_EQ(w, 0u) << "the filter starts at rest";
+  config.reject_dc = 0;
+  const std::vector<uint32_t> raw = joined(run_frames(40, writes));
+  SetUp();
+  config.reject_dc = 1;
+  const std::vector<uint32_t> filtered = joined(run_frames(40, writes));
+  ASSERT_EQ(filtered.size(), raw.size());
+  int16_t x_prev[2] = {0, 0};
+  float y[2] = {0, 0};
+  for (size_t i = 0; i < raw.size(); ++i) {
+    uint32_t expected = 0;
+    for (unsigned side = 0; side < 2; ++side) {
+      const int16_t x = int16_t(raw[i] >> (16 * side));
+      y[side] = 0.99f * y[side] + 0.995f * float(int32_t(x) - int32_t(x_prev[side]));
+      x_prev[side] = x;
+      expected |= (uint32_t(int32_t(y[side])) & 0xFFFF) << (16 * side);
+    }
+    ASSERT_EQ(filtered[i], expected) << "sample " << i;
+  }
+  EXPECT_NE(y[0], 0.0f) << "the decay ends on a point other than 0";
+  EXPECT_LT(std::abs(y[0]), 1e-40f);
+}
+
 TEST_F(SoundFrame, SoundOffKeepsTheLastFrameAndChangesNoRenderer) {
   auto first = run_frames(1, [](int) {
     dac_beeper = 1000;
