@@ -24,7 +24,7 @@ struct Ring {
   uint32_t play = 0;    // next byte the callback takes
   uint32_t period = 0;  // bytes per callback
   uint32_t gap = 0;     // bytes from the play cursor to the write cursor
-  bool playing = false;
+  std::atomic<bool> playing{false};  // atomic: audio_ring_play looks without the lock
   std::atomic<uint64_t> consumed{0};
   std::atomic<uint64_t> wake_at{UINT64_MAX};  // the waiter's target, UINT64_MAX without one
 } ring;
@@ -180,6 +180,9 @@ void audio_ring_close() {
 bool audio_ring_is_open() { return ring.device != 0; }
 
 void audio_ring_play() {
+  // Called at every frame; the device lock is only worth taking to change
+  // something.
+  if (ring.playing) return;
   SDL_LockAudioDevice(ring.device);
   ring.playing = true;
   SDL_UnlockAudioDevice(ring.device);
