@@ -97,6 +97,29 @@ void indicator_pass(benchmark::State& state) {
   state.SetLabel("every indicator, BandBpp 64, two chips with FM");
 }
 
+// The pass as the shipped [LEDS] has it, on an idle machine: the AY bars
+// (silent), the frame rate with its HALT bar, the tape and input boxes.
+void shipped_indicator_pass(benchmark::State& state) {
+  set_up();
+  config.perf_show_t = 0;
+  config.ay_scheme = AY_SCHEME_DEFAULT;
+  config.ay_chip = CHIP_YM;
+  const char* positions[LED_COUNT] = {"1:1,1", "1:-60,1", "1:1,-8", "1:-40,-8", "0:-60,10", "0:1,40", "0:-64,50"};
+  for (unsigned i = 0; i < LED_COUNT; ++i) config.led_positions[i] = parse_led_position(positions[i]);
+  apply_video_filter();
+  for (SoundChip& c : ay_chips) c = SoundChip{};
+  stop_tape();
+  input.typer_state = TYPER_NORMAL;
+  for (auto _ : state) {
+    input.led_rows = 0xFE;
+    draw_indicators();
+    benchmark::DoNotOptimize(video_buffer);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel("shipped [LEDS], idle");
+}
+
 }  // namespace
 
 BENCHMARK(indicator_pass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(shipped_indicator_pass)->Unit(benchmark::kMicrosecond);

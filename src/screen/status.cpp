@@ -14,9 +14,11 @@ uint32_t status_frames;
 void lay_out_osd_text(OsdTextStrip& strip, const char* text, unsigned shift) {
   shift &= 7;
   unsigned n = 0, col = 0;
+  // Only the cells this text reaches are cleared.
+  const size_t reach = (shift + 6 * strnlen(text, OSD_STRIP_CHARS) + 7) / 8;
   for (unsigned r = 0; r < 8; ++r) {
-    std::memset(strip.keep[r], 0xFF, OSD_STRIP_CELLS);
-    std::memset(strip.bits[r], 0, OSD_STRIP_CELLS);
+    std::memset(strip.keep[r], 0xFF, reach);
+    std::memset(strip.bits[r], 0, reach);
   }
   strip.cells = 0;
   // Each glyph row clears its six columns and sets its pixels over what the
