@@ -32,6 +32,10 @@ namespace {
 
 Ym2203Chip fm_parts[2];
 
+void place_indicators(const char* const (&positions)[LED_COUNT]) {
+  for (unsigned i = 0; i < LED_COUNT; ++i) config.led_positions[i] = parse_led_position(positions[i]);
+}
+
 void set_up() {
   config.border = 1;
   config.model = MODEL_PENTAGON;
@@ -42,8 +46,7 @@ void set_up() {
   config.int_fq = 50;
   config.ay_scheme = AY_SCHEME_QUADRO;
   config.ay_chip = CHIP_YM2203;
-  const char* positions[LED_COUNT] = {"1:1,1", "1:-80,1", "1:24,-24", "1:-40,-16", "1:-60,10", "1:1,40", "1:-168,50"};
-  for (unsigned i = 0; i < LED_COUNT; ++i) config.led_positions[i] = parse_led_position(positions[i]);
+  place_indicators({"1:1,1", "1:-80,1", "1:24,-24", "1:-40,-16", "1:-60,10", "1:1,40", "1:-168,50"});
   init_video_tables();
   video_mode_setter = set_headless_video_mode;
   apply_video_filter();
@@ -104,8 +107,7 @@ void shipped_indicator_pass(benchmark::State& state) {
   config.perf_show_t = 0;
   config.ay_scheme = AY_SCHEME_DEFAULT;
   config.ay_chip = CHIP_YM;
-  const char* positions[LED_COUNT] = {"1:1,1", "1:-60,1", "1:1,-8", "1:-40,-8", "0:-60,10", "0:1,40", "0:-64,50"};
-  for (unsigned i = 0; i < LED_COUNT; ++i) config.led_positions[i] = parse_led_position(positions[i]);
+  place_indicators({"1:1,1", "1:-60,1", "1:1,-8", "1:-40,-8", "0:-60,10", "0:1,40", "0:-64,50"});
   apply_video_filter();
   for (SoundChip& c : ay_chips) c = SoundChip{};
   stop_tape();

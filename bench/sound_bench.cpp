@@ -70,48 +70,33 @@ BENCHMARK(BM_BusyAyFrame);
 // A frame where nothing sounds: one chip at its reset state (volumes 0,
 // noise period 0, so its noise runs at every tick), beeper and tape
 // steady, no register written. What every frame of an idle machine costs.
-void BM_SilentFrame(benchmark::State& state) {
+// With `sound_first`, a short tone plays first and dies away: the DC
+// filter's output then decays to a tiny value that its decay step rounds
+// back to itself, never to 0.
+void silent_frames(benchmark::State& state, bool sound_first) {
   set_up_sound();
   config.ay_scheme = AY_SCHEME_DEFAULT;
   apply_sound_timings();
   for (SoundChip& c : ay_chips)
     for (uint8_t r = 0; r < 14; ++r) write_reg(c, r, 0, 0);
-  for (auto _ : state) {
+  auto frame = [](unsigned f) {
     cpu.t = 0;
     sound_frame_start();
+    if (f == 1) write_reg(ay_chips[0], 8, 15, 1000);
+    if (f == 2) write_reg(ay_chips[0], 8, 0, 1000);
     cpu.t = 71680;
     flush_sound_frame();
+  };
+  for (unsigned f = 1; sound_first && f <= 50; ++f) frame(f);
+  for (auto _ : state) {
+    frame(0);
     benchmark::DoNotOptimize(frame_sample_words[0]);
   }
   state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
+void BM_SilentFrame(benchmark::State& state) { silent_frames(state, false); }
+void BM_SilentFrameAfterSound(benchmark::State& state) { silent_frames(state, true); }
 BENCHMARK(BM_SilentFrame);
-
-// The same after a sound: the DC filter's output decays to a tiny value
-// that its decay step rounds back to itself, never to 0.
-void BM_SilentFrameAfterSound(benchmark::State& state) {
-  set_up_sound();
-  config.ay_scheme = AY_SCHEME_DEFAULT;
-  apply_sound_timings();
-  for (SoundChip& c : ay_chips)
-    for (uint8_t r = 0; r < 14; ++r) write_reg(c, r, 0, 0);
-  for (unsigned f = 0; f < 50; ++f) {
-    cpu.t = 0;
-    sound_frame_start();
-    if (f == 0) write_reg(ay_chips[0], 8, 15, 1000);
-    if (f == 1) write_reg(ay_chips[0], 8, 0, 1000);
-    cpu.t = 71680;
-    flush_sound_frame();
-  }
-  for (auto _ : state) {
-    cpu.t = 0;
-    sound_frame_start();
-    cpu.t = 71680;
-    flush_sound_frame();
-    benchmark::DoNotOptimize(frame_sample_words[0]);
-  }
-  state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
 BENCHMARK(BM_SilentFrameAfterSound);
 
 // Two YM2203s (DWEP), each with three FM channels of four operators, all
