@@ -21,9 +21,9 @@ struct Ring {
   SDL_AudioDeviceID device = 0;
   uint32_t rate = 0;
   std::vector<uint8_t> data;
-  uint32_t play = 0;    // next byte the callback takes
-  uint32_t period = 0;  // bytes per callback
-  uint32_t gap = 0;     // bytes from the play cursor to the write cursor
+  uint32_t play = 0;                 // next byte the callback takes
+  uint32_t period = 0;               // bytes per callback
+  uint32_t gap = 0;                  // bytes from the play cursor to the write cursor
   std::atomic<bool> playing{false};  // atomic: audio_ring_play looks without the lock
   std::atomic<uint64_t> consumed{0};
   std::atomic<uint64_t> wake_at{UINT64_MAX};  // the waiter's target, UINT64_MAX without one

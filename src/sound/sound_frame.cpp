@@ -53,7 +53,8 @@ void reject_dc_frame(uint32_t* words, uint32_t count) {
   const uint32_t last = uint32_t(uint16_t(dc_in_left)) | uint32_t(uint16_t(dc_in_right)) << 16;
   int16_t x_left = dc_in_left, x_right = dc_in_right;
   float y_left = dc_out_left, y_right = dc_out_right;
-  const uint32_t held = reject_dc_half(last & 0xFFFF, x_left, y_left) | reject_dc_half(last >> 16, x_right, y_right) << 16;
+  const uint32_t held_left = reject_dc_half(last & 0xFFFF, x_left, y_left);
+  const uint32_t held = held_left | reject_dc_half(last >> 16, x_right, y_right) << 16;
   if (y_left == dc_out_left && y_right == dc_out_right) {
     // One pass over the whole frame, two words at a time into four
     // separate sums, with no early exit.

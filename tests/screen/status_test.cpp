@@ -114,8 +114,9 @@ TEST(PrintOsdText, LaidOutStripsGiveThePixelByPixelPrint) {
     CellPlace at;
   };
   const Case cases[] = {
-      {"50.00 fps", {30, 1}},    {"WWWW", {0, 236}},          {"Mixed 123", {37, 100}},
-      {"edge", {-2, 5}},         {"top", {10, -4}},           {long_text.c_str(), {0, 50}},
+      {"50.00 fps", {30, 1}},    {"WWWW", {0, 236}},
+      {"Mixed 123", {37, 100}},  {"edge", {-2, 5}},
+      {"top", {10, -4}},         {long_text.c_str(), {0, 50}},
       {"\xDB\xDB\xDB", {38, 0}}, {long_text.c_str() + 90, {-1, 120}},
   };
   std::vector<uint8_t> expected(picture_bytes());
