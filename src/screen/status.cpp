@@ -52,25 +52,22 @@ void draw_osd_strip(CellPlace at, const OsdTextStrip& strip, uint8_t colour) {
   colour &= 15;
   const unsigned cells = strip.cells;
   if (!cells) return;
+  auto put = [&strip, colour](uint8_t* c, unsigned r, unsigned k) {
+    c[0] = uint8_t((c[0] & strip.keep[r][k]) | strip.bits[r][k]);
+    c[1] = uint8_t((c[1] & 0xF0) | colour);
+  };
   const uint32_t cols = temp.src_width / 8;
   if (at.col >= 0 && at.row >= 0 && uint32_t(at.col) + cells <= cols && uint32_t(at.row) + 8 <= temp.src_height) {
     // Wholly inside the picture: a plain walk along the rows.
     uint8_t* row = picture_cell(at);
     const size_t row_bytes = temp.src_width / 4;
     for (unsigned r = 0; r < 8; ++r, row += row_bytes)
-      for (unsigned k = 0; k < cells; ++k) {
-        uint8_t* c = row + 2 * k;
-        c[0] = uint8_t((c[0] & strip.keep[r][k]) | strip.bits[r][k]);
-        c[1] = uint8_t((c[1] & 0xF0) | colour);
-      }
+      for (unsigned k = 0; k < cells; ++k) put(row + 2 * k, r, k);
     return;
   }
   for (unsigned r = 0; r < 8; ++r)
     for (unsigned k = 0; k < cells; ++k)
-      if (uint8_t* c = picture_cell(at.at(int32_t(k), int32_t(r)))) {
-        c[0] = uint8_t((c[0] & strip.keep[r][k]) | strip.bits[r][k]);
-        c[1] = uint8_t((c[1] & 0xF0) | colour);
-      }
+      if (uint8_t* c = picture_cell(at.at(int32_t(k), int32_t(r)))) put(c, r, k);
 }
 
 unsigned print_osd_text(CellPlace at, const char* text, uint8_t colour, unsigned shift) {
