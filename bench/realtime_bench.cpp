@@ -11,9 +11,17 @@
 // - fps and pace: frames per wall second, and frames against the bytes the
 //   sound device took (1.00 = exactly its rate);
 // - proc_cpu_per_s: the same CPU as the first counter, read from outside
-//   through /proc per wall second: the figure the peer gets below.
+//   through /proc per wall second.
+// The meter itself costs the main thread a clock read at every stage switch.
+// So each case then runs the program once more without it, as a user does,
+// and reads it only from outside, the way the peer below is read:
+// - bare_cpu_per_s and bare_wakeups_per_s: CPU seconds and context switches
+//   per wall second of that run.
 // The cases: "Normal" (1x) and "Double size" (2x), small border, on each
 // render driver.
+//
+// BM_WakeFloor measures, the same way, two threads that keep only the
+// program's rhythm of two wake-ups a frame: what no work saved can go below.
 //
 // REALTIME_PEER, when set, is another program's command line (split at
 // spaces) that is run for the same time in the same X server and measured
@@ -25,15 +33,18 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -113,6 +124,28 @@ ProcessUse process_use(pid_t pid) {
   return use;
 }
 
+// A running program read from outside for `seconds` after a warm-up:
+// its CPU seconds and context switches per wall second. False when it
+// ended before the reading did.
+struct OutsideReading {
+  double cpu_per_s = 0, wakeups_per_s = 0, wall = 0;
+};
+
+bool read_from_outside(pid_t pid, double seconds, OutsideReading *reading) {
+  auto ended = [pid] { return waitpid(pid, nullptr, WNOHANG) == pid; };
+  sleep_ms(WARM_UP_FRAMES * 20);
+  const ProcessUse a = process_use(pid);
+  const double wall_a = wall_s();
+  if (ended()) return false;
+  sleep_ms(int(seconds * 1000));
+  const ProcessUse b = process_use(pid);
+  reading->wall = wall_s() - wall_a;
+  if (ended()) return false;
+  reading->cpu_per_s = (b.cpu_ns - a.cpu_ns) / 1e9 / reading->wall;
+  reading->wakeups_per_s = (b.switches - a.switches) / reading->wall;
+  return true;
+}
+
 Totals read_totals(const std::string &path) {
   Totals t;
   std::ifstream in(path);
@@ -163,11 +196,13 @@ void BM_RealTime(benchmark::State &state) {
   const std::string totals = folder.file("stages.txt");
   const double seconds = measured_seconds();
 
+  const std::vector<std::string> environment = {"DISPLAY=" + x_server().name(), "SDL_VIDEODRIVER=x11",
+                                                "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"};
+  std::vector<std::string> metered = environment;
+  metered.push_back("VANTOR_STAGE_TIMES=" + totals);
+
   for (auto _ : state) {
-    const pid_t pid = spawn({"./vantor"},
-                            {"DISPLAY=" + x_server().name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
-                             "SDL_DISKAUDIOFILE=/dev/null", "VANTOR_STAGE_TIMES=" + totals},
-                            folder.path(), folder.file("out.txt"));
+    const pid_t pid = spawn({"./vantor"}, metered, folder.path(), folder.file("out.txt"));
     Totals a = totals_at(totals, WARM_UP_FRAMES, pid, 60);
     const ProcessUse use_a = process_use(pid);
     const double wall_a = wall_s();
@@ -192,6 +227,14 @@ void BM_RealTime(benchmark::State &state) {
     const double played = (b["sound_consumed"] - a["sound_consumed"]) / SAMPLE_BYTES_PER_S;
     state.counters["pace"] = played > 0 ? emulated / played : 0;
     state.counters["proc_cpu_per_s"] = (use_b.cpu_ns - use_a.cpu_ns) / 1e9 / (wall_b - wall_a);
+
+    const pid_t bare = spawn({"./vantor"}, environment, folder.path(), folder.file("bare.txt"));
+    OutsideReading reading;
+    const bool read = read_from_outside(bare, seconds, &reading);
+    if (read) stop(bare);
+    if (!read) return state.SkipWithError("the program ended before the run without the meter was read");
+    state.counters["bare_cpu_per_s"] = reading.cpu_per_s;
+    state.counters["bare_wakeups_per_s"] = reading.wakeups_per_s;
   }
 }
 
@@ -216,22 +259,67 @@ void BM_PeerProgram(benchmark::State &state) {
   for (auto _ : state) {
     const pid_t pid =
         spawn(args, {"DISPLAY=" + x_server().name(), "HOME=" + folder.path()}, folder.path(), folder.file("out.txt"));
-    auto ended = [pid] { return waitpid(pid, nullptr, WNOHANG) == pid; };
-    sleep_ms(WARM_UP_FRAMES * 20);
-    const ProcessUse a = process_use(pid);
-    const double wall_a = wall_s();
-    const bool ended_early = ended();
-    if (!ended_early) sleep_ms(int(seconds * 1000));
-    const ProcessUse b = process_use(pid);
-    const double wall = wall_s() - wall_a;
-    if (ended_early || ended()) return state.SkipWithError("the peer ended before the measurement did");
+    OutsideReading reading;
+    if (!read_from_outside(pid, seconds, &reading))
+      return state.SkipWithError("the peer ended before the measurement did");
     stop(pid);
-    state.SetIterationTime(wall);
-    state.counters["proc_cpu_per_s"] = (b.cpu_ns - a.cpu_ns) / 1e9 / wall;
-    state.counters["wakeups_per_s"] = (b.switches - a.switches) / wall;
+    state.SetIterationTime(reading.wall);
+    state.counters["proc_cpu_per_s"] = reading.cpu_per_s;
+    state.counters["wakeups_per_s"] = reading.wakeups_per_s;
   }
 }
 
 BENCHMARK(BM_PeerProgram)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// What two threads cost the host that do nothing but the program's
+// rhythm: one sleeps a frame and signals, like a sound device's thread
+// calling back, and the other waits for the signal, like the pacing wait.
+// Whatever the program does besides comes on top of this.
+void BM_WakeFloor(benchmark::State &state) {
+  const double seconds = measured_seconds();
+  const int frames = int(seconds * FRAMES_PER_S);
+  struct ThreadUse {
+    double cpu_ns = 0, switches = 0;
+  };
+  auto use_of_this_thread = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    rusage r{};
+    getrusage(RUSAGE_THREAD, &r);
+    return ThreadUse{t.tv_sec * 1e9 + t.tv_nsec, double(r.ru_nvcsw + r.ru_nivcsw)};
+  };
+  for (auto _ : state) {
+    std::mutex lock;
+    std::condition_variable signalled;
+    int calls = 0;
+    ThreadUse device_use;
+    const double wall_a = wall_s();
+    const ThreadUse waiter_a = use_of_this_thread();
+    std::thread device([&] {
+      const ThreadUse a = use_of_this_thread();
+      for (int n = 0; n < frames; ++n) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::lock_guard<std::mutex> hold(lock);
+        ++calls;
+        signalled.notify_one();
+      }
+      const ThreadUse b = use_of_this_thread();
+      device_use = {b.cpu_ns - a.cpu_ns, b.switches - a.switches};
+    });
+    for (int seen = 0; seen < frames;) {
+      std::unique_lock<std::mutex> hold(lock);
+      signalled.wait_for(hold, std::chrono::milliseconds(50), [&] { return calls > seen; });
+      seen = calls;
+    }
+    const ThreadUse waiter_b = use_of_this_thread();
+    device.join();
+    const double wall = wall_s() - wall_a;
+    state.SetIterationTime(wall);
+    state.counters["proc_cpu_per_s"] = (waiter_b.cpu_ns - waiter_a.cpu_ns + device_use.cpu_ns) / 1e9 / wall;
+    state.counters["wakeups_per_s"] = (waiter_b.switches - waiter_a.switches + device_use.switches) / wall;
+  }
+}
+
+BENCHMARK(BM_WakeFloor)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
